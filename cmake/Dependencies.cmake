@@ -1,0 +1,14 @@
+# Outside libraries each layer uses. The layers' own dependencies come from
+# src/layers.txt; this file adds only what Debian's packages provide.
+
+function(kelmor_link layer)
+    get_target_property(type ${layer} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        target_link_libraries(${layer} INTERFACE ${ARGN})
+    else()
+        target_link_libraries(${layer} PUBLIC ${ARGN})
+    endif()
+endfunction()
+
+kelmor_link(core_base Threads::Threads nlohmann_json::nlohmann_json)
+kelmor_link(core PkgConfig::STB PkgConfig::WEBP glm::glm)

@@ -1,0 +1,75 @@
+#include "app/ProgramEntry.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace App {
+
+ClientOptions parseClientOptions(const std::vector<std::string>& args) {
+    ClientOptions options;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--autotest") {
+            if (i + 1 >= args.size())
+                break;
+            options.autotestFolder = args[++i];
+        } else if (args[i] == "--size") {
+            if (i + 1 >= args.size())
+                break;
+            // The result is ignored on purpose: a missing number keeps its default.
+            (void)sscanf(args[++i].c_str(), "%dx%d", &options.width, &options.height);
+        }
+    }
+    return options;
+}
+
+bool wantsServer(const std::vector<std::string>& args) {
+    for (size_t i = 1; i < args.size(); ++i)
+        if (args[i] == "-server" || args[i] == "--server")
+            return true;
+    return false;
+}
+
+bool isGameFolder(const std::string& folder) {
+    std::error_code error;
+    fs::path base = fs::path(folder);
+    return fs::exists(base / "Levels", error) && fs::exists(base / "assets" / "tavrok", error);
+}
+
+namespace {
+
+std::string searchUpward(fs::path candidate) {
+    while (!candidate.empty()) {
+        std::string text = candidate.string();
+        if (isGameFolder(text))
+            return text;
+        fs::path parent = candidate.parent_path();
+        if (parent == candidate)
+            break;
+        candidate = parent;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string findGameFolder(const std::string& executable, const std::string& workingFolder) {
+    if (!executable.empty()) {
+        std::string found = searchUpward(fs::path(executable).parent_path());
+        if (!found.empty())
+            return found;
+    }
+    std::string found = searchUpward(fs::path(workingFolder));
+    return found.empty() ? workingFolder : found;
+}
+
+std::vector<std::string> argumentsOf(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i)
+        args.emplace_back(argv[i] ? argv[i] : "");
+    return args;
+}
+
+} // namespace App

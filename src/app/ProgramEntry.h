@@ -1,0 +1,39 @@
+#pragma once
+/// The first steps of the program's entry: reading the client's command
+/// line, finding the game folder and telling the server road from the client
+/// road. main() calls these on the main thread; they touch no global state.
+
+#include <string>
+#include <vector>
+
+namespace App {
+
+/// What the client's command line sets.
+struct ClientOptions {
+    std::string autotestFolder; ///< empty: no automated run
+    int width = 1600;           ///< window width in pixels
+    int height = 900;           ///< window height in pixels
+
+    bool isAutomatedRun() const { return !autotestFolder.empty(); }
+};
+
+/// Reads "--autotest <folder>" and "--size <w>x<h>"; every other argument is
+/// skipped. A size text that lacks a number keeps that number's default.
+ClientOptions parseClientOptions(const std::vector<std::string>& args);
+
+/// True when any argument after the program name is "-server" or "--server".
+bool wantsServer(const std::vector<std::string>& args);
+
+/// True when `folder` holds an entry "Levels" and an entry "assets" that
+/// holds an entry "tavrok" (files or folders).
+bool isGameFolder(const std::string& folder);
+
+/// The game folder: walking up from the executable's folder, then from the
+/// working folder, the first folder that isGameFolder; else the working
+/// folder. `executable` may be empty.
+std::string findGameFolder(const std::string& executable, const std::string& workingFolder);
+
+/// The program's arguments as texts, the program name first.
+std::vector<std::string> argumentsOf(int argc, char** argv);
+
+} // namespace App

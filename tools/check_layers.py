@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Checks every include between the program's sources against src/layers.txt.
+
+A file may include headers of its own layer and of the layers its layer names,
+directly or through the layers those name. Prints each wrong include and exits
+with 1 when there is one.
+"""
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def read_layers(path):
+    layers = {}
+    with open(path, encoding="utf-8") as table:
+        for number, line in enumerate(table, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            fields = [field.split() for field in line.split("|")]
+            if len(fields) != 3 or len(fields[0]) != 1:
+                sys.exit(f"{path}:{number}: a line needs a name and three fields")
+            layers[fields[0][0]] = (fields[1], fields[2])
+    return layers
+
+
+def layer_of(rel, layers):
+    best, best_len = None, -1
+    stem = os.path.splitext(rel)[0]
+    for name, (entries, _) in layers.items():
+        for entry in entries:
+            if entry.endswith("/"):
+                if rel.startswith(entry) and len(entry) > best_len:
+                    best, best_len = name, len(entry)
+            elif entry == stem:
+                return name
+    return best
+
+
+def reachable(layers):
+    closure = {}
+    for name in layers:
+        seen, todo = {name}, list(layers[name][1])
+        while todo:
+            dep = todo.pop()
+            if dep not in seen:
+                seen.add(dep)
+                todo.extend(layers.get(dep, ((), ()))[1])
+        closure[name] = seen
+    return closure
+
+
+def main():
+    src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "src")
+    layers = read_layers(os.path.join(src, "layers.txt"))
+    allowed = reachable(layers)
+    errors = []
+    for root, _, files in os.walk(src):
+        for file in sorted(files):
+            if not file.endswith((".h", ".cpp", ".c", ".inl")):
+                continue
+            path = os.path.join(root, file)
+            rel = os.path.relpath(path, src).replace(os.sep, "/")
+            if "/" not in rel:
+                continue
+            own = layer_of(rel, layers)
+            if own is None:
+                errors.append(f"src/{rel}: belongs to no layer of src/layers.txt")
+                continue
+            with open(path, encoding="utf-8", errors="replace") as text:
+                for number, line in enumerate(text, 1):
+                    match = INCLUDE.match(line)
+                    if not match:
+                        continue
+                    target = match.group(1)
+                    local = os.path.normpath(os.path.join(os.path.dirname(rel), target)).replace(os.sep, "/")
+                    if os.path.exists(os.path.join(src, local)):
+                        target = local
+                    elif not os.path.exists(os.path.join(src, target)):
+                        continue  # generated or outside header
+                    other = layer_of(target, layers)
+                    if other is not None and other not in allowed[own]:
+                        errors.append(f"src/{rel}:{number}: layer {own} may not include {target} (layer {other});"
+                                      f" add the dependency to src/layers.txt if it is meant")
+    for error in errors:
+        print(error)
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
