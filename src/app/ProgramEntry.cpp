@@ -1,6 +1,9 @@
 #include "app/ProgramEntry.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <system_error>
 
@@ -63,6 +66,49 @@ std::string findGameFolder(const std::string& executable, const std::string& wor
     }
     std::string found = searchUpward(fs::path(workingFolder));
     return found.empty() ? workingFolder : found;
+}
+
+namespace {
+
+std::string backendFromSwitches(const std::vector<std::string>& args) {
+    std::string name;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "-dx12" || arg == "-d3d12" || arg == "--dx12")
+            name = "dx12";
+        else if (arg == "-vulkan" || arg == "--vulkan")
+            name = "vulkan";
+        else if (arg == "-opengl" || arg == "--opengl")
+            name = "opengl";
+    }
+    return name;
+}
+
+std::string backendFromSettings(const std::string& gameFolder, std::string fallback) {
+    std::ifstream file(fs::path(gameFolder) / "KelmorTavrok_settings.json", std::ios::binary);
+    if (!file)
+        return fallback;
+    try {
+        nlohmann::json settings = nlohmann::json::parse(file);
+        if (settings.is_object() && settings.value("rhiChosen", false))
+            return settings.value("rhi", fallback);
+    } catch (const nlohmann::json::exception&) {
+        // A broken settings file keeps the default back end.
+    }
+    return fallback;
+}
+
+} // namespace
+
+std::string chooseBackend(const std::vector<std::string>& args, const char* environmentChoice, bool automatedRun,
+                          const std::string& gameFolder) {
+    std::string name = backendFromSwitches(args);
+    if (name.empty() && environmentChoice)
+        name = environmentChoice;
+    if (!name.empty())
+        return name;
+    name = "vulkan";
+    return automatedRun ? name : backendFromSettings(gameFolder, name);
 }
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {

@@ -33,6 +33,15 @@ bool isGameFolder(const std::string& folder);
 /// folder. `executable` may be empty.
 std::string findGameFolder(const std::string& executable, const std::string& workingFolder);
 
+/// The graphics back end's name ("dx12", "vulkan", "opengl", or any other
+/// text, which means OpenGL): the last back-end switch of the command line,
+/// else `environmentChoice` (TAVROK_RHI; null or empty counts as unset), else
+/// "vulkan" unless the settings file "KelmorTavrok_settings.json" of the game
+/// folder has "rhiChosen" true, then its "rhi". Automated runs never read the
+/// settings file; a missing or broken file keeps "vulkan".
+std::string chooseBackend(const std::vector<std::string>& args, const char* environmentChoice, bool automatedRun,
+                          const std::string& gameFolder);
+
 /// The program's arguments as texts, the program name first.
 std::vector<std::string> argumentsOf(int argc, char** argv);
 

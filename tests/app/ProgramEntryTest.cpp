@@ -64,3 +64,42 @@ TEST(ProgramEntry, GameFolderSearch) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProgramEntry, BackendChoice) {
+    TestSupport::TempDir dir;
+    std::string game = dir.path().string();
+    auto settings = [&](const std::string& text) { TestSupport::writeFile(dir.path() / "KelmorTavrok_settings.json", text); };
+    using Args = std::vector<std::string>;
+
+    // Switches: the last wins, and beat the environment.
+    EXPECT_EQ(App::chooseBackend({"p", "-opengl", "x", "-vulkan"}, nullptr, false, game), "vulkan");
+    EXPECT_EQ(App::chooseBackend({"p", "--dx12"}, "opengl", false, game), "dx12");
+    EXPECT_EQ(App::chooseBackend({"p", "-d3d12", "--opengl"}, nullptr, false, game), "opengl");
+
+    settings(R"({"rhi": "dx12", "rhiChosen": true})");
+    // The environment beats the settings file; an empty one counts as unset.
+    EXPECT_EQ(App::chooseBackend(Args{"p"}, "metal", false, game), "metal");
+    EXPECT_EQ(App::chooseBackend(Args{"p"}, "", false, game), "dx12");
+    // Automated runs never read the settings file.
+    EXPECT_EQ(App::chooseBackend(Args{"p"}, nullptr, true, game), "vulkan");
+
+    const std::pair<const char*, const char*> files[] = {
+        {R"({"rhi": "dx12"})", "vulkan"},
+        {R"({"rhi": "dx12", "rhiChosen": false})", "vulkan"},
+        {R"({"rhiChosen": true})", "vulkan"},
+        {R"({"rhi": "opengl", "rhiChosen": true})", "opengl"},
+        {R"({"rhi": 5, "rhiChosen": true})", "vulkan"},
+        {R"({"rhi": "dx12", "rhiChosen": "yes"})", "vulkan"},
+        {R"([1, 2])", "vulkan"},
+        {"{broken", "vulkan"},
+        {"", "vulkan"},
+    };
+    for (const auto& [text, expected] : files) {
+        settings(text);
+        EXPECT_EQ(App::chooseBackend(Args{"p"}, nullptr, false, game), expected) << text;
+    }
+}
+
+} // namespace
