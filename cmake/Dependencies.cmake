@@ -11,4 +11,8 @@ function(kelmor_link layer)
 endfunction()
 
 kelmor_link(core_base Threads::Threads nlohmann_json::nlohmann_json)
+pkg_check_modules(GLFW REQUIRED IMPORTED_TARGET glfw3)
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+kelmor_link(gl_context glad PkgConfig::GLFW PkgConfig::EGL)
+kelmor_link(gl_program glad)
 kelmor_link(core PkgConfig::STB PkgConfig::WEBP glm::glm)
