@@ -16,3 +16,8 @@ pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 kelmor_link(gl_context glad PkgConfig::GLFW PkgConfig::EGL)
 kelmor_link(gl_program glad)
 kelmor_link(core PkgConfig::STB PkgConfig::WEBP glm::glm)
+
+# Windows, monitors and the X11 window properties of the display services.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+kelmor_link(platform PkgConfig::GLFW PkgConfig::X11)
+kelmor_link(core PkgConfig::GLFW glad)
