@@ -17,9 +17,12 @@
 namespace {
 
 class DisplayWindowTest : public testing::Test {
-protected:
+  protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(glfwInit()); }
+    static void TearDownTestSuite() { glfwTerminate(); }
+
     void SetUp() override {
-        ASSERT_TRUE(glfwInit());
+        glfwDefaultWindowHints();
         glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
         window = glfwCreateWindow(640, 480, "Display test", nullptr, nullptr);
         ASSERT_NE(window, nullptr);
@@ -30,7 +33,6 @@ protected:
     void TearDown() override {
         if (window)
             glfwDestroyWindow(window);
-        glfwTerminate();
     }
 
     GLFWwindow* window = nullptr;
