@@ -1,0 +1,121 @@
+// The entity registry.
+//
+// Model. An entity is a 32-bit handle: a slot index and a version (ecs/Entity.h). The registry's entity storage
+// keeps every slot ever handed out in one packed list, the live ones first; releasing a slot moves it behind the
+// live part with its version advanced, and the next create takes exactly that handle back. A component type has
+// one storage: a sparse set (index -> packed position, packed entities without gaps) beside the components in the
+// same order, in fixed pages so that components do not move when others are added. Removal is swap-and-pop. Every
+// walk goes from the last packed element to the first, which makes removing the visited element safe and gives
+// one order that does not depend on the machine, the allocator or a hash: the same operations in the same order
+// give the same walks on the server and on every client.
+//
+// Storages. A storage is made the first time its type is named (emplace, view, storage<T>(), a signal) and then
+// lives as long as the registry. The registry keeps them in the order they were made, behind the type-erased
+// basic_sparse_set, so that destroy and clear can reach every component without knowing its type: both walk the
+// storages from the last made to the first. Lookup of a storage by type goes through a per-type address fixed at
+// link time (ecs/Context.h, type_key), not through RTTI or a global counter, so several registries never share
+// state. The id reported beside each storage is a hash of the type's name and is only informative.
+//
+// Signals. Construction fires after the component is in place, update after a replace or patch, destruction
+// before the component goes, so every listener can read the component it is told about. Destroying the registry
+// itself fires nothing: listeners may belong to objects that are being torn down with it. Context variables are
+// destroyed last, after every storage, so a listener instance kept there outlives every connection to it.
+#include "ecs/Registry.h"
+
+namespace entt {
+
+id_type type_hash_of(const std::type_info& info) noexcept {
+    id_type hash = 2166136261u;
+    for (const char* c = info.name(); *c; ++c) {
+        hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+    }
+    return hash;
+}
+
+registry::registry() : entities(this) {}
+
+registry::registry(registry&& other) noexcept
+    : vars(std::move(other.vars)), pools(std::move(other.pools)), pool_ids(std::move(other.pool_ids)),
+      pool_index(std::move(other.pool_index)), entities(std::move(other.entities)) {
+    rebind();
+    other.pools.clear();
+    other.pool_ids.clear();
+    other.pool_index.clear();
+    other.entities = basic_storage<entity>{&other};
+}
+
+registry& registry::operator=(registry&& other) noexcept {
+    if (this != &other) {
+        entities = std::move(other.entities);
+        pool_index = std::move(other.pool_index);
+        pool_ids = std::move(other.pool_ids);
+        pools = std::move(other.pools);
+        vars = std::move(other.vars);
+        rebind();
+        other.pools.clear();
+        other.pool_ids.clear();
+        other.pool_index.clear();
+        other.entities = basic_storage<entity>{&other};
+    }
+    return *this;
+}
+
+registry::~registry() {
+    // Storages go before the context (member order); the entity storage owns nothing that needs care.
+    pool_index.clear();
+    while (!pools.empty()) {
+        pools.pop_back();
+    }
+}
+
+void registry::rebind() noexcept {
+    entities.owner = this;
+    for (auto& pool : pools) {
+        pool->owner = this;
+    }
+}
+
+entity registry::create() { return entities.emplace(); }
+
+void registry::destroy(entity value) {
+    if (!valid(value)) {
+        return;
+    }
+    for (std::size_t position = pools.size(); position > 0; --position) {
+        pools[position - 1]->remove(value);
+    }
+    entities.erase(value);
+}
+
+void registry::clear() {
+    for (std::size_t position = pools.size(); position > 0; --position) {
+        pools[position - 1]->clear();
+    }
+    while (entities.in_use() > 0) {
+        entities.erase(entities.packed[entities.in_use() - 1]);
+    }
+}
+
+bool registry::orphan(entity value) const noexcept {
+    for (const auto& pool : pools) {
+        if (pool->contains(value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+basic_sparse_set* registry::find_pool(const void* key) const noexcept {
+    const auto found = pool_index.find(key);
+    return found == pool_index.end() ? nullptr : found->second;
+}
+
+void registry::add_pool(const void* key, id_type id, std::unique_ptr<basic_sparse_set> pool) {
+    pools.reserve(pools.size() + 1);
+    pool_ids.reserve(pool_ids.size() + 1);
+    pool_index.emplace(key, pool.get());
+    pool_ids.push_back(id);
+    pools.push_back(std::move(pool));
+}
+
+} // namespace entt

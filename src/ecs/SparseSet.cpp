@@ -1,0 +1,216 @@
+// The non-template halves of the storages: the sparse set every component storage derives from, the entity
+// storage and the signal lists. See ecs/Registry.cpp for the design of the whole.
+#include "ecs/SparseSet.h"
+
+#include "ecs/Registry.h"
+#include "ecs/Signal.h"
+#include "ecs/Storage.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace entt {
+
+// --- sigh ---------------------------------------------------------------------------------------------------------
+
+void sigh::publish(registry& owner, entity value) {
+    ++publishing;
+    // Listeners connected during the run are appended and wait for the next publish; disconnected ones are nulled
+    // and skipped. The entry is copied before the call since the call may grow the list.
+    for (std::size_t i = 0, count = calls.size(); i < count; ++i) {
+        const delegate call = calls[i];
+        if (call.thunk) {
+            call.thunk(call.instance, owner, value);
+        }
+    }
+    if (--publishing == 0 && dirty) {
+        compact();
+    }
+}
+
+bool sigh::empty() const noexcept { return size() == 0; }
+
+std::size_t sigh::size() const noexcept {
+    return static_cast<std::size_t>(
+        std::count_if(calls.begin(), calls.end(), [](const delegate& call) { return call.thunk != nullptr; }));
+}
+
+void sigh::connect(delegate call) {
+    disconnect(call);
+    calls.push_back(call);
+}
+
+void sigh::disconnect(delegate call) {
+    for (delegate& entry : calls) {
+        if (entry.thunk == call.thunk && entry.instance == call.instance) {
+            entry.thunk = nullptr;
+            dirty = true;
+        }
+    }
+    if (publishing == 0 && dirty) {
+        compact();
+    }
+}
+
+void sigh::disconnect_instance(const void* instance) {
+    for (delegate& entry : calls) {
+        if (entry.thunk && entry.instance == instance) {
+            entry.thunk = nullptr;
+            dirty = true;
+        }
+    }
+    if (publishing == 0 && dirty) {
+        compact();
+    }
+}
+
+void sigh::clear() noexcept {
+    for (delegate& entry : calls) {
+        entry.thunk = nullptr;
+    }
+    dirty = true;
+    if (publishing == 0) {
+        compact();
+    }
+}
+
+void sigh::compact() {
+    calls.erase(std::remove_if(calls.begin(), calls.end(), [](const delegate& call) { return !call.thunk; }),
+                calls.end());
+    dirty = false;
+}
+
+// --- basic_sparse_set ---------------------------------------------------------------------------------------------
+
+const void* basic_sparse_set::value(entity value) const { return contains(value) ? value_at(index(value)) : nullptr; }
+
+void* basic_sparse_set::value(entity value) {
+    return contains(value) ? const_cast<void*>(value_at(index(value))) : nullptr;
+}
+
+basic_sparse_set::iterator basic_sparse_set::push(entity value, const void* source) {
+    if (value == null || contains(value)) {
+        return end();
+    }
+    reserve_one(value);
+    if (!construct_value(source)) {
+        return end();
+    }
+    append(value);
+    notify_construct(value);
+    return find(value);
+}
+
+bool basic_sparse_set::remove(entity value) {
+    if (!contains(value)) {
+        return false;
+    }
+    notify_destroy(value);
+    // A listener may have removed the entity itself.
+    if (!contains(value)) {
+        return true;
+    }
+    const size_type position = index(value);
+    pop_value(position);
+    pop_entity(position);
+    return true;
+}
+
+void basic_sparse_set::erase(entity value) {
+    assert(contains(value) && "erase: the entity is not in the storage");
+    remove(value);
+}
+
+void basic_sparse_set::clear() {
+    // One element at a time from the back: each listener sees its component in place, and the walk survives
+    // listeners that remove other elements.
+    while (!packed.empty()) {
+        remove(packed.back());
+    }
+}
+
+const void* basic_sparse_set::value_at(size_type) const noexcept { return nullptr; }
+
+bool basic_sparse_set::construct_value(const void*) { return true; }
+
+void basic_sparse_set::pop_value(size_type) noexcept {}
+
+void basic_sparse_set::notify_construct(entity) {}
+
+void basic_sparse_set::notify_destroy(entity) {}
+
+void basic_sparse_set::reserve_one(entity value) {
+    const size_type page = to_entity(value) / SparsePage;
+    if (page >= sparse.size()) {
+        sparse.resize(page + 1);
+    }
+    if (!sparse[page]) {
+        sparse[page] = std::make_unique<std::uint32_t[]>(SparsePage);
+        std::fill_n(sparse[page].get(), SparsePage, NoPosition);
+    }
+    packed.reserve(packed.size() + 1);
+}
+
+void basic_sparse_set::append(entity value) noexcept {
+    const std::uint32_t index = to_entity(value);
+    sparse[index / SparsePage][index % SparsePage] = static_cast<std::uint32_t>(packed.size());
+    packed.push_back(value);
+}
+
+void basic_sparse_set::pop_entity(size_type position) noexcept {
+    const entity gone = packed[position];
+    const entity last = packed.back();
+    packed[position] = last;
+    const std::uint32_t lastIndex = to_entity(last);
+    sparse[lastIndex / SparsePage][lastIndex % SparsePage] = static_cast<std::uint32_t>(position);
+    const std::uint32_t goneIndex = to_entity(gone);
+    sparse[goneIndex / SparsePage][goneIndex % SparsePage] = NoPosition;
+    packed.pop_back();
+}
+
+// --- basic_storage<entity> ----------------------------------------------------------------------------------------
+
+entity basic_storage<entity>::emplace() {
+    entity made;
+    if (live < packed.size()) {
+        made = packed[live]; // the handle released last, already carrying its next version
+    } else {
+        if (packed.size() >= IndexMask) {
+            return null;
+        }
+        const auto index = static_cast<std::uint32_t>(packed.size());
+        made = make_entity(index, 0);
+        positions.reserve(positions.size() + 1);
+        packed.push_back(made);
+        positions.push_back(index);
+    }
+    ++live;
+    if (owner) {
+        construction.publish(*owner, made);
+    }
+    return made;
+}
+
+bool basic_storage<entity>::erase(entity value) {
+    if (!contains(value)) {
+        return false;
+    }
+    if (owner) {
+        destruction.publish(*owner, value);
+    }
+    if (!contains(value)) {
+        return true; // a listener released it already
+    }
+    const std::uint32_t index = to_entity(value);
+    const std::uint32_t position = positions[index];
+    const std::uint32_t lastPosition = static_cast<std::uint32_t>(live - 1);
+    const entity last = packed[lastPosition];
+    packed[position] = last;
+    positions[to_entity(last)] = position;
+    packed[lastPosition] = make_entity(index, next_version(to_version(value)));
+    positions[index] = lastPosition;
+    --live;
+    return true;
+}
+
+} // namespace entt
