@@ -7,6 +7,8 @@
 /// Threads: the thread that owns the registry only.
 #pragma once
 
+#include "ecs/Entity.h"
+
 #include <cassert>
 #include <memory>
 #include <type_traits>
@@ -42,7 +44,7 @@ public:
         if (Type* existing = find<Type>()) {
             return *existing;
         }
-        vars.reserve(vars.size() + 1);
+        reserve_one_more(vars);
         auto value = std::make_unique<Type>(std::forward<Args>(args)...);
         Type* raw = value.release();
         vars.push_back(entry{key_of<Type>(), raw, [](void* pointer) { delete static_cast<Type*>(pointer); }});

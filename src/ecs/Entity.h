@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 namespace entt {
 
@@ -54,6 +55,13 @@ constexpr entity make_entity(std::uint32_t index, std::uint32_t version) noexcep
 constexpr std::uint32_t next_version(std::uint32_t version) noexcept {
     const std::uint32_t next = (version + 1u) & VersionMask;
     return next == VersionMask ? 0u : next;
+}
+
+/// Makes room for one more element with geometric growth, so that a later push_back cannot throw.
+template <typename Vector> void reserve_one_more(Vector& vector) {
+    if (vector.size() == vector.capacity()) {
+        vector.reserve(vector.capacity() < 8 ? 8 : vector.capacity() * 2);
+    }
 }
 
 /// The traits of the handle type, in the shape other code expects (`entt_traits<entt::entity>::entity_mask`).

@@ -111,8 +111,8 @@ basic_sparse_set* registry::find_pool(const void* key) const noexcept {
 }
 
 void registry::add_pool(const void* key, id_type id, std::unique_ptr<basic_sparse_set> pool) {
-    pools.reserve(pools.size() + 1);
-    pool_ids.reserve(pool_ids.size() + 1);
+    reserve_one_more(pools);
+    reserve_one_more(pool_ids);
     pool_index.emplace(key, pool.get());
     pool_ids.push_back(id);
     pools.push_back(std::move(pool));

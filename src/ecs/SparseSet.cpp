@@ -148,7 +148,7 @@ void basic_sparse_set::reserve_one(entity value) {
         sparse[page] = std::make_unique<std::uint32_t[]>(SparsePage);
         std::fill_n(sparse[page].get(), SparsePage, NoPosition);
     }
-    packed.reserve(packed.size() + 1);
+    reserve_one_more(packed);
 }
 
 void basic_sparse_set::append(entity value) noexcept {
@@ -180,7 +180,8 @@ entity basic_storage<entity>::emplace() {
         }
         const auto index = static_cast<std::uint32_t>(packed.size());
         made = make_entity(index, 0);
-        positions.reserve(positions.size() + 1);
+        reserve_one_more(positions);
+        reserve_one_more(packed);
         packed.push_back(made);
         positions.push_back(index);
     }

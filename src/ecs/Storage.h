@@ -192,7 +192,7 @@ private:
     /// Raw memory for the component at a position, allocating its page when needed.
     void* slot(size_type position) {
         while (position / PageSize >= pages.size()) {
-            pages.reserve(pages.size() + 1);
+            reserve_one_more(pages);
             pages.push_back(std::allocator<Type>{}.allocate(PageSize));
         }
         return &pages[position / PageSize][position % PageSize];
