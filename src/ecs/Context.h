@@ -19,14 +19,14 @@ namespace entt {
 
 /// A unique address per type, used as the key of storages and context variables (no RTTI lookups, no global
 /// counters: the value is fixed at link time).
-template <typename Type> struct type_key {
-    static constexpr char tag = 0;
-};
+template <typename Type> struct type_key { static constexpr char tag = 0; };
 
-template <typename Type> constexpr const void* key_of() noexcept { return &type_key<std::remove_cv_t<Type>>::tag; }
+template <typename Type> constexpr const void* key_of() noexcept {
+    return &type_key<std::remove_cv_t<Type>>::tag;
+}
 
 class context {
-public:
+  public:
     context() = default;
     context(const context&) = delete;
     context& operator=(const context&) = delete;
@@ -95,7 +95,7 @@ public:
     }
     template <typename Type> const Type& get() const noexcept { return const_cast<context*>(this)->get<Type>(); }
 
-private:
+  private:
     struct entry {
         const void* key;
         void* value;

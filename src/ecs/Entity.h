@@ -30,7 +30,7 @@ enum class entity : std::uint32_t {};
 inline constexpr std::uint32_t IndexBits = 20;
 inline constexpr std::uint32_t VersionBits = 12;
 inline constexpr std::uint32_t VersionShift = IndexBits;
-inline constexpr std::uint32_t IndexMask = (1u << IndexBits) - 1u;     // 0x000FFFFF, also the null index
+inline constexpr std::uint32_t IndexMask = (1u << IndexBits) - 1u; // 0x000FFFFF, also the null index
 inline constexpr std::uint32_t VersionMask = (1u << VersionBits) - 1u; // 0x00000FFF, reserved version
 
 static_assert(IndexBits + VersionBits == 32);
@@ -38,13 +38,19 @@ static_assert(IndexMask == 0xFFFFFu && VersionMask == 0xFFFu);
 static_assert(sizeof(entity) == 4 && std::is_trivially_copyable_v<entity>);
 
 /// The raw 32 bits of a handle.
-constexpr std::uint32_t to_integral(entity value) noexcept { return static_cast<std::uint32_t>(value); }
+constexpr std::uint32_t to_integral(entity value) noexcept {
+    return static_cast<std::uint32_t>(value);
+}
 
 /// The slot index of a handle (low 20 bits).
-constexpr std::uint32_t to_entity(entity value) noexcept { return to_integral(value) & IndexMask; }
+constexpr std::uint32_t to_entity(entity value) noexcept {
+    return to_integral(value) & IndexMask;
+}
 
 /// The version of a handle (high 12 bits).
-constexpr std::uint32_t to_version(entity value) noexcept { return (to_integral(value) >> VersionShift) & VersionMask; }
+constexpr std::uint32_t to_version(entity value) noexcept {
+    return (to_integral(value) >> VersionShift) & VersionMask;
+}
 
 /// Packs an index and a version into a handle; bits above each field's width are dropped.
 constexpr entity make_entity(std::uint32_t index, std::uint32_t version) noexcept {

@@ -75,7 +75,9 @@ void registry::rebind() noexcept {
     }
 }
 
-entity registry::create() { return entities.emplace(); }
+entity registry::create() {
+    return entities.emplace();
+}
 
 void registry::destroy(entity value) {
     if (!valid(value)) {

@@ -46,24 +46,22 @@ namespace entt {
 id_type type_hash_of(const std::type_info& info) noexcept;
 
 class registry {
-public:
+  public:
     /// The storages in the order they were made, as (id, storage) pairs.
     class storage_range {
-    public:
+      public:
         class iterator {
-        public:
+          public:
             using value_type = std::pair<id_type, basic_sparse_set&>;
             iterator(const registry* owner, std::size_t position) : owner(owner), position(position) {}
-            value_type operator*() const {
-                return {owner->pool_ids[position], *owner->pools[position]};
-            }
+            value_type operator*() const { return {owner->pool_ids[position], *owner->pools[position]}; }
             iterator& operator++() {
                 ++position;
                 return *this;
             }
             bool operator==(const iterator& other) const noexcept { return position == other.position; }
 
-        private:
+          private:
             const registry* owner;
             std::size_t position;
         };
@@ -72,7 +70,7 @@ public:
         iterator begin() const { return {owner, 0}; }
         iterator end() const { return {owner, count}; }
 
-    private:
+      private:
         const registry* owner;
         std::size_t count; // storages made during the walk are not visited
     };
@@ -213,12 +211,8 @@ public:
         (storage<Type>().erase(value), ...);
     }
 
-    template <typename... Type> bool all_of(entity value) const {
-        return (has<Type>(value) && ...);
-    }
-    template <typename... Type> bool any_of(entity value) const {
-        return (has<Type>(value) || ...);
-    }
+    template <typename... Type> bool all_of(entity value) const { return (has<Type>(value) && ...); }
+    template <typename... Type> bool any_of(entity value) const { return (has<Type>(value) || ...); }
 
     /// True when the entity has no component in any storage.
     bool orphan(entity value) const noexcept;
@@ -274,7 +268,7 @@ public:
     context& ctx() noexcept { return vars; }
     const context& ctx() const noexcept { return vars; }
 
-private:
+  private:
     template <typename Type> bool has(entity value) const {
         const auto* pool = storage<Type>();
         return pool && pool->contains(value);
@@ -294,7 +288,7 @@ private:
 
     context vars; // declared first so that it is destroyed last, after every storage
     std::vector<std::unique_ptr<basic_sparse_set>> pools; // in the order they were made
-    std::vector<id_type> pool_ids;                        // parallel to pools
+    std::vector<id_type> pool_ids; // parallel to pools
     std::unordered_map<const void*, basic_sparse_set*> pool_index;
     basic_storage<entity> entities;
 };

@@ -34,7 +34,7 @@ struct delegate {
 };
 
 class sigh {
-public:
+  public:
     /// Calls every listener in connection order. Safe against listeners that connect or disconnect (see header).
     void publish(registry& owner, entity value);
 
@@ -46,17 +46,17 @@ public:
     void disconnect_instance(const void* instance);
     void clear() noexcept;
 
-private:
+  private:
     void compact();
 
     std::vector<delegate> calls; // disconnected entries are nulled while a publish runs, removed afterwards
-    int publishing = 0;          // depth of running publishes
-    bool dirty = false;          // an entry was nulled during a publish
+    int publishing = 0; // depth of running publishes
+    bool dirty = false; // an entry was nulled during a publish
 };
 
 /// Connects and disconnects listeners of one `sigh`. Valid as long as the storage that owns the signal.
 class sink {
-public:
+  public:
     explicit sink(sigh& signal) noexcept : signal(&signal) {}
 
     /// Connects `Candidate(registry&, entity)`.
@@ -79,7 +79,7 @@ public:
 
     bool empty() const noexcept { return signal->empty(); }
 
-private:
+  private:
     template <auto Candidate, typename Type> static delegate make(Type* instance) {
         delegate call;
         call.instance = const_cast<void*>(static_cast<const void*>(instance));

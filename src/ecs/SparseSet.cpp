@@ -28,7 +28,9 @@ void sigh::publish(registry& owner, entity value) {
     }
 }
 
-bool sigh::empty() const noexcept { return size() == 0; }
+bool sigh::empty() const noexcept {
+    return size() == 0;
+}
 
 std::size_t sigh::size() const noexcept {
     return static_cast<std::size_t>(
@@ -82,7 +84,9 @@ void sigh::compact() {
 
 // --- basic_sparse_set ---------------------------------------------------------------------------------------------
 
-const void* basic_sparse_set::value(entity value) const { return contains(value) ? value_at(index(value)) : nullptr; }
+const void* basic_sparse_set::value(entity value) const {
+    return contains(value) ? value_at(index(value)) : nullptr;
+}
 
 void* basic_sparse_set::value(entity value) {
     return contains(value) ? const_cast<void*>(value_at(index(value))) : nullptr;
@@ -129,9 +133,13 @@ void basic_sparse_set::clear() {
     }
 }
 
-const void* basic_sparse_set::value_at(size_type) const noexcept { return nullptr; }
+const void* basic_sparse_set::value_at(size_type) const noexcept {
+    return nullptr;
+}
 
-bool basic_sparse_set::construct_value(const void*) { return true; }
+bool basic_sparse_set::construct_value(const void*) {
+    return true;
+}
 
 void basic_sparse_set::pop_value(size_type) noexcept {}
 

@@ -35,12 +35,12 @@ namespace entt {
 class registry;
 
 class basic_sparse_set {
-public:
+  public:
     using size_type = std::size_t;
 
     /// Walks the packed entities from the last to the first.
     class iterator {
-    public:
+      public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = entity;
         using difference_type = std::ptrdiff_t;
@@ -48,8 +48,7 @@ public:
         using reference = const entity&;
 
         iterator() = default;
-        iterator(const std::vector<entity>* packed, difference_type offset) noexcept
-            : packed(packed), offset(offset) {}
+        iterator(const std::vector<entity>* packed, difference_type offset) noexcept : packed(packed), offset(offset) {}
 
         reference operator*() const noexcept { return (*packed)[static_cast<size_type>(offset - 1)]; }
         pointer operator->() const noexcept { return &**this; }
@@ -66,7 +65,7 @@ public:
         /// Position in `packed` of the element this iterator points at.
         size_type index() const noexcept { return static_cast<size_type>(offset - 1); }
 
-    private:
+      private:
         const std::vector<entity>* packed = nullptr;
         difference_type offset = 0; // one past the packed position visited
     };
@@ -119,7 +118,7 @@ public:
     /// Removes every entity from the last to the first, firing the destruction signal before each removal.
     void clear();
 
-protected:
+  protected:
     static constexpr std::uint32_t NoPosition = 0xFFFFFFFFu;
     static constexpr size_type SparsePage = 4096; // entity indices per sparse page
 
@@ -148,7 +147,7 @@ protected:
 
     registry* owner;
 
-private:
+  private:
     friend class registry;
 
     const std::type_info* info;

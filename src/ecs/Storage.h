@@ -32,12 +32,12 @@ namespace entt {
 
 /// A range over a storage or a view whose elements are tuples (entity, components...).
 template <typename Iterator> class iterable_adaptor {
-public:
+  public:
     iterable_adaptor(Iterator first, Iterator last) : first(first), last(last) {}
     Iterator begin() const { return first; }
     Iterator end() const { return last; }
 
-private:
+  private:
     Iterator first;
     Iterator last;
 };
@@ -56,28 +56,26 @@ template <typename Type> class basic_storage final : public basic_sparse_set {
     static_assert(!std::is_const_v<Type> && !std::is_reference_v<Type> && !std::is_pointer_v<Type>,
                   "a component is a plain value type");
 
-public:
+  public:
     using value_type = Type;
     static constexpr size_type PageSize = 1024; // components per page
 
     /// Walks (entity, component&) from the last packed element to the first.
     template <typename Value> class each_iterator {
-    public:
+      public:
         using value_type = std::tuple<entity, Value&>;
         using difference_type = std::ptrdiff_t;
 
         each_iterator() = default;
         each_iterator(basic_sparse_set::iterator it, const basic_storage* storage) : it(it), storage(storage) {}
-        value_type operator*() const {
-            return value_type{*it, const_cast<Value&>(storage->element(it.index()))};
-        }
+        value_type operator*() const { return value_type{*it, const_cast<Value&>(storage->element(it.index()))}; }
         each_iterator& operator++() {
             ++it;
             return *this;
         }
         bool operator==(const each_iterator& other) const { return it == other.it; }
 
-    private:
+      private:
         basic_sparse_set::iterator it;
         const basic_storage* storage = nullptr;
     };
@@ -145,7 +143,7 @@ public:
     Type& element(size_type position) noexcept { return pages[position / PageSize][position % PageSize]; }
     const Type& element(size_type position) const noexcept { return pages[position / PageSize][position % PageSize]; }
 
-protected:
+  protected:
     const void* value_at(size_type position) const noexcept override { return &element(position); }
 
     bool construct_value(const void* source) override {
@@ -182,7 +180,7 @@ protected:
         }
     }
 
-private:
+  private:
     void notify_update(entity value) {
         if (owner) {
             update.publish(*owner, value);
@@ -206,7 +204,7 @@ private:
 
 /// The registry's entities (see the header comment for the order of reuse).
 template <> class basic_storage<entity> {
-public:
+  public:
     using size_type = std::size_t;
     using iterator = basic_sparse_set::iterator;
 
@@ -248,12 +246,12 @@ public:
     sink on_destroy() noexcept { return sink{destruction}; }
     bool has_destroy_listeners() const noexcept { return !destruction.empty(); }
 
-private:
+  private:
     friend class registry;
 
     registry* owner;
-    std::vector<entity> packed;            // live entities first, then released handles (next version)
-    std::vector<std::uint32_t> positions;  // entity index -> position in packed
+    std::vector<entity> packed; // live entities first, then released handles (next version)
+    std::vector<std::uint32_t> positions; // entity index -> position in packed
     size_type live = 0;
     sigh construction;
     sigh destruction;

@@ -48,7 +48,7 @@ template <typename, typename> class basic_view;
 template <typename... Get, typename... Exclude> class basic_view<get_t<Get...>, exclude_t<Exclude...>> {
     static_assert(sizeof...(Get) > 0, "a view needs at least one component type");
 
-public:
+  public:
     using size_type = std::size_t;
 
     /// The view's storages; iterators carry a copy, so they stay valid after a temporary view is gone
@@ -58,7 +58,8 @@ public:
         std::tuple<storage_for_t<Exclude>*...> exclude{};
 
         bool contains(entity value) const noexcept {
-            const bool all = std::apply([value](auto*... pool) { return ((pool && pool->contains(value)) && ...); }, get);
+            const bool all =
+                std::apply([value](auto*... pool) { return ((pool && pool->contains(value)) && ...); }, get);
             const bool none =
                 std::apply([value](auto*... pool) { return (!(pool && pool->contains(value)) && ...); }, exclude);
             return all && none;
@@ -78,7 +79,7 @@ public:
 
     /// Walks the leader from last to first, skipping entities the view does not hold.
     class iterator {
-    public:
+      public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = entity;
         using difference_type = std::ptrdiff_t;
@@ -105,7 +106,7 @@ public:
         bool operator==(const iterator& other) const noexcept { return it == other.it; }
         const pool_set& storages() const noexcept { return pools; }
 
-    private:
+      private:
         void skip() {
             if constexpr (sizeof...(Get) > 1 || sizeof...(Exclude) > 0) {
                 while (it != last && !pools.contains(*it)) {
@@ -121,7 +122,7 @@ public:
 
     /// Gives tuples (entity, components&...) for `for (auto [e, a, b] : view.each())`.
     class each_iterator {
-    public:
+      public:
         each_iterator() = default;
         explicit each_iterator(iterator it) : it(it) {}
         auto operator*() const { return std::tuple_cat(std::make_tuple(*it), it.storages().arguments(*it)); }
@@ -131,7 +132,7 @@ public:
         }
         bool operator==(const each_iterator& other) const noexcept { return it == other.it; }
 
-    private:
+      private:
         iterator it;
     };
 
@@ -149,17 +150,11 @@ public:
     size_type size_hint() const noexcept { return leader ? leader->size() : 0; }
 
     /// Exact number of entities; one-component views without excludes only.
-    size_type size() const noexcept
-        requires(sizeof...(Get) == 1 && sizeof...(Exclude) == 0)
-    {
-        return size_hint();
-    }
+    size_type size() const noexcept requires(sizeof...(Get) == 1 && sizeof...(Exclude) == 0) { return size_hint(); }
 
     bool empty() const { return begin() == end(); }
 
-    iterator begin() const {
-        return leader ? iterator{leader->begin(), leader->end(), pools} : iterator{};
-    }
+    iterator begin() const { return leader ? iterator{leader->begin(), leader->end(), pools} : iterator{}; }
     iterator end() const { return leader ? iterator{leader->end(), leader->end(), pools} : iterator{}; }
 
     /// True when the entity has every component of the view and none of the excluded ones.
@@ -194,7 +189,7 @@ public:
 
     template <typename Func> void operator()(Func func) const { each(std::move(func)); }
 
-private:
+  private:
     void pick_leader() {
         leader = nullptr;
         const bool complete = std::apply([](auto*... pool) { return ((pool != nullptr) && ...); }, pools.get);
@@ -202,9 +197,7 @@ private:
             return;
         }
         std::apply(
-            [this](auto*... pool) {
-                ((leader = (!leader || pool->size() < leader->size()) ? pool : leader), ...);
-            },
+            [this](auto*... pool) { ((leader = (!leader || pool->size() < leader->size()) ? pool : leader), ...); },
             pools.get);
     }
 

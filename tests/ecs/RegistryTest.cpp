@@ -42,8 +42,12 @@ TEST(RegistryTest, IndicesAreReusedLastReleasedFirstWithTheNextVersion) {
         entt::entity handle;
         bool valid;
     };
-    const Case validity[] = {{e0, false}, {e1, true}, {e2, false}, {entt::null, false},
-                             {entt::make_entity(1, 1), false}, {entt::make_entity(3, 0), false}};
+    const Case validity[] = {{e0, false},
+                             {e1, true},
+                             {e2, false},
+                             {entt::null, false},
+                             {entt::make_entity(1, 1), false},
+                             {entt::make_entity(3, 0), false}};
     for (const Case& c : validity) {
         EXPECT_EQ(reg.valid(c.handle), c.valid) << entt::to_integral(c.handle);
     }

@@ -37,7 +37,9 @@ struct Recorder {
     }
 };
 
-void freeListener(Recorder& recorder, entt::registry&, entt::entity) { recorder.events.push_back("free"); }
+void freeListener(Recorder& recorder, entt::registry&, entt::entity) {
+    recorder.events.push_back("free");
+}
 
 TEST(SignalTest, ListenersSeeTheComponentInPlace) {
     entt::registry reg;
@@ -52,7 +54,7 @@ TEST(SignalTest, ListenersSeeTheComponentInPlace) {
     reg.patch<Id>(e, [](Id& id) { id.uid = 9; });
     reg.emplace_or_replace<Id>(e, 10ull);
     reg.get_or_emplace<Id>(e, 99ull); // present: no signal
-    reg.get<Id>(e).uid = 11;          // in place: no signal
+    reg.get<Id>(e).uid = 11; // in place: no signal
     reg.remove<Id>(e);
     reg.emplace_or_replace<Id>(e, 12ull);
     const entt::entity other = reg.create();
@@ -132,8 +134,8 @@ TEST(SignalTest, EntitySignalsFramedAroundComponentSignals) {
     reg.destroy(e);
     reg.destroy(e); // stale: nothing
     // Storages are walked from the last made (Name) to the first; the entity signal comes after them.
-    EXPECT_EQ(rec.events, (std::vector<std::string>{"entity-create:0", "name-destroy", "destroy:5",
-                                                    "entity-destroy:orphan"}));
+    EXPECT_EQ(rec.events,
+              (std::vector<std::string>{"entity-create:0", "name-destroy", "destroy:5", "entity-destroy:orphan"}));
 }
 
 } // namespace

@@ -13,10 +13,12 @@ struct Health {
     int value = 0;
 };
 
-std::vector<entt::entity> walk(const entt::basic_sparse_set& set) { return {set.begin(), set.end()}; }
+std::vector<entt::entity> walk(const entt::basic_sparse_set& set) {
+    return {set.begin(), set.end()};
+}
 
 class StorageTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (int i = 0; i < 5; ++i) {
             e[i] = reg.create();

@@ -16,7 +16,9 @@ struct Frozen {}; // tag: no data
 
 using Entities = std::vector<entt::entity>;
 
-template <typename View> Entities walk(const View& view) { return {view.begin(), view.end()}; }
+template <typename View> Entities walk(const View& view) {
+    return {view.begin(), view.end()};
+}
 
 TEST(ViewTest, LedByTheSmallestStorageWalkedLastToFirst) {
     entt::registry reg;
