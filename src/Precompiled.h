@@ -1,6 +1,6 @@
-// Heavy headers that most of the program's libraries include; each library
-// compiles them once as its precompiled header. Never include this file
-// directly.
+// Heavy headers that most of the program's libraries include, compiled once
+// (target kelmor_pch) and reused by every library. Never include this file
+// directly, and never rely on it: each file includes what it uses.
 #pragma once
 
 #include <algorithm>
@@ -19,3 +19,7 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
