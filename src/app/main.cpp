@@ -1,12 +1,27 @@
-// The program's entry: command line, game folder, the road (dedicated server
-// or game client), the log file and the first log line. The roads beyond that
-// are not built yet; each ends with a log line saying so and exit code 1.
+// The program's entry.
+//
+// main reads the command line, finds the game folder and takes one of two
+// roads. The dedicated server is not built yet. The client road opens its log,
+// starts the window library, chooses the graphics back end (a render device
+// for Vulkan or DirectX 12, else OpenGL, which is also the fall-back when the
+// device cannot start), opens the window with the splash and the icon, and
+// then needs the game application, which is not built yet: the run ends there
+// with a log line saying so, after shutting down what it started in the
+// reverse order.
+//
+// Everything here runs on the main thread. main owns the window, the loader
+// window and the render device for the whole run.
 
+#include "app/ClientStart.h"
 #include "app/ProgramEntry.h"
 #include "core/Log.h"
 #include "platform/ExecutablePath.h"
 
+#include <GLFW/glfw3.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -30,6 +45,30 @@ std::string workingFolder() {
     return error ? std::string(".") : current.string();
 }
 
+int runClient(const App::ClientOptions& options, const std::string& gameFolder, const std::vector<std::string>& args) {
+    glfwSetErrorCallback(App::onGlfwError);
+    if (!glfwInit())
+        return 1;
+
+    App::ClientWindows windows;
+    std::string backend = App::chooseBackend(args, std::getenv("TAVROK_RHI"), options.isAutomatedRun(), gameFolder);
+    if (backend == "dx12" || backend == "vulkan")
+        App::startRenderDevice(windows, backend, options);
+    if (!windows.device && !App::startOpenGlWindow(windows, options, gameFolder)) {
+        windows.destroyWindow();
+        glfwTerminate();
+        return 1;
+    }
+    App::setWindowIcon(windows.window, gameFolder);
+
+    Log::print(2, "LogInit", "The game application is not available yet: the game cannot start");
+    windows.device.reset();
+    windows.destroyWindow();
+    windows.destroyLoader();
+    glfwTerminate();
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +90,5 @@ int main(int argc, char** argv) {
     Log::print(0, "LogInit", "Kelmor Tavrok (Kelmor Engine %s) - game folder: %s", kEngineVersion,
                gameFolder.c_str());
 
-    Log::print(2, "LogInit", "The game client is not available yet");
-    return 1;
+    return runClient(options, gameFolder, args);
 }
