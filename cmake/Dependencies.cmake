@@ -24,3 +24,7 @@ kelmor_link(core PkgConfig::GLFW glad)
 find_package(meshoptimizer REQUIRED)
 kelmor_link(render glad glm::glm meshoptimizer::meshoptimizer)
 kelmor_link(app PkgConfig::GLFW glad)
+
+# Crash reports name the program's own functions: every program that links
+# the core exports its symbols to the dynamic symbol table.
+target_link_options(core INTERFACE -rdynamic)
