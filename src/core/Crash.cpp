@@ -63,8 +63,8 @@ constexpr int kMaxStackLines = 40;
 constexpr size_t kFaultStackBytes = 65536;
 constexpr int kCaptureFrames = 64;
 
-int gReportFile = -1;                  // the report stream while a report is written
-bool gReportWritten = false;           // set after a terminate report: later writers append
+int gReportFile = -1; // the report stream while a report is written
+bool gReportWritten = false; // set after a terminate report: later writers append
 std::atomic<int> gExceptionReported{0};
 
 std::atomic<const char*> gActivity{""};
@@ -123,7 +123,7 @@ const char* faultName(const Platform::FaultInfo& fault) {
         return fault.code == FPE_INTDIV ? "an integer division by zero" : "an exception";
     case SIGILL:
         return (fault.code == ILL_PRVOPC || fault.code == ILL_PRVREG) ? "a privileged instruction"
-                                                                       : "an illegal instruction";
+                                                                      : "an illegal instruction";
     case SIGABRT:
         return "an abort";
     default:
@@ -131,7 +131,9 @@ const char* faultName(const Platform::FaultInfo& fault) {
     }
 }
 
-void onFault(const Platform::FaultInfo& fault) { exceptionFilter(fault); }
+void onFault(const Platform::FaultInfo& fault) {
+    exceptionFilter(fault);
+}
 
 } // namespace
 
@@ -139,11 +141,17 @@ void onFault(const Platform::FaultInfo& fault) { exceptionFilter(fault); }
 
 namespace State {
 
-void installFilter() { Platform::installFaultHook(&onFault); }
+void installFilter() {
+    Platform::installFaultHook(&onFault);
+}
 
-void setReportPath(const std::string& path) { copyCut(reportPath, sizeof reportPath, path); }
+void setReportPath(const std::string& path) {
+    copyCut(reportPath, sizeof reportPath, path);
+}
 
-void setApplicationName(std::string_view name) { copyCut(applicationName, sizeof applicationName, name); }
+void setApplicationName(std::string_view name) {
+    copyCut(applicationName, sizeof applicationName, name);
+}
 
 bool openReport() {
     gReportFile = -1;
@@ -286,17 +294,27 @@ void writeHeader(const char* reason) {
     State::writePiece(header);
 }
 
-void describeAddress(const void* address, char (&text)[256]) { describe(address, false, true, text, sizeof text); }
+void describeAddress(const void* address, char (&text)[256]) {
+    describe(address, false, true, text, sizeof text);
+}
 
-void timeStamp(char (&text)[32], bool compact) { State::formatTime(int64_t(time(nullptr)), text, compact); }
+void timeStamp(char (&text)[32], bool compact) {
+    State::formatTime(int64_t(time(nullptr)), text, compact);
+}
 
 // ---- Activity -------------------------------------------------------------
 
-Activity::Activity(std::string_view text) : saved_(activity()) { setActivityText(text); }
+Activity::Activity(std::string_view text) : saved_(activity()) {
+    setActivityText(text);
+}
 
-Activity::~Activity() { setActivityText(saved_); }
+Activity::~Activity() {
+    setActivityText(saved_);
+}
 
-void setActivity(const char* text) { gActivity.store(text ? text : ""); }
+void setActivity(const char* text) {
+    gActivity.store(text ? text : "");
+}
 
 const char* setActivityText(std::string_view text) {
     int next = gActivityIndex.load() ^ 1;

@@ -65,13 +65,13 @@ void timeStamp(char (&text)[32], bool compact);
 /// when a scope was made is current again when it ends. Any thread, but a
 /// scope must end on the thread that made it.
 class Activity {
-public:
+  public:
     explicit Activity(std::string_view text);
     ~Activity();
     Activity(const Activity&) = delete;
     Activity& operator=(const Activity&) = delete;
 
-private:
+  private:
     std::string saved_;
 };
 
@@ -90,9 +90,9 @@ std::string activity();
 
 /// What the start found of the previous run of the same application.
 struct PreviousRun {
-    bool crashed = false;   ///< an earlier run ended without its clean-exit mark
+    bool crashed = false; ///< an earlier run ended without its clean-exit mark
     bool hasReport = false; ///< that run's report exists in the report folder and is not empty
-    std::string started;    ///< that run's start time, UTC, "2024-01-31 23:59:59"
+    std::string started; ///< that run's start time, UTC, "2024-01-31 23:59:59"
     std::string reportPath; ///< that run's report (UTF-8); empty unless hasReport
     std::string reportText; ///< its first 256 KiB (NUL bytes as blanks), or a sentence saying there is none
 };
@@ -112,7 +112,7 @@ void stop();
 /// Arms crash reporting for its lifetime: install on construction, the
 /// clean-exit mark on destruction (also when an exception unwinds `main`).
 class Reporting {
-public:
+  public:
     Reporting(std::string_view applicationName, const std::string& first, const std::string& second) {
         install(applicationName, first, second);
     }

@@ -54,7 +54,9 @@ std::string safeNameOf(std::string_view name) {
     return safe.empty() ? std::string("Program") : safe;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -65,7 +67,9 @@ std::string utf8(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-fs::path pathOf(const std::string& text) { return fs::path(text); }
+fs::path pathOf(const std::string& text) {
+    return fs::path(text);
+}
 
 struct Marker {
     fs::path path;
@@ -80,7 +84,8 @@ long markerPid(const std::string& file, const std::string& name) {
     static constexpr std::string_view kSuffix = ".running";
     if (file.size() <= name.size() + 9 || !startsWith(file, name + "-") || !endsWith(file, kSuffix))
         return -1;
-    std::string_view digits = std::string_view(file).substr(name.size() + 1, file.size() - name.size() - 1 - kSuffix.size());
+    std::string_view digits =
+        std::string_view(file).substr(name.size() + 1, file.size() - name.size() - 1 - kSuffix.size());
     if (digits.empty() || digits.size() > 9)
         return -1;
     long pid = 0;
@@ -267,9 +272,13 @@ void markCleanExit() noexcept {
     }
 }
 
-const PreviousRun& previousRun() { return gPreviousRun; }
+const PreviousRun& previousRun() {
+    return gPreviousRun;
+}
 
-std::string reportFolder() { return gReportFolder; }
+std::string reportFolder() {
+    return gReportFolder;
+}
 
 std::string currentReport() {
     std::string path = State::reportPath;

@@ -11,7 +11,7 @@
 namespace Crash::State {
 
 extern char applicationName[128]; ///< initially "The program"
-extern char reportPath[1024];     ///< UTF-8; empty: no report file
+extern char reportPath[1024]; ///< UTF-8; empty: no report file
 
 /// The watchdog thread runs while set; set at start, cleared by the clean-exit mark.
 extern std::atomic<bool> running;

@@ -79,9 +79,13 @@ void takeReportBack() {
 
 namespace HangRules {
 
-int64_t nextWorstGap(int64_t worstGapMs, int64_t gapMs) { return std::max(worstGapMs * 9 / 10, gapMs); }
+int64_t nextWorstGap(int64_t worstGapMs, int64_t gapMs) {
+    return std::max(worstGapMs * 9 / 10, gapMs);
+}
 
-int64_t hangLimit(int64_t worstGapMs) { return std::max(kMinimumHangMs, kHangGapFactor * worstGapMs); }
+int64_t hangLimit(int64_t worstGapMs) {
+    return std::max(kMinimumHangMs, kHangGapFactor * worstGapMs);
+}
 
 Verdict check(int64_t gapMs, int64_t worstGapMs, bool reported) {
     if (gapMs >= hangLimit(worstGapMs))

@@ -30,9 +30,9 @@ int captureStackFromContext(void* context, void** frames, int capacity);
 /// stay valid while the module stays loaded.
 struct CodeAddress {
     const char* modulePath = nullptr; ///< the module's file as the loader named it
-    uintptr_t moduleBase = 0;         ///< the address the module was loaded at
-    const char* symbol = nullptr;     ///< the exported function around it (mangled); null when unknown
-    uintptr_t symbolAddress = 0;      ///< that function's first byte
+    uintptr_t moduleBase = 0; ///< the address the module was loaded at
+    const char* symbol = nullptr; ///< the exported function around it (mangled); null when unknown
+    uintptr_t symbolAddress = 0; ///< that function's first byte
 };
 
 /// Fills `where` for an address inside a loaded module; false for an address

@@ -84,8 +84,8 @@ void onFault(int signal, siginfo_t* info, void* context) {
     }
 #endif
     if (signal == SIGSEGV && fault.faultAddress && fault.stackPointer) {
-        intptr_t distance = reinterpret_cast<intptr_t>(fault.faultAddress) -
-                            reinterpret_cast<intptr_t>(fault.stackPointer);
+        intptr_t distance =
+            reinterpret_cast<intptr_t>(fault.faultAddress) - reinterpret_cast<intptr_t>(fault.stackPointer);
         fault.stackOverflow = distance > -kStackOverflowReach && distance < kStackOverflowReach;
     }
 

@@ -18,10 +18,10 @@ namespace Platform {
 /// What the system tells about a fault. Filled on the faulting thread; valid
 /// only during the handler call.
 struct FaultInfo {
-    int signal = 0;                  ///< SIGSEGV, SIGBUS, SIGFPE, SIGILL or SIGABRT
-    int code = 0;                    ///< the signal's si_code; above 0 when raised by the processor
-    const char* signalName = "";     ///< "SIGSEGV", ...
-    const void* faultAddress = nullptr;       ///< the address accessed (memory faults) or the faulting instruction
+    int signal = 0; ///< SIGSEGV, SIGBUS, SIGFPE, SIGILL or SIGABRT
+    int code = 0; ///< the signal's si_code; above 0 when raised by the processor
+    const char* signalName = ""; ///< "SIGSEGV", ...
+    const void* faultAddress = nullptr; ///< the address accessed (memory faults) or the faulting instruction
     const void* instructionPointer = nullptr; ///< where the thread was
     const void* stackPointer = nullptr;
     /// The kind of memory access of a memory fault: 0 read, 1 write, 8 instruction

@@ -31,7 +31,9 @@ int64_t bootSeconds() {
 
 } // namespace
 
-long currentProcessId() { return long(getpid()); }
+long currentProcessId() {
+    return long(getpid());
+}
 
 ProcessStatus queryProcess(long pid) {
     ProcessStatus status;

@@ -11,9 +11,9 @@ long currentProcessId();
 
 struct ProcessStatus {
     enum State {
-        Running,      ///< the process exists and has not ended
-        Ended,        ///< the process ended (its exit status is waiting to be read)
-        Missing,      ///< no process has that id
+        Running, ///< the process exists and has not ended
+        Ended, ///< the process ended (its exit status is waiting to be read)
+        Missing, ///< no process has that id
         AccessDenied, ///< the system refused to tell
     };
     State state = Missing;

@@ -43,7 +43,9 @@ static_assert(sizeof(pthread_t) == sizeof(unsigned long), "a pthread_t fits the 
 Sampling gSampling;
 std::once_flag gInstalled;
 
-int samplingSignal() { return SIGRTMIN + 4; }
+int samplingSignal() {
+    return SIGRTMIN + 4;
+}
 
 void onSampleSignal(int, siginfo_t*, void* context) {
     int savedErrno = errno;

@@ -23,17 +23,29 @@ volatile int gZero = 0;
 volatile bool gKeepGoing = true;
 unsigned char gNotCode[16] = {0xc3}; // a return instruction, in memory that may not run
 
-__attribute__((noinline)) void crashByNullWrite() { *reinterpret_cast<volatile int*>(gNearNull) = 1; }
+__attribute__((noinline)) void crashByNullWrite() {
+    *reinterpret_cast<volatile int*>(gNearNull) = 1;
+}
 
-__attribute__((noinline)) void crashByAbort() { abort(); }
+__attribute__((noinline)) void crashByAbort() {
+    abort();
+}
 
-__attribute__((noinline)) void throwUncaught() { throw std::runtime_error("the test threw this"); }
+__attribute__((noinline)) void throwUncaught() {
+    throw std::runtime_error("the test threw this");
+}
 
-__attribute__((noinline)) void throwInteger() { throw 7; }
+__attribute__((noinline)) void throwInteger() {
+    throw 7;
+}
 
-__attribute__((noinline)) void callTerminate() { std::terminate(); }
+__attribute__((noinline)) void callTerminate() {
+    std::terminate();
+}
 
-__attribute__((noinline, no_sanitize("undefined"))) int crashByDivision() { return 100 / gZero; }
+__attribute__((noinline, no_sanitize("undefined"))) int crashByDivision() {
+    return 100 / gZero;
+}
 
 __attribute__((noinline)) void crashByRunningData() {
     using Function = void (*)();

@@ -3,11 +3,11 @@
 
 #include "ChildProcess.h"
 #include "TestSupport.h"
+#include "TextPattern.h"
 #include "core/Crash.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
 using TestSupport::TempDir;
@@ -41,14 +41,16 @@ int countLinesStartingWith(const std::string& text, const std::string& prefix) {
 
 } // namespace
 
-__attribute__((noinline)) void describedFunction() { asm volatile(""); }
+__attribute__((noinline)) void describedFunction() {
+    asm volatile("");
+}
 
 struct CrashCase {
     const char* mode;
     int signal;
-    const char* reason;     // the header's text after "crashed: "
+    const char* reason; // the header's text after "crashed: "
     const char* accessLine; // empty: none
-    const char* function;   // a function the call stack must name
+    const char* function; // a function the call stack must name
 };
 
 TEST(CrashReport, ChildCrashesLeaveAReportWithReasonActivityAndCalls) {
@@ -77,9 +79,7 @@ TEST(CrashReport, ChildCrashesLeaveAReportWithReasonActivityAndCalls) {
         std::string report = TestSupport::readFile(reports[0]);
         EXPECT_EQ(report.rfind(std::string("\n=== Crash Child crashed: ") + c.reason, 0), 0u) << report;
         EXPECT_NE(report.find(std::string("\n    while: testing ") + c.mode + "\n"), std::string::npos) << report;
-        EXPECT_TRUE(std::regex_search(report, std::regex(R"(\n    when: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC )"
-                                                         R"(\(Kelmor Engine 0\.95\)\n)")))
-            << report;
+        EXPECT_TRUE(matchesPattern(report, "*\n    when: ####-##-## ##:##:## UTC (Kelmor Engine 0.95)\n*")) << report;
         if (c.accessLine[0])
             EXPECT_NE(report.find(c.accessLine), std::string::npos) << report;
         else
@@ -118,9 +118,8 @@ TEST(CrashReport, MarkerTellsTheNextStartHowThePreviousRunEnded) {
     ChildRun vanished = runChild(dir, "vanish");
     EXPECT_EQ(vanished.status, 0);
     ChildRun afterVanish = runChild(dir, "clean");
-    EXPECT_TRUE(std::regex_search(afterVanish.out,
-                                  std::regex(R"(Warning: The previous session \(started \d{4}-\d\d-\d\d \d\d:\d\d:\d\d )"
-                                             R"(UTC\) closed unexpectedly and left no crash report\n)")))
+    EXPECT_TRUE(matchesPattern(afterVanish.out, "*Warning: The previous session (started ####-##-## ##:##:## UTC) "
+                                                "closed unexpectedly and left no crash report\n*"))
         << afterVanish.out;
 
     // Only markers of live runs stay: none here.
@@ -156,17 +155,17 @@ TEST(CrashReport, ActivityScopesNestAndRestore) {
 TEST(CrashReport, AddressesNameModuleAndFunction) {
     char text[256];
     Crash::describeAddress(reinterpret_cast<const void*>(&describedFunction), text);
-    EXPECT_TRUE(std::regex_match(text, std::regex(R"(core_tests\+0x[0-9a-f]+ \(describedFunction\(\)\+0x0\))"))) << text;
+    EXPECT_TRUE(matchesPattern(text, "core_tests+0x% (describedFunction()+0x0)")) << text;
 
     std::unique_ptr<int> heap = std::make_unique<int>(1);
     Crash::describeAddress(heap.get(), text);
-    EXPECT_TRUE(std::regex_match(text, std::regex(R"(0x[0-9a-f]+ \(in no module\))"))) << text;
+    EXPECT_TRUE(matchesPattern(text, "0x% (in no module)")) << text;
 }
 
 TEST(CrashReport, TimeStampsInBothForms) {
     char text[32];
     Crash::timeStamp(text, true);
-    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{8}-\d{6})"))) << text;
+    EXPECT_TRUE(matchesPattern(text, "########-######")) << text;
     Crash::timeStamp(text, false);
-    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << text;
+    EXPECT_TRUE(matchesPattern(text, "####-##-## ##:##:##")) << text;
 }

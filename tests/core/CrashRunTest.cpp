@@ -3,6 +3,7 @@
 // this process.
 
 #include "TestSupport.h"
+#include "TextPattern.h"
 #include "core/Crash.h"
 #include "core/Log.h"
 #include "platform/Processes.h"
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <regex>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -37,10 +37,12 @@ std::string markerText(const std::string& started, int64_t epoch, const std::str
            "\n";
 }
 
-std::string ownMarker() { return std::string(kName) + "-" + std::to_string(getpid()) + ".running"; }
+std::string ownMarker() {
+    return std::string(kName) + "-" + std::to_string(getpid()) + ".running";
+}
 
 class CrashRun : public testing::Test {
-protected:
+  protected:
     void TearDown() override { Crash::markCleanExit(); }
     TempDir dir;
 };
@@ -61,15 +63,12 @@ TEST_F(CrashRun, FirstStartWritesMarkerAndLogsOnlyWhereReportsGo) {
     EXPECT_EQ(Crash::reportFolder(), dir.path().string());
 
     std::string marker = readFile(dir.path() / ownMarker());
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(marker, match, std::regex("program=Kelmor Tavrok\nstarted=(.*)\nepoch=(\\d+)\n"
-                                                           "report=(Crash-.*)\n")))
-        << marker;
-    int64_t epoch = std::stoll(match[2]);
+    size_t epochAt = marker.find("\nepoch=");
+    ASSERT_NE(epochAt, std::string::npos) << marker;
+    int64_t epoch = std::stoll(marker.substr(epochAt + 7));
     EXPECT_GE(epoch, before);
     EXPECT_LE(epoch, after);
-    EXPECT_EQ(match[1], utcText(epoch, false));
-    EXPECT_EQ(match[3], "Crash-" + utcText(epoch, true) + "-" + kName + ".txt");
+    EXPECT_EQ(marker, markerText(utcText(epoch, false), epoch, "Crash-" + utcText(epoch, true) + "-" + kName + ".txt"));
     // The report is only named; no file until something goes wrong.
     EXPECT_EQ(Crash::currentReport(), "");
     EXPECT_EQ(Crash::latestReport(), "");
@@ -188,8 +187,8 @@ TEST_F(CrashRun, ReportNameCarriesProcessIdWhenTaken) {
         writeFile(dir.path() / ("Crash-" + utcText(t, true) + "-" + kName + ".txt"), "");
     Crash::start(kApp, dir.path().string(), 10);
     std::string marker = readFile(dir.path() / ownMarker());
-    EXPECT_TRUE(std::regex_search(marker, std::regex("\nreport=Crash-\\d{8}-\\d{6}-Kelmor-Tavrok-" +
-                                                     std::to_string(getpid()) + "\\.txt\n")))
+    EXPECT_TRUE(
+        matchesPattern(marker, "*\nreport=Crash-########-######-Kelmor-Tavrok-" + std::to_string(getpid()) + ".txt\n"))
         << marker;
 }
 

@@ -40,7 +40,7 @@ TEST(HangRules, ReportedHangIsTakenBackOnlyWhenFramesComeAgain) {
         Verdict verdict;
     } cases[] = {
         {12000, true, Verdict::Nothing}, // still hung, already reported
-        {1999, true, Verdict::TakeBack}, {2000, true, Verdict::Nothing}, {9999, true, Verdict::Nothing},
+        {1999, true, Verdict::TakeBack}, {2000, true, Verdict::Nothing},  {9999, true, Verdict::Nothing},
         {0, false, Verdict::Nothing},    {1999, false, Verdict::Nothing},
     };
     for (const Case& c : cases)
