@@ -65,13 +65,13 @@ void timeStamp(char (&text)[32], bool compact);
 /// when a scope was made is current again when it ends. Any thread, but a
 /// scope must end on the thread that made it.
 class Activity {
-  public:
+public:
     explicit Activity(std::string_view text);
     ~Activity();
     Activity(const Activity&) = delete;
     Activity& operator=(const Activity&) = delete;
 
-  private:
+private:
     std::string saved_;
 };
 
@@ -112,7 +112,7 @@ void stop();
 /// Arms crash reporting for its lifetime: install on construction, the
 /// clean-exit mark on destruction (also when an exception unwinds `main`).
 class Reporting {
-  public:
+public:
     Reporting(std::string_view applicationName, const std::string& first, const std::string& second) {
         install(applicationName, first, second);
     }

@@ -42,7 +42,7 @@ std::string ownMarker() {
 }
 
 class CrashRun : public testing::Test {
-  protected:
+protected:
     void TearDown() override { Crash::markCleanExit(); }
     TempDir dir;
 };
