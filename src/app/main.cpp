@@ -2,7 +2,7 @@
 //
 // main reads the command line, finds the game folder and takes one of two
 // roads. The dedicated server is not built yet. The client road opens its log,
-// starts the window library, chooses the graphics back end (a render device
+// arms crash reports, starts the window library, chooses the graphics back end (a render device
 // for Vulkan or DirectX 12, else OpenGL, which is also the fall-back when the
 // device cannot start), opens the window with the splash and the icon, and
 // then needs the game application, which is not built yet: the run ends there
@@ -14,6 +14,7 @@
 
 #include "app/ClientStart.h"
 #include "app/ProgramEntry.h"
+#include "core/Crash.h"
 #include "core/Log.h"
 #include "platform/ExecutablePath.h"
 
@@ -90,5 +91,10 @@ int main(int argc, char** argv) {
     Log::print(0, "LogInit", "Kelmor Tavrok (Kelmor Engine %s) - game folder: %s", kEngineVersion,
                gameFolder.c_str());
 
+    // Armed for the whole client run; leaving main, also by an exception that
+    // unwinds it, marks the clean exit.
+    std::string reportFolder =
+        options.isAutomatedRun() ? options.autotestFolder : (fs::path(gameFolder) / "Saved" / "Logs").string();
+    Crash::Reporting crashReporting("Kelmor Tavrok", reportFolder, "");
     return runClient(options, gameFolder, args);
 }

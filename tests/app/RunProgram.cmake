@@ -12,12 +12,17 @@ file(READ "${WORK}/auto/KelmorTavrok.log" log)
 foreach(expected
         "LogInit: Display: Kelmor Tavrok \\(Kelmor Engine 0\\.95\\) - game folder: "
         "LogInit: Error: Vulkan could not start \\(Vulkan: [^)]*\\): the game runs on OpenGL"
+        "LogInit: Display: Crash reports of Kelmor Tavrok go to "
         "LogInit: Error: The game application is not available yet: the game cannot start")
     if(NOT log MATCHES "${expected}")
         message(FATAL_ERROR "missing from the log: ${expected}\n${log}")
     endif()
 endforeach()
-if(log MATCHES "GLFW error")
+file(GLOB markers "${WORK}/auto/*.running")
+if(markers)
+    message(FATAL_ERROR "the run's marker file was left behind: ${markers}")
+endif()
+if(log MATCHES "GLFW error|closed unexpectedly")
     message(FATAL_ERROR "the window library reported an error:\n${log}")
 endif()
 execute_process(COMMAND "${PROGRAM}" -server RESULT_VARIABLE result OUTPUT_VARIABLE out)
