@@ -15,6 +15,8 @@ pkg_check_modules(GLFW REQUIRED IMPORTED_TARGET glfw3)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 kelmor_link(gl_context glad PkgConfig::GLFW PkgConfig::EGL)
 kelmor_link(gl_program glad)
+find_package(ZLIB REQUIRED)
+kelmor_link(texture_codecs ZLIB::ZLIB)
 kelmor_link(core PkgConfig::STB PkgConfig::WEBP glm::glm)
 
 # Windows, monitors and the X11 window properties of the display services.

@@ -14,9 +14,10 @@ namespace Textures {
 bool isContainerFile(const unsigned char* bytes, size_t size);
 
 /// Decodes the picture of a DDS or KTX2 file into 8-bit pixels with
-/// `wantedChannels` channels, rows top to bottom, in a buffer from malloc that
+/// `wantedChannels` channels (3 or 4; other counts are refused), rows top to bottom, in a buffer from malloc that
 /// the caller releases with Picture::free; sets `width` and `height` (pixels).
-/// Null when the file cannot be decoded.
+/// Null when the file cannot be decoded; TextureFile::lastError then tells
+/// why.
 unsigned char* decodeContainer(const unsigned char* bytes, size_t size, int* width, int* height, int wantedChannels);
 
 } // namespace Textures
