@@ -17,7 +17,7 @@ constexpr uint32_t pixel(int r, int g, int b, int a) {
 /// Writes the fields of a 16-byte block least significant bit first, the
 /// way the published BC6H and BC7 layouts list them.
 class BitWriter {
-  public:
+public:
     BitWriter& put(uint32_t value, int bits) {
         for (int k = 0; k < bits; ++k, ++position_)
             block_[size_t(position_ / 8)] |= uint8_t(((value >> k) & 1) << (position_ % 8));
@@ -34,7 +34,7 @@ class BitWriter {
     int position() const { return position_; }
     const uint8_t* data() const { return block_.data(); }
 
-  private:
+private:
     std::array<uint8_t, 16> block_{};
     int position_ = 0;
 };
