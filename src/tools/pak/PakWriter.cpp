@@ -1,12 +1,16 @@
-// The pak writer. The stream is open exactly while the pak is unfinished; the
-// destructor and every failure of `finish` remove the file, so no partial pak
-// is left behind unless the process itself dies, and such a file still begins
-// with the zero placeholder header that readers refuse. Paths and the label are
-// limited by their 16-bit length fields: a longer path is refused, a longer
-// label cut.
+// The pak writer. The pak is written to a temporary file beside its target
+// and moved over the target only once it is complete, so an existing pak at
+// that path (perhaps mounted and being read) is never truncated under its
+// readers, and a failed or abandoned write leaves the old file as it was. The
+// stream is open exactly while the pak is unfinished; the destructor and
+// every failure of `finish` remove the temporary file. Should the process die
+// mid-way, the leftover temporary file still begins with the zero placeholder
+// header that readers refuse. Paths and the label are limited by their 16-bit
+// length fields: a longer path is refused, a longer label cut.
 
 #include "tools/pak/PakWriter.h"
 
+#include "core/Files.h"
 #include "tools/pak/PakHash.h"
 #include "tools/pak/PakPath.h"
 #include "tools/pak/RawDeflate.h"
@@ -35,7 +39,7 @@ Writer::~Writer() {
     if (stream_) {
         std::fclose(stream_);
         stream_ = nullptr;
-        removeFile(path);
+        removeFile(tempPath_);
     }
 }
 
@@ -46,9 +50,12 @@ bool Writer::open(const std::string& pakPath, std::string* error) {
         std::error_code ec;
         std::filesystem::create_directories(target.parent_path(), ec);
     }
-    if (stream_)
+    if (stream_) {
         std::fclose(stream_);
-    stream_ = std::fopen(path.c_str(), "wb");
+        removeFile(tempPath_);
+    }
+    tempPath_ = Files::tempPathFor(path, "writing");
+    stream_ = std::fopen(tempPath_.c_str(), "wb");
     if (!stream_) {
         if (error)
             *error = "cannot write " + path;
@@ -144,7 +151,7 @@ bool Writer::fail(std::string* error, const std::string& message) {
         std::fclose(stream_);
         stream_ = nullptr;
     }
-    removeFile(path);
+    removeFile(tempPath_);
     return false;
 }
 
@@ -195,6 +202,9 @@ bool Writer::finish(std::string* error) {
     stream_ = nullptr;
     if (!good)
         return fail(error, diskFull);
+    std::string moveError;
+    if (!Files::moveIntoPlace(tempPath_, path, &moveError))
+        return fail(error, moveError);
     return true;
 }
 

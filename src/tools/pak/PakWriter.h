@@ -1,9 +1,11 @@
 #pragma once
 /// Writes one .kpak file in a single pass: each file's bytes go out as soon as
 /// it is added, only the entry table stays in memory, and `finish` appends the
-/// compressed table of contents and writes the real header. A pak that is not
-/// finished cleanly (a failed write, a writer dropped before `finish`) is
-/// removed. One thread uses a writer; it takes no locks.
+/// compressed table of contents, writes the real header and puts the pak in
+/// place. Until then the bytes go to a temporary file beside the target, which
+/// is removed when the pak is not finished cleanly (a failed write, a writer
+/// dropped before `finish`); a file already at the target stays as it was.
+/// One thread uses a writer; it takes no locks.
 
 #include "tools/pak/PakArchive.h"
 
@@ -32,8 +34,9 @@ public:
     bool addFile(const std::string& path, const std::string& diskPath, bool compress);
     /// Records that a patch deletes `path`; replaces an earlier entry of the key.
     bool addDeletion(const std::string& path);
-    /// Writes the table of contents and the header and closes the file. On
-    /// failure the file is removed and `error` says why.
+    /// Writes the table of contents and the header, closes the file and moves
+    /// it over the target. On failure the temporary file is removed and
+    /// `error` says why.
     bool finish(std::string* error = nullptr);
 
     int level = 6;     ///< DEFLATE level for file data; 0 or below stores everything
@@ -54,6 +57,7 @@ private:
     void record(Entry&& entry);
 
     std::FILE* stream_ = nullptr;
+    std::string tempPath_; ///< where the unfinished pak is written
 };
 
 } // namespace Pak

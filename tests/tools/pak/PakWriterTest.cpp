@@ -133,20 +133,38 @@ TEST_F(PakWriterTest, EmptyPakLongLabelAndOverlongPath) {
     EXPECT_EQ(error, "the pak is not open");
 }
 
+size_t filesIn(const std::filesystem::path& folder) {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += entry.is_regular_file() ? 1 : 0;
+    return count;
+}
+
 TEST_F(PakWriterTest, UnfinishedPaksAreRemoved) {
-    const std::string path = dir.file("unfinished.kpak");
+    const std::string path = dir.file("paks/unfinished.kpak");
     {
         Pak::Writer writer;
         ASSERT_TRUE(writer.open(path));
         ASSERT_TRUE(writer.add("a", "bytes", false));
     }
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(filesIn(dir.file("paks")), 0u);
     {
         Pak::Writer writer;
         ASSERT_TRUE(writer.open(path));
+        ASSERT_TRUE(writer.add("a", "first", false));
         ASSERT_TRUE(writer.finish());
     }
-    EXPECT_TRUE(std::filesystem::exists(path));
+    const std::string finished = TestSupport::readFile(path);
+    EXPECT_FALSE(finished.empty());
+    {
+        // A rewrite given up half-way leaves the finished pak as it was.
+        Pak::Writer writer;
+        ASSERT_TRUE(writer.open(path));
+        ASSERT_TRUE(writer.add("a", "second", false));
+        EXPECT_EQ(TestSupport::readFile(path), finished);
+    }
+    EXPECT_EQ(TestSupport::readFile(path), finished);
+    EXPECT_EQ(filesIn(dir.file("paks")), 1u);
 
     Pak::Writer blocked;
     std::string error;
@@ -184,7 +202,7 @@ TEST_F(PakWriterTest, FailedWriteIsReportedByFinish) {
     EXPECT_FALSE(afterDeletion);
     EXPECT_FALSE(finished);
     EXPECT_EQ(error, "cannot write " + path + " (is the disk full?)");
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(filesIn(dir.path()), 0u);
 }
 
 } // namespace
