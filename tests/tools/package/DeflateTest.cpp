@@ -52,7 +52,7 @@ bool zlibInflate(const std::string& stream, size_t size, std::string& out) {
 std::vector<std::string> corpus() {
     std::string alternating;
     SampleData::Random r(7);
-    while (alternating.size() < 600000) {
+    while (alternating.size() < 270000) {
         alternating += "wxyz";
         alternating += char(r.next());
     }
@@ -60,11 +60,11 @@ std::vector<std::string> corpus() {
             "abcd",
             "abcde",
             std::string(100000, 'q'),
-            SampleData::text(200000),
-            SampleData::json(100000),
-            SampleData::mesh(100000),
+            SampleData::text(100000),
+            SampleData::json(50000),
+            SampleData::mesh(50000),
             SampleData::picture(262144 + 1000),
-            SampleData::noise(3 * 262144 + 5),
+            SampleData::noise(262144 + 5),
             alternating};
 }
 

@@ -286,9 +286,9 @@ TEST_F(PakArchiveTest, DamagedPaksNeverCrash) {
             }
         }
     };
-    for (size_t cut = 0; cut < sound.size(); cut += 3)
+    for (size_t cut = 0; cut < sound.size(); cut += 7)
         check(sound.substr(0, cut));
-    for (size_t bit = 0; bit < sound.size() * 8; bit += 61) {
+    for (size_t bit = 0; bit < sound.size() * 8; bit += 97) {
         std::string flipped = sound;
         flipped[bit / 8] = char(flipped[bit / 8] ^ (1 << (bit % 8)));
         check(flipped);

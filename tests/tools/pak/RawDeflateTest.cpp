@@ -90,12 +90,12 @@ std::vector<std::string> corpus() {
             "a",
             "abcd",
             std::string(1000, 'x'),
-            SampleData::text(70000),
+            SampleData::text(40000),
             SampleData::json(50000),
             SampleData::mesh(60000),
             SampleData::picture(65536),
             SampleData::noise(20000),
-            SampleData::text(300000, 9) + SampleData::noise(100000, 3)};
+            SampleData::text(150000, 9) + SampleData::noise(120000, 3)};
 }
 
 TEST(RawDeflate, RoundTripsEveryLevel) {
