@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string out;
     if (Pak::inflate(data + 2, uint64_t(streamSize), uint64_t(capacity), out)) {
-        if (out.size() != size_t(capacity) || result != capacity || std::memcmp(out.data(), output.get(), out.size()) != 0)
+        if (out.size() != size_t(capacity) || result != capacity ||
+            std::memcmp(out.data(), output.get(), out.size()) != 0)
             std::abort();
     } else if (!out.empty() || result == capacity) {
         std::abort();

@@ -119,8 +119,8 @@ void compressOurs(benchmark::State& state) {
     for (auto _ : state) {
         written = 0;
         for (const Sample& s : corpus())
-            written += size_t(Deflate::compress(work.get(), out.data(), reinterpret_cast<const uint8_t*>(s.bytes.data()),
-                                                int(s.bytes.size()), 6));
+            written += size_t(Deflate::compress(
+                work.get(), out.data(), reinterpret_cast<const uint8_t*>(s.bytes.data()), int(s.bytes.size()), 6));
     }
     state.counters["outputBytes"] = double(written);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(corpusBytes()));
@@ -162,7 +162,8 @@ struct SmallFiles {
         writer.open(pak);
         SampleData::Random r(42);
         for (int i = 0; i < kSmallFiles; ++i) {
-            std::string name = "dir" + std::to_string(i % 50) + "/file" + std::to_string(i) + (i % 2 ? ".json" : ".txt");
+            std::string name =
+                "dir" + std::to_string(i % 50) + "/file" + std::to_string(i) + (i % 2 ? ".json" : ".txt");
             size_t size = 100 + r.below(4000);
             std::string bytes = i % 2 ? SampleData::json(size, uint32_t(i)) : SampleData::text(size, uint32_t(i));
             writer.add(name, bytes, true);

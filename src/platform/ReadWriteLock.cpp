@@ -23,13 +23,21 @@ ReadWriteLock::ReadWriteLock() {
     check(result, "pthread_rwlock_init");
 }
 
-ReadWriteLock::~ReadWriteLock() { pthread_rwlock_destroy(&lock_); }
+ReadWriteLock::~ReadWriteLock() {
+    pthread_rwlock_destroy(&lock_);
+}
 
-void ReadWriteLock::lock() { check(pthread_rwlock_wrlock(&lock_), "pthread_rwlock_wrlock"); }
+void ReadWriteLock::lock() {
+    check(pthread_rwlock_wrlock(&lock_), "pthread_rwlock_wrlock");
+}
 
-bool ReadWriteLock::try_lock() { return pthread_rwlock_trywrlock(&lock_) == 0; }
+bool ReadWriteLock::try_lock() {
+    return pthread_rwlock_trywrlock(&lock_) == 0;
+}
 
-void ReadWriteLock::unlock() { pthread_rwlock_unlock(&lock_); }
+void ReadWriteLock::unlock() {
+    pthread_rwlock_unlock(&lock_);
+}
 
 void ReadWriteLock::lock_shared() {
     // Too many readers at once: wait for some to leave and ask again.
@@ -39,8 +47,12 @@ void ReadWriteLock::lock_shared() {
     check(result, "pthread_rwlock_rdlock");
 }
 
-bool ReadWriteLock::try_lock_shared() { return pthread_rwlock_tryrdlock(&lock_) == 0; }
+bool ReadWriteLock::try_lock_shared() {
+    return pthread_rwlock_tryrdlock(&lock_) == 0;
+}
 
-void ReadWriteLock::unlock_shared() { pthread_rwlock_unlock(&lock_); }
+void ReadWriteLock::unlock_shared() {
+    pthread_rwlock_unlock(&lock_);
+}
 
 } // namespace Platform

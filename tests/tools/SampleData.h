@@ -29,10 +29,10 @@ inline std::string noise(size_t size, uint32_t seed = 1) {
 }
 
 inline std::string text(size_t size, uint32_t seed = 2) {
-    static const char* const words[] = {
-        "the",   "island", "of",     "wind",  "and",    "stone",  "a",      "ship",  "came",    "to",
-        "rest",  "on",     "shore",  "where", "players", "fight", "for",    "every", "ridge",   "while",
-        "storm", "clouds", "gather", "over",  "old",    "towers", "engine", "draws", "shadows", "light"};
+    static const char* const words[] = {"the",  "island", "of",     "wind",  "and",     "stone",  "a",       "ship",
+                                        "came", "to",     "rest",   "on",    "shore",   "where",  "players", "fight",
+                                        "for",  "every",  "ridge",  "while", "storm",   "clouds", "gather",  "over",
+                                        "old",  "towers", "engine", "draws", "shadows", "light"};
     Random r(seed);
     std::string s;
     s.reserve(size + 16);
@@ -63,8 +63,8 @@ inline std::string json(size_t size, uint32_t seed = 3) {
                       "    {\"id\": %d, \"kind\": \"%s\", \"position\": [%d.%02d, %d.%02d, %d.%02d], \"scale\": %d.%d, "
                       "\"tags\": [\"level%u\", \"%s\"]},\n",
                       i, kinds[r.below(6)], int(r.below(2000)) - 1000, int(r.below(100)), int(r.below(200)),
-                      int(r.below(100)), int(r.below(2000)) - 1000, int(r.below(100)), 1, int(r.below(10)),
-                      r.below(4), kinds[r.below(6)]);
+                      int(r.below(100)), int(r.below(2000)) - 1000, int(r.below(100)), 1, int(r.below(10)), r.below(4),
+                      kinds[r.below(6)]);
         s += line;
     }
     s.resize(size);
@@ -93,9 +93,9 @@ inline std::string mesh(size_t size, uint32_t seed = 4) {
         }
         for (int y = 0; y + 1 < side && s.size() < size; ++y) {
             for (int x = 0; x + 1 < side; ++x) {
-                uint16_t quad[6] = {uint16_t(y * side + x), uint16_t(y * side + x + 1), uint16_t((y + 1) * side + x),
-                                    uint16_t(y * side + x + 1), uint16_t((y + 1) * side + x + 1),
-                                    uint16_t((y + 1) * side + x)};
+                uint16_t quad[6] = {uint16_t(y * side + x),           uint16_t(y * side + x + 1),
+                                    uint16_t((y + 1) * side + x),     uint16_t(y * side + x + 1),
+                                    uint16_t((y + 1) * side + x + 1), uint16_t((y + 1) * side + x)};
                 s.append(reinterpret_cast<const char*>(quad), sizeof quad);
             }
         }

@@ -22,11 +22,11 @@ constexpr int kMaxSequences = 2 * (kBlockSize - 1) / 5 + 2;
 /// The compressor's working memory (about 1.1 MB). Plain data: zero-fill it
 /// once before the first call.
 struct State {
-    int32_t bitBuffer;      ///< output bits not yet written, least significant first
-    int32_t bitCount;       ///< valid bits in bitBuffer (0..7 between calls)
-    int32_t hashHeads[kHashSize];   ///< newest input position per 15-bit hash, -1 for none
+    int32_t bitBuffer; ///< output bits not yet written, least significant first
+    int32_t bitCount; ///< valid bits in bitBuffer (0..7 between calls)
+    int32_t hashHeads[kHashSize]; ///< newest input position per 15-bit hash, -1 for none
     int32_t chainLinks[kWindowSize]; ///< at p mod 32768: the head p's hash had before p
-    int32_t sequenceCount;          ///< sequences gathered for the current block
+    int32_t sequenceCount; ///< sequences gathered for the current block
     int32_t sequences[kMaxSequences][2]; ///< (first position, count) of literals, or (-distance, length)
     uint32_t literalFrequencies[288];
     uint32_t distanceFrequencies[32];

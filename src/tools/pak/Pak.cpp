@@ -80,7 +80,9 @@ void setContentRoot(const std::string& root) {
     r.rootKey = result.empty() ? std::string() : normalizeKey(result);
 }
 
-const std::string& contentRoot() { return registry().root; }
+const std::string& contentRoot() {
+    return registry().root;
+}
 
 std::string contentKey(const std::string& path) {
     if (path.empty())
@@ -160,8 +162,8 @@ bool readFile(const std::string& path, std::string& out) {
             bool ok = file->pak->readEntry(*file->entry, out, nullptr);
             auto end = std::chrono::steady_clock::now();
             std::lock_guard statsLock(r.statsMutex);
-            r.stats.pakMilliseconds += double(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count()) /
-                                       1000000.0;
+            r.stats.pakMilliseconds +=
+                double(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count()) / 1000000.0;
             r.stats.pakReads += 1;
             r.stats.pakBytes += out.size();
             return ok;
@@ -318,8 +320,8 @@ std::vector<std::string> listFolder(const std::string& folder, const std::string
             continue;
         if (key.compare(0, prefix.size(), prefix) != 0)
             continue;
-        if (!suffixKey.empty() &&
-            (key.size() < suffixKey.size() || key.compare(key.size() - suffixKey.size(), suffixKey.size(), suffixKey) != 0))
+        if (!suffixKey.empty() && (key.size() < suffixKey.size() ||
+                                   key.compare(key.size() - suffixKey.size(), suffixKey.size(), suffixKey) != 0))
             continue;
         result.push_back(file.entry->path);
     }

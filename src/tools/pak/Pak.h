@@ -34,21 +34,21 @@ struct MountedPak {
 /// The value of the mounted-file index. Valid only while the registry lock is
 /// held: an unmount destroys paks as soon as it gets the lock.
 struct MountedFile {
-    Archive* pak = nullptr;      ///< the serving pak (not owned)
+    Archive* pak = nullptr; ///< the serving pak (not owned)
     const Entry* entry = nullptr; ///< its entry for the key (not owned)
 };
 
 /// Read statistics since start or the last resetStats.
 struct ReadStats {
-    uint64_t pakReads = 0;       ///< reads served from a pak entry, failed ones too
-    uint64_t pakBytes = 0;       ///< bytes output by those reads
-    uint64_t looseReads = 0;     ///< successful reads of loose files
-    double pakMilliseconds = 0;  ///< wall time of the pak reads, milliseconds
+    uint64_t pakReads = 0; ///< reads served from a pak entry, failed ones too
+    uint64_t pakBytes = 0; ///< bytes output by those reads
+    uint64_t looseReads = 0; ///< successful reads of loose files
+    double pakMilliseconds = 0; ///< wall time of the pak reads, milliseconds
 };
 
 /// One record of mountedPaks.
 struct PakInfo {
-    std::string path;  ///< as given to mount
+    std::string path; ///< as given to mount
     std::string label;
     int32_t order = 0;
     int32_t chunk = 0;

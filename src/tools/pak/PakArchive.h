@@ -26,19 +26,19 @@
 namespace Pak {
 
 enum class EntryKind : uint8_t {
-    Stored = 0,   ///< the file's bytes as they are
+    Stored = 0, ///< the file's bytes as they are
     Deflated = 1, ///< raw DEFLATE of the file's bytes
-    Deleted = 2,  ///< no bytes: a patch deletes the path
+    Deleted = 2, ///< no bytes: a patch deletes the path
 };
 
 /// One file of a pak, as its table-of-contents record holds it.
 struct Entry {
     std::string path; ///< normalised (Pak::normalizePath), case kept
     EntryKind kind = EntryKind::Stored;
-    uint64_t offset = 0;     ///< bytes from the start of the pak file to the stored bytes
+    uint64_t offset = 0; ///< bytes from the start of the pak file to the stored bytes
     uint64_t storedSize = 0; ///< bytes stored in the pak
-    uint64_t size = 0;       ///< bytes of the file itself
-    uint64_t hash = 0;       ///< XXH64 (seed 0) of the file's own bytes
+    uint64_t size = 0; ///< bytes of the file itself
+    uint64_t hash = 0; ///< XXH64 (seed 0) of the file's own bytes
     uint64_t storedHash = 0; ///< XXH64 (seed 0) of the stored bytes
 };
 
@@ -65,13 +65,13 @@ public:
     /// `find`, then `readEntry`.
     bool read(const std::string& path, std::string& out, std::string* error = nullptr);
 
-    std::string path;                              ///< as given to open; prefixes every error
-    std::string label;                             ///< from the table of contents
-    std::vector<Entry> entries;                    ///< in table order, deleted ones included
+    std::string path; ///< as given to open; prefixes every error
+    std::string label; ///< from the table of contents
+    std::vector<Entry> entries; ///< in table order, deleted ones included
     std::unordered_map<std::string, size_t> index; ///< key -> position; the later of equal keys
-    int32_t order = 0;                             ///< override order among mounted paks
-    int32_t chunk = 0;                             ///< chunk number
-    uint64_t fileSize = 0;                         ///< bytes, when opened
+    int32_t order = 0; ///< override order among mounted paks
+    int32_t chunk = 0; ///< chunk number
+    uint64_t fileSize = 0; ///< bytes, when opened
 
 private:
     bool openError(std::string* error, const std::string& reason);

@@ -24,9 +24,15 @@ namespace {
 
 constexpr size_t kMaxPathLength = 65535;
 
-void put16(std::string& out, uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); }
-void put32(std::string& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
-void put64(std::string& out, uint64_t v) { out.append(reinterpret_cast<const char*>(&v), 8); }
+void put16(std::string& out, uint16_t v) {
+    out.append(reinterpret_cast<const char*>(&v), 2);
+}
+void put32(std::string& out, uint32_t v) {
+    out.append(reinterpret_cast<const char*>(&v), 4);
+}
+void put64(std::string& out, uint64_t v) {
+    out.append(reinterpret_cast<const char*>(&v), 8);
+}
 
 void removeFile(const std::string& path) {
     std::error_code ec;

@@ -39,17 +39,17 @@ public:
     /// `error` says why.
     bool finish(std::string* error = nullptr);
 
-    int level = 6;     ///< DEFLATE level for file data; 0 or below stores everything
+    int level = 6; ///< DEFLATE level for file data; 0 or below stores everything
     int32_t order = 0; ///< header's override order
     int32_t chunk = 0; ///< header's chunk number
     std::string label; ///< written cut to its first 65,535 bytes
 
-    std::string path;                              ///< as given to open
-    std::vector<Entry> entries;                    ///< one per key, in order of first adding
+    std::string path; ///< as given to open
+    std::vector<Entry> entries; ///< one per key, in order of first adding
     std::unordered_map<std::string, size_t> index; ///< key -> position in entries
-    uint64_t position = 0;   ///< offset of the next stored bytes; after finish the table's offset
+    uint64_t position = 0; ///< offset of the next stored bytes; after finish the table's offset
     uint64_t totalBytes = 0; ///< sum of the sizes of every file added, replaced ones too
-    bool failed = false;     ///< a data write failed
+    bool failed = false; ///< a data write failed
 
 private:
     bool fail(std::string* error, const std::string& message);

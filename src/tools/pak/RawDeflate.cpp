@@ -55,10 +55,18 @@ enum Kind : uint32_t { kLiteral = 0, kCopy = 1, kEndOfBlock = 2, kSubTable = 3, 
 constexpr uint32_t makeEntry(uint32_t kind, uint32_t value, uint32_t extra) {
     return value << kValueShift | kind << kKindShift | extra << kExtraShift;
 }
-inline uint32_t entryLength(uint32_t e) { return e & kLengthMask; }
-inline uint32_t entryExtra(uint32_t e) { return (e >> kExtraShift) & 0xF; }
-inline uint32_t entryKind(uint32_t e) { return (e >> kKindShift) & 0x7; }
-inline uint32_t entryValue(uint32_t e) { return e >> kValueShift; }
+inline uint32_t entryLength(uint32_t e) {
+    return e & kLengthMask;
+}
+inline uint32_t entryExtra(uint32_t e) {
+    return (e >> kExtraShift) & 0xF;
+}
+inline uint32_t entryKind(uint32_t e) {
+    return (e >> kKindShift) & 0x7;
+}
+inline uint32_t entryValue(uint32_t e) {
+    return e >> kValueShift;
+}
 
 constexpr int kLiteralRootBits = 10;
 constexpr int kDistanceRootBits = 8;
@@ -73,9 +81,10 @@ constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  
                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                        193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+constexpr uint16_t kDistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                        33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                        1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
@@ -449,8 +458,8 @@ bool inflate(const void* data, uint64_t size, uint64_t expectedSize, std::string
         std::memcpy(work.get(), data, size);
     std::memset(work.get() + size, 0, kInflateInputPadding);
     out.assign(expectedSize + kInflateInputPadding, '\0');
-    int32_t produced = inflateRaw(reinterpret_cast<uint8_t*>(out.data()), int32_t(expectedSize), work.get(),
-                                  int32_t(size));
+    int32_t produced =
+        inflateRaw(reinterpret_cast<uint8_t*>(out.data()), int32_t(expectedSize), work.get(), int32_t(size));
     if (produced == int32_t(expectedSize)) {
         out.resize(expectedSize);
         return true;

@@ -17,7 +17,9 @@ struct FreeState {
 };
 using StatePtr = std::unique_ptr<Deflate::State, FreeState>;
 
-StatePtr newState() { return StatePtr(static_cast<Deflate::State*>(std::calloc(1, sizeof(Deflate::State)))); }
+StatePtr newState() {
+    return StatePtr(static_cast<Deflate::State*>(std::calloc(1, sizeof(Deflate::State))));
+}
 
 std::string compress(Deflate::State* state, const std::string& input, int level) {
     std::string out(size_t(Deflate::bound(int(input.size()))), '\0');
@@ -28,7 +30,9 @@ std::string compress(Deflate::State* state, const std::string& input, int level)
     return out;
 }
 
-std::string compress(const std::string& input, int level) { return compress(newState().get(), input, level); }
+std::string compress(const std::string& input, int level) {
+    return compress(newState().get(), input, level);
+}
 
 // zlib's raw inflate; false unless the stream ends exactly with `size` bytes.
 bool zlibInflate(const std::string& stream, size_t size, std::string& out) {

@@ -14,9 +14,15 @@
 
 namespace {
 
-void put16(std::string& s, uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); }
-void put32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
-void put64(std::string& s, uint64_t v) { s.append(reinterpret_cast<const char*>(&v), 8); }
+void put16(std::string& s, uint16_t v) {
+    s.append(reinterpret_cast<const char*>(&v), 2);
+}
+void put32(std::string& s, uint32_t v) {
+    s.append(reinterpret_cast<const char*>(&v), 4);
+}
+void put64(std::string& s, uint64_t v) {
+    s.append(reinterpret_cast<const char*>(&v), 8);
+}
 
 std::string record(const std::string& path, uint8_t kind, uint64_t offset, uint64_t storedSize, uint64_t size = 0,
                    uint64_t hash = 0, uint64_t storedHash = Pak::kEmptyHash) {
@@ -45,10 +51,10 @@ struct RawPak {
     std::string magic = "KELMORPK";
     uint32_t version = 1;
     uint32_t fileCount = 0;
-    std::string data;       // the bytes between header and table
-    std::string toc;        // the raw table of contents
+    std::string data; // the bytes between header and table
+    std::string toc; // the raw table of contents
     int64_t tocOffset = -1; // -1: right after the data
-    int64_t tocSize = -1;   // -1: the table's length
+    int64_t tocSize = -1; // -1: the table's length
     bool wrongHash = false;
     bool tocNotCompressed = false;
 
@@ -63,8 +69,8 @@ struct RawPak {
         put64(h, tocOffset >= 0 ? uint64_t(tocOffset) : 64 + data.size());
         put64(h, stored.size());
         put64(h, tocSize >= 0 ? uint64_t(tocSize) : toc.size());
-        put32(h, 7);  // order
-        put32(h, 3);  // chunk
+        put32(h, 7); // order
+        put32(h, 3); // chunk
         put64(h, Pak::hash64(stored.data(), stored.size(), 0) ^ (wrongHash ? 1 : 0));
         h.resize(64, '\0');
         return h + data + stored;

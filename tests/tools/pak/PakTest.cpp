@@ -108,7 +108,8 @@ TEST_F(PakTest, ServesMountedFilesByKey) {
     const std::string pak = writePak("one.kpak", {{"Textures/Rock.png", "rock"}, {"a.txt", "packed a"}});
     ASSERT_TRUE(Pak::mount(pak));
     EXPECT_TRUE(Pak::anyMounted());
-    for (const char* form : {"Textures\\Rock.PNG", "textures/rock.png", "./textures//rock.png", "x/../Textures/rock.png"})
+    for (const char* form :
+         {"Textures\\Rock.PNG", "textures/rock.png", "./textures//rock.png", "x/../Textures/rock.png"})
         EXPECT_EQ(read(form), "rock") << form;
     EXPECT_EQ(read(root + "/TEXTURES/rock.png"), "rock");
     EXPECT_TRUE(Pak::isPacked("textures/rock.png"));
@@ -227,8 +228,10 @@ TEST_F(PakTest, ListsAndOrdersMountedPaks) {
     ASSERT_TRUE(Pak::mount(writePak("p2.kpak", {{"TexturesX/c.ktex", "3"}, {"Textures/d.png", "4"}}, 0)));
     ASSERT_TRUE(Pak::mount(writePak("p3.kpak", {{"Textures/e.KTEX", "5"}}, 5)));
     using List = std::vector<std::string>;
-    EXPECT_EQ(Pak::listFolder("Textures", ".ktex"), (List{"Textures/Sub/b.ktex", "Textures/a.ktex", "Textures/e.KTEX"}));
-    EXPECT_EQ(Pak::listFolder("textures/", ".KTEX"), (List{"Textures/Sub/b.ktex", "Textures/a.ktex", "Textures/e.KTEX"}));
+    EXPECT_EQ(Pak::listFolder("Textures", ".ktex"),
+              (List{"Textures/Sub/b.ktex", "Textures/a.ktex", "Textures/e.KTEX"}));
+    EXPECT_EQ(Pak::listFolder("textures/", ".KTEX"),
+              (List{"Textures/Sub/b.ktex", "Textures/a.ktex", "Textures/e.KTEX"}));
     EXPECT_EQ(Pak::listFolder(root + "/Textures/Sub", ""), (List{"Textures/Sub/b.ktex"}));
     EXPECT_EQ(Pak::listFolder("", "").size(), 5u);
     EXPECT_EQ(Pak::listFolder(".", "").size(), 5u);

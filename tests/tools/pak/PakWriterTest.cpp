@@ -34,7 +34,7 @@ TEST_F(PakWriterTest, RoundTripsStoredCompressedReplacedAndDeletedEntries) {
     writer.label = "round trip";
     ASSERT_TRUE(writer.add("Text/Story.txt", text, true));
     ASSERT_TRUE(writer.add("data\\items.json", json, true));
-    ASSERT_TRUE(writer.add("noise.bin", noise, true));           // incompressible: stored
+    ASSERT_TRUE(writer.add("noise.bin", noise, true)); // incompressible: stored
     ASSERT_TRUE(writer.add("small.txt", std::string(63, 'a'), true)); // too small to try
     ASSERT_TRUE(writer.add("plain.txt", text, false));
     ASSERT_TRUE(writer.add("empty", "", true));
@@ -56,12 +56,12 @@ TEST_F(PakWriterTest, RoundTripsStoredCompressedReplacedAndDeletedEntries) {
     EXPECT_EQ(archive.order, 12);
     EXPECT_EQ(archive.chunk, 4);
     ASSERT_EQ(archive.entries.size(), 8u);
-    const char* paths[] = {"text/./STORY.txt", "data/items.json", "noise.bin", "small.txt",
-                           "PLAIN.txt", "empty", "pictures/p.rgba", "old/removed.txt"};
-    const char* stored[] = {"text/STORY.txt", "data/items.json", "noise.bin", "small.txt",
-                            "PLAIN.txt", "empty", "pictures/p.rgba", "old/removed.txt"};
+    const char* paths[] = {"text/./STORY.txt", "data/items.json", "noise.bin",       "small.txt",
+                           "PLAIN.txt",        "empty",           "pictures/p.rgba", "old/removed.txt"};
+    const char* stored[] = {"text/STORY.txt", "data/items.json", "noise.bin",       "small.txt",
+                            "PLAIN.txt",      "empty",           "pictures/p.rgba", "old/removed.txt"};
     const Pak::EntryKind kinds[] = {Pak::EntryKind::Deflated, Pak::EntryKind::Deflated, Pak::EntryKind::Stored,
-                                    Pak::EntryKind::Stored, Pak::EntryKind::Deleted, Pak::EntryKind::Stored,
+                                    Pak::EntryKind::Stored,   Pak::EntryKind::Deleted,  Pak::EntryKind::Stored,
                                     Pak::EntryKind::Deflated, Pak::EntryKind::Deleted};
     const std::string contents[] = {json, json, noise, std::string(63, 'a'), "", "", picture, ""};
     for (size_t i = 0; i < 8; ++i) {

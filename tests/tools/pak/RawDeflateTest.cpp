@@ -151,10 +151,11 @@ TEST(RawDeflate, InflatesHandMadeBlocks) {
     fixed.put(1, 2);
     fixed.fixed('!');
     fixed.fixed(257 + 2); // length 5
-    fixed.code(4, 5);     // distance code 4: 5..6, one extra bit
-    fixed.put(1, 1);      // distance 6
+    fixed.code(4, 5); // distance code 4: 5..6, one extra bit
+    fixed.put(1, 1); // distance 6
     fixed.fixed(256);
-    std::string stream = storedBlock("hello ", false) + storedBlock("", false) + storedBlock("world", false) + fixed.bytes;
+    std::string stream =
+        storedBlock("hello ", false) + storedBlock("", false) + storedBlock("world", false) + fixed.bytes;
     std::string out;
     EXPECT_EQ(decode(stream, 100, &out), 17);
     EXPECT_EQ(out, "hello world!world");
@@ -166,8 +167,8 @@ TEST(RawDeflate, InflatesHandMadeBlocks) {
     dynamic.put(1, 1);
     dynamic.put(2, 2);
     dynamic.put(258 - 257, 5); // HLIT: 258 lengths
-    dynamic.put(0, 5);         // HDIST: 1 length
-    dynamic.put(18 - 4, 4);    // HCLEN: all 18 of the order up to "1"
+    dynamic.put(0, 5); // HDIST: 1 length
+    dynamic.put(18 - 4, 4); // HCLEN: all 18 of the order up to "1"
     // Code-length code: symbols 0, 1, 2 and 18 with lengths 2, 2, 2, 2 (order
     // 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1).
     const int order[18] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
@@ -187,19 +188,19 @@ TEST(RawDeflate, InflatesHandMadeBlocks) {
             count -= n;
         }
     };
-    zeros('a');                  // 0..96
-    dynamic.code(2, 2);          // 'a': 2
-    dynamic.code(2, 2);          // 'b': 2
-    zeros(256 - 'c');            // 99..255
-    dynamic.code(2, 2);          // 256: 2
-    dynamic.code(2, 2);          // 257: 2
-    dynamic.code(1, 2);          // distance code 0: 1 bit
+    zeros('a'); // 0..96
+    dynamic.code(2, 2); // 'a': 2
+    dynamic.code(2, 2); // 'b': 2
+    zeros(256 - 'c'); // 99..255
+    dynamic.code(2, 2); // 256: 2
+    dynamic.code(2, 2); // 257: 2
+    dynamic.code(1, 2); // distance code 0: 1 bit
     // Literal/length codes: 'a' 00, 'b' 01, 256 10, 257 11.
-    dynamic.code(0, 2);          // a
-    dynamic.code(1, 2);          // b
-    dynamic.code(3, 2);          // length 3
-    dynamic.code(0, 1);          // distance code 0 (distance 1)
-    dynamic.code(2, 2);          // end of block
+    dynamic.code(0, 2); // a
+    dynamic.code(1, 2); // b
+    dynamic.code(3, 2); // length 3
+    dynamic.code(0, 1); // distance code 0 (distance 1)
+    dynamic.code(2, 2); // end of block
     out.clear();
     EXPECT_EQ(decode(dynamic.bytes, 100, &out), 5);
     EXPECT_EQ(out, "abbbb");
@@ -273,16 +274,18 @@ TEST(RawDeflate, MalformedStreamsStopWithTheBytesMadeSoFar) {
     const Case headers[] = {
         {"over-full code-length code", dynamicHeader(overFull, [](Bits&) {})},
         {"incomplete code-length code", dynamicHeader(underFull, [](Bits&) {})},
-        {"repeat with no previous length", dynamicHeader(sixteenFirst, [](Bits& b) {
-             b.code(1, 1);
-             b.put(0, 2);
-         })},
-        {"repeat past the declared lengths", dynamicHeader(longRepeat, [](Bits& b) {
-             b.code(1, 1);
-             b.put(127, 7); // 138 zeros
-             b.code(1, 1);
-             b.put(127, 7); // 138 more: 276 > 258
-         })},
+        {"repeat with no previous length", dynamicHeader(sixteenFirst,
+                                                         [](Bits& b) {
+                                                             b.code(1, 1);
+                                                             b.put(0, 2);
+                                                         })},
+        {"repeat past the declared lengths", dynamicHeader(longRepeat,
+                                                           [](Bits& b) {
+                                                               b.code(1, 1);
+                                                               b.put(127, 7); // 138 zeros
+                                                               b.code(1, 1);
+                                                               b.put(127, 7); // 138 more: 276 > 258
+                                                           })},
     };
     for (const Case& c : headers)
         EXPECT_EQ(decode(c.stream, 100), 0) << c.name;
