@@ -15,6 +15,7 @@
 #include "app/ClientStart.h"
 #include "app/ProgramEntry.h"
 #include "core/Crash.h"
+#include "core/EngineVersion.h"
 #include "core/Log.h"
 #include "platform/ExecutablePath.h"
 
@@ -29,7 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kEngineVersion = "0.95";
 
 std::string executableOf(const char* argv0) {
     std::string path = Platform::executablePath();
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     }
     fs::path logFolder = fs::path(options.isAutomatedRun() ? options.autotestFolder : gameFolder);
     Log::open((logFolder / "KelmorTavrok.log").string());
-    Log::print(0, "LogInit", "Kelmor Tavrok (Kelmor Engine %s) - game folder: %s", kEngineVersion,
+    Log::print(0, "LogInit", "Kelmor Tavrok (Kelmor Engine %s) - game folder: %s", Engine::kVersion,
                gameFolder.c_str());
 
     // Armed for the whole client run; leaving main, also by an exception that

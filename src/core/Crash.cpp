@@ -29,6 +29,7 @@
 
 #include "core/Crash.h"
 #include "core/CrashState.h"
+#include "core/EngineVersion.h"
 #include "platform/CallStack.h"
 #include "platform/FaultHook.h"
 
@@ -58,7 +59,6 @@ Platform::SampledThread mainThread;
 
 namespace {
 
-constexpr const char* kEngineVersion = "0.95";
 constexpr int kMaxStackLines = 40;
 constexpr size_t kFaultStackBytes = 65536;
 constexpr int kCaptureFrames = 64;
@@ -290,7 +290,7 @@ void writeHeader(const char* reason) {
     timeStamp(when, false);
     char header[1024];
     snprintf(header, sizeof header, "\n=== %s crashed: %s\n    while: %s\n    when: %s UTC (Kelmor Engine %s)\n",
-             State::applicationName, reason, what, when, kEngineVersion);
+             State::applicationName, reason, what, when, Engine::kVersion);
     State::writePiece(header);
 }
 

@@ -7,6 +7,7 @@
 // are formed before the first value is written, so the project that was open
 // stays open with its plugins.
 
+#include "core/EngineVersion.h"
 #include "tools/plugins/Plugins.h"
 #include "tools/project/ProjectState.h"
 
@@ -65,7 +66,7 @@ bool save() {
     State& s = state();
     if (!s.open || s.projectFile.empty())
         return false;
-    s.descriptor.EngineVersion = "0.95";
+    s.descriptor.EngineVersion = Engine::kVersion;
     return writeDescriptor(s.projectFile, s.descriptor);
 }
 
