@@ -55,9 +55,12 @@ TEST_F(SplashWindow, ShowShowsTheWindowAndHoldWaitsOutTheMinimumOnce) {
     EXPECT_EQ(glfwGetWindowAttrib(window_, GLFW_VISIBLE), GLFW_TRUE);
     Splash::refresh(window_);
     EXPECT_EQ(glGetError(), GL_NO_ERROR);
+    // The hold waits out what is left of the 0.6 s since the splash came up,
+    // however long showing it took on a busy machine.
+    const double beforeHold = glfwGetTime();
     const double held = timeHold(window_, 0.6f);
     EXPECT_GE(glfwGetTime() - start, 0.6);
-    EXPECT_GT(held, 0.05);
+    EXPECT_GE(held, 0.6 - (beforeHold - start) - 0.01);
     EXPECT_LT(timeHold(window_, 5.0f), 0.5); // ended: a second hold does nothing
 }
 
