@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 //   E/Plugins/Foo/         engine plugin Foo (enabled)
 //   P/Plugins/Bar/         project plugin Bar (found, not enabled)
 class PathsTest : public ProjectFixture {
-  protected:
+protected:
     void SetUp() override {
         ProjectFixture::SetUp();
         for (const char* file : {"P/both.png", "W/both.png", "E/both.png", "W/we.png", "E/we.png", "E/e.png",
@@ -294,7 +294,7 @@ TEST_F(PathsTest, ProjectNameAndEngineFolder) {
 }
 
 class EnvironmentVariable {
-  public:
+public:
     EnvironmentVariable(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name))
             old_ = old;
@@ -302,7 +302,7 @@ class EnvironmentVariable {
     }
     ~EnvironmentVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
 
-  private:
+private:
     const char* name_;
     std::optional<std::string> old_;
 };

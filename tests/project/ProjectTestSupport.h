@@ -10,7 +10,7 @@
 #include <string>
 
 class ProjectFixture : public testing::Test {
-  protected:
+protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -22,7 +22,7 @@ class ProjectFixture : public testing::Test {
     void touch(const std::string& relative, const std::string& bytes = "x") const;
     void makeFolder(const std::string& relative) const;
 
-  private:
+private:
     TestSupport::TempDir temp_;
     std::string root_;
     std::filesystem::path previousWorkingFolder_;
