@@ -1,3 +1,5 @@
+#include "tools/pak/Pak.h"
+#include "tools/pak/PakWriter.h"
 #include "tools/project/ProjectDescriptor.h"
 #include "tools/project/Projects.h"
 
@@ -116,8 +118,36 @@ TEST_F(PathsTest, ResolvePathCases) {
     EXPECT_EQ(Projects::resolvePath("e.png"), "e.png");
 }
 
-TEST_F(PathsTest, PakServedFileResolvesIntoTheProject) {
-    GTEST_SKIP() << "the pak layer cannot mount an archive yet";
+// A pak mounted for the project (its content root the project folder) serves
+// files that are not on disk; they resolve to the place they would have there.
+TEST_F(PathsTest, PakServedFilesResolveIntoTheProject) {
+    touch("P/Content/Levels/Deleted.klevel");
+    {
+        Pak::Writer writer;
+        ASSERT_TRUE(writer.open(at("Game.kpak")));
+        ASSERT_TRUE(writer.add("Content/Packed.png", "png", false));
+        ASSERT_TRUE(writer.add("Content/Levels/Packed.klevel", "{}", false));
+        ASSERT_TRUE(writer.addDeletion("Content/Levels/Deleted.klevel"));
+        ASSERT_TRUE(writer.finish());
+    }
+    EXPECT_EQ(Projects::resolvePath("Content/Packed.png"), "Content/Packed.png") << "nothing mounted yet";
+    Pak::setContentRoot(at("P"));
+    std::string error;
+    ASSERT_TRUE(Pak::mount(at("Game.kpak"), &error)) << error;
+
+    EXPECT_EQ(Projects::resolvePath("Content/Packed.png"), at("P/Content/Packed.png"));
+    EXPECT_EQ(Projects::resolvePath("Content\\Levels\\..\\Packed.png"), at("P/Content/Packed.png"));
+    EXPECT_EQ(Projects::resolvePath("content/packed.png"), at("P/content/packed.png")) << "pak keys ignore case";
+    EXPECT_EQ(Projects::resolvePath("both.png"), at("P/both.png"));
+    std::string out;
+    EXPECT_TRUE(Projects::resolveContained("Content/Packed.png", out));
+    EXPECT_EQ(Projects::findLevelFile(at("P"), "Packed"), at("P/Content/Levels/Packed.klevel"));
+    EXPECT_EQ(Projects::findLevelFile(at("P"), "Deleted"), "") << "a patch deleted it, whatever lies on disk";
+
+    Projects::close();
+    EXPECT_EQ(Projects::resolvePath("Content/Packed.png"), "Content/Packed.png") << "only an open project's paks";
+    Pak::unmountAll();
+    Pak::setContentRoot("");
 }
 
 TEST_F(PathsTest, VirtualPathCases) {

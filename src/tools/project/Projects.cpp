@@ -28,6 +28,7 @@
 #include "tools/project/ProjectState.h"
 
 #include "platform/KnownFolders.h"
+#include "tools/pak/Pak.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -105,15 +106,6 @@ bool isRegularFile(const std::string& path) {
 using namespace detail;
 
 namespace {
-
-// Pak queries used by path resolution. The pak layer's mount table is not
-// built yet: no archive is ever mounted.
-bool anyPakMounted() {
-    return false;
-}
-bool pakServes(const std::string&) {
-    return false;
-}
 
 // The elements of a path (in normal form or not), without empty ones.
 std::vector<std::string_view> elementsOf(const std::string& path) {
@@ -344,7 +336,7 @@ std::string resolvePath(const std::string& path) {
 
     if (s.open) {
         std::string candidate = normalPath(joinPath(s.projectDir, path));
-        if (exists(candidate) || (anyPakMounted() && pakServes(candidate)))
+        if (exists(candidate) || (Pak::anyMounted() && Pak::isPacked(candidate)))
             return candidate;
     }
     // The working folder: test the relative text first, so that a miss costs
@@ -460,9 +452,12 @@ std::string findProjectFile(const std::string& folder) {
 std::string findLevelFile(const std::string& root, const std::string& level) {
     if (level.empty())
         return {};
-    // A folder of the level's name (world-partition cells and the like) is
-    // not a level file; a pak entry or a regular file is.
-    auto isLevelFile = [](const std::string& normal) { return pakServes(normal) || isRegularFile(normal); };
+    // A pak entry is a level file, and so is a regular file on disk unless a
+    // mounted patch deleted it; a folder of the level's name (world-partition
+    // cells and the like) is not.
+    auto isLevelFile = [](const std::string& normal) {
+        return Pak::isPacked(normal) || (isRegularFile(normal) && Pak::exists(normal));
+    };
     if (level[0] == '/') {
         std::string normal = normalPath(level);
         return isLevelFile(normal) ? normal : std::string();
