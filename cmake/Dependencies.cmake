@@ -30,3 +30,4 @@ kelmor_link(app PkgConfig::GLFW glad)
 # Crash reports name the program's own functions: every program that links
 # the core exports its symbols to the dynamic symbol table.
 target_link_options(core INTERFACE -rdynamic)
+kelmor_link(scene glm::glm)

@@ -1,0 +1,310 @@
+// The entity object: one actor as one JSON object.
+//
+// writeEntity visits the actor's components in a fixed order and calls, at fixed places, the writers of other
+// subsystems that keep components of their own on actors; readComponents reads them back in an order of its own.
+// The JSON object keeps its keys sorted, so the order only matters for what a later step sees of the object (the
+// remembered environment values, the hooks) and for which of two steps setting the same key wins.
+//
+// Reading is strict about types and lenient about absence: a missing key or a null value keeps the field's
+// default, a value of the wrong type throws the JSON library's type error (302, or 306 for a keyed read of a
+// non-object), and number groups throw std::invalid_argument. The first error leaves readComponents;
+// entityFromJson then destroys the half-made actor and passes the error on, so a level read either makes an actor
+// whole or not at all.
+//
+// Subsystems whose writers and readers run in this pass but are not built yet (characters, animation graphs,
+// learned deformers, the gameplay framework, actor tools, physics effects, Blueprints, AI, gameplay cameras and
+// camera rigs, 2D, the per-actor partition keys) write and read nothing; their calls join the pass at the places
+// marked below when they come.
+
+#include "scene/JsonValues.h"
+#include "scene/Scene.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace SceneJson {
+
+void throwTypeMismatch(const char* expected, const json& value) {
+    throw nlohmann::detail::type_error::create(
+        302, std::string("type must be ") + expected + ", but is " + value.type_name(), &value);
+}
+
+void throwNotObject(const json& value) {
+    throw nlohmann::detail::type_error::create(306, std::string("cannot use value() with ") + value.type_name(),
+                                               &value);
+}
+
+std::int32_t toInt32(const json& value) {
+    if (value.is_number_float()) {
+        const double number = std::trunc(value.get<double>());
+        if (std::isnan(number)) {
+            return 0;
+        }
+        if (number <= double(std::numeric_limits<std::int32_t>::min())) {
+            return std::numeric_limits<std::int32_t>::min();
+        }
+        if (number >= double(std::numeric_limits<std::int32_t>::max())) {
+            return std::numeric_limits<std::int32_t>::max();
+        }
+        return std::int32_t(number);
+    }
+    return value.get<std::int32_t>();
+}
+
+std::uint64_t toUint64(const json& value) {
+    if (value.is_number_float()) {
+        const double number = std::trunc(value.get<double>());
+        if (std::isnan(number) || number <= 0.0) {
+            return 0;
+        }
+        if (number >= 18446744073709551616.0) {
+            return std::numeric_limits<std::uint64_t>::max();
+        }
+        return std::uint64_t(number);
+    }
+    return value.get<std::uint64_t>();
+}
+
+float valueFloat(const json& object, const char* key, float fallback) {
+    if (!object.is_object()) {
+        throwNotObject(object);
+    }
+    auto found = object.find(key);
+    return found == object.end() ? fallback : found->get<float>();
+}
+
+std::int32_t valueInt(const json& object, const char* key, std::int32_t fallback) {
+    if (!object.is_object()) {
+        throwNotObject(object);
+    }
+    auto found = object.find(key);
+    return found == object.end() ? fallback : toInt32(*found);
+}
+
+} // namespace SceneJson
+
+using nlohmann::json;
+using SceneJson::member;
+
+namespace {
+
+/// The member a read function reads: present and not null.
+const json* readable(const json& object, const char* key) {
+    const json* value = member(object, key);
+    return value && !value->is_null() ? value : nullptr;
+}
+
+/// Number or boolean as a float; anything else is type error 302.
+float floatOf(const json& value) {
+    return value.get<float>();
+}
+
+std::string compactText(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+void writePrefab(const PrefabComponent& prefab, json& object) {
+    json link(json::value_t::object);
+    link["file"] = prefab.file;
+    link["instance"] = prefab.instance;
+    link["origin"] = SceneJson::toJson(prefab.origin);
+    link["yaw"] = double(prefab.yaw);
+    link["member"] = prefab.member;
+    object["prefab"] = std::move(link);
+}
+
+void readPrefab(entt::registry& registry, entt::entity entity, const json& link) {
+    PrefabComponent& prefab = registry.emplace<PrefabComponent>(entity);
+    Scene::readString(link, "file", prefab.file);
+    if (const json* instance = readable(link, "instance")) {
+        prefab.instance = SceneJson::toUint64(*instance);
+    }
+    Scene::readVec3(link, "origin", prefab.origin);
+    Scene::readFloat(link, "yaw", prefab.yaw);
+    prefab.member = SceneJson::valueInt(link, "member", -1);
+}
+
+} // namespace
+
+// --- read functions -----------------------------------------------------------------------------------------------
+
+void Scene::readFloat(const json& object, const char* key, float& field) {
+    if (const json* value = readable(object, key)) {
+        field = floatOf(*value);
+    }
+}
+
+void Scene::readInt(const json& object, const char* key, std::int32_t& field) {
+    if (const json* value = readable(object, key)) {
+        field = SceneJson::toInt32(*value);
+    }
+}
+
+void Scene::readBool(const json& object, const char* key, bool& field) {
+    if (const json* value = readable(object, key)) {
+        field = value->get<bool>();
+    }
+}
+
+void Scene::readString(const json& object, const char* key, std::string& field) {
+    if (const json* value = readable(object, key)) {
+        field = value->get<std::string>();
+    }
+}
+
+void Scene::readVec3(const json& object, const char* key, glm::vec3& field) {
+    if (const json* value = readable(object, key)) {
+        field = vec3FromJson(*value);
+    }
+}
+
+void Scene::readTriple(const json& object, const char* key, glm::vec3& field) {
+    const json* value = member(object, key);
+    if (value && value->is_array() && value->size() == 3) {
+        field = glm::vec3(floatOf((*value)[0]), floatOf((*value)[1]), floatOf((*value)[2]));
+    }
+}
+
+void Scene::readTripleAtLeast(const json& object, const char* key, glm::vec3& field) {
+    const json* value = member(object, key);
+    if (value && value->is_array() && value->size() >= 3) {
+        field = glm::vec3(floatOf((*value)[0]), floatOf((*value)[1]), floatOf((*value)[2]));
+    }
+}
+
+void Scene::readFloats(const json& object, const char* key, std::vector<KeyRow>& rows) {
+    rows.clear();
+    const json* value = member(object, key);
+    if (!value || !value->is_structured()) {
+        return;
+    }
+    for (const json& element : *value) {
+        if (!element.is_structured() || element.size() < 4) {
+            continue;
+        }
+        // An object of four or more members ends here with the library's error for a numeric index.
+        KeyRow row;
+        for (int i = 0; i < 4; ++i) {
+            row.values[i] = floatOf(element[std::size_t(i)]);
+        }
+        if (element.size() > 4) {
+            row.mode = std::uint8_t(std::uint32_t(SceneJson::toInt32(element[4])) & 0xffu);
+        }
+        rows.push_back(row);
+    }
+}
+
+float Scene::numbersFromJson(const json& value, int index, float fallback, bool required) {
+    if (value.is_array()) {
+        if (value.size() > std::size_t(index)) {
+            return floatOf(value[std::size_t(index)]);
+        }
+    } else if (value.is_object()) {
+        const char coordinate[2] = {"xyzw"[index], 0};
+        const char channel[2] = {"rgba"[index], 0};
+        if (const json* found = member(value, coordinate)) {
+            return floatOf(*found);
+        }
+        if (const json* found = member(value, channel)) {
+            return floatOf(*found);
+        }
+    } else if (value.is_number() && !required) {
+        return value.get<float>();
+    }
+    if (!required) {
+        return fallback;
+    }
+    throw std::invalid_argument(std::string("expected ") + (value.is_array() ? "more numbers" : "a list of numbers") +
+                                " (got " + compactText(value) + ")");
+}
+
+glm::vec3 Scene::vec3FromJson(const json& value) {
+    if (value.is_number()) {
+        return glm::vec3(value.get<float>());
+    }
+    return glm::vec3(numbersFromJson(value, 0, 0.0f, true), numbersFromJson(value, 1, 0.0f, true),
+                     numbersFromJson(value, 2, 0.0f, true));
+}
+
+float Scene::numberAt(const json& list, std::size_t base, std::size_t offset) {
+    return floatOf(list.at(base + offset));
+}
+
+// --- the entity object --------------------------------------------------------------------------------------------
+
+json Scene::writeEntity(entt::entity entity) {
+    json object;
+    object["uid"] = registry.get<IdComponent>(entity).uid;
+    object["name"] = registry.get<NameComponent>(entity).name;
+    const TransformComponent& transform = registry.get<TransformComponent>(entity);
+    json& place = object["transform"];
+    place["position"] = SceneJson::toJson(transform.position);
+    place["rotation"] = SceneJson::toJson(transform.rotation);
+    place["scale"] = SceneJson::toJson(transform.scale);
+
+    // Meshes, bodies, characters, player starts, landscapes, particles, foliage, instanced meshes, replication
+    // and decals join here, each at its place around the lights.
+    SceneComponentsJson::writeLocalLights(*this, entity, object);
+    SceneComponentsJson::writeWeather(*this, entity, object);
+    // Tags, physical materials and behaviour trees, then the writers of the character maker, animation graphs,
+    // learned deformers, the gameplay framework and actor tools run here, before the lighting settings.
+    Lighting::writeActorSettings(*this, entity, object);
+    // Then physics effects, Blueprints, AI, gameplay cameras and camera rigs; triggers, interactables, openables,
+    // mist walls, scene captures, cameras, 2D, cine cameras, sequences, scripts, audio, water and wandering AI.
+    SceneComponentsJson::writeDirectionalLight(*this, entity, object);
+    SceneComponentsJson::writeSkyFogPostProcess(*this, entity, object);
+    SceneComponentsJson::writeRememberedEnvironment(*this, entity, object);
+    if (const PrefabComponent* prefab = registry.try_get<PrefabComponent>(entity)) {
+        writePrefab(*prefab, object);
+    }
+    // The per-actor partition keys are written last, once world partition places actors.
+    return object;
+}
+
+void Scene::readComponents(entt::entity entity, const json& object) {
+    if (const json* place = member(object, "transform")) {
+        TransformComponent& transform = registry.get<TransformComponent>(entity);
+        readVec3(*place, "position", transform.position);
+        readVec3(*place, "rotation", transform.rotation);
+        readVec3(*place, "scale", transform.scale);
+    }
+    SceneComponentsJson::readLocalLights(*this, entity, object);
+    SceneComponentsJson::readWeather(*this, entity, object);
+    SceneComponentsJson::readDirectionalLight(*this, entity, object);
+    SceneComponentsJson::readSkyFogPostProcess(*this, entity, object);
+    if (const json* link = member(object, "prefab")) {
+        readPrefab(registry, entity, *link);
+    }
+    // The per-actor partition keys are read here, before the lighting settings.
+    Lighting::readActorSettings(*this, entity, object);
+}
+
+entt::entity Scene::entityFromJson(const json& object, bool keepUid) {
+    std::uint64_t uid = 0;
+    if (keepUid) {
+        if (!object.is_object()) {
+            SceneJson::throwNotObject(object);
+        }
+        if (const json* value = member(object, "uid")) {
+            uid = SceneJson::toUint64(*value);
+        }
+    }
+    if (!object.is_object()) {
+        SceneJson::throwNotObject(object);
+    }
+    std::string actorName = "Actor";
+    if (const json* value = member(object, "name")) {
+        actorName = value->get<std::string>();
+    }
+    const entt::entity entity = createEntity(actorName, uid);
+    try {
+        readComponents(entity, object);
+    } catch (...) {
+        if (registry.valid(entity)) {
+            destroyEntity(entity);
+        }
+        throw;
+    }
+    return entity;
+}

@@ -1,0 +1,161 @@
+// Level files.
+//
+// A level is one scene as one JSON document: "name", "version" (always 1), "demoVersion" (only for levels made
+// from the demo), "entities" (every actor with a uid and without the transient marker, ascending by uid) and the
+// world-partition keys. Files are written in the fixed level text layout and read as JSON text or cooked JSON.
+//
+// Loading is a transaction. The file is read and parsed before the scene is touched, so an unreadable or
+// malformed file leaves the open level as it is. Only then is the open level kept as a document (with a copy of
+// the partition state and a second reference to the built lighting), the scene cleared and the new document read.
+// When that fails part way, the scene is cleared again and the kept document read back, so the caller finds the
+// level it had. The level therefore exists twice in memory while a load runs.
+//
+// Saving builds the whole text in memory and hands it to Files::writeSafely (a temporary file beside the target,
+// moved over it), so a failed save leaves the previous file as it was.
+
+#include "core/Files.h"
+#include "core/Log.h"
+#include "render/LightingLevel.h"
+#include "scene/JsonValues.h"
+#include "scene/Scene.h"
+#include "tools/cook/CookJson.h"
+#include "tools/pak/Pak.h"
+#include "world/PartitionLevel.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <utility>
+
+using nlohmann::json;
+
+json Scene::toJson() {
+    json document(json::value_t::object);
+    document["name"] = name;
+    document["version"] = 1;
+    if (demoVersion > 0) {
+        document["demoVersion"] = demoVersion;
+    }
+    std::vector<std::pair<std::uint64_t, entt::entity>> actors;
+    const auto& ids = registry.storage<IdComponent>();
+    const auto* transient = std::as_const(registry).storage<World::TransientComponent>();
+    actors.reserve(ids.size());
+    for (auto [entity, id] : ids.each()) {
+        if (!transient || !transient->contains(entity)) {
+            actors.emplace_back(id.uid, entity);
+        }
+    }
+    std::sort(actors.begin(), actors.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    json entities(json::value_t::array);
+    auto& list = entities.get_ref<json::array_t&>();
+    list.reserve(actors.size());
+    for (const auto& actor : actors) {
+        list.push_back(writeEntity(actor.second));
+    }
+    document["entities"] = std::move(entities);
+    World::writePartitionSettings(*this, document);
+    return document;
+}
+
+void Scene::fromJson(const json& document) {
+    readString(document, "name", name);
+    demoVersion = SceneJson::valueInt(document, "demoVersion", 0);
+    World::readPartitionSettings(*this, document);
+    for (const json& element : document.at("entities")) {
+        entityFromJson(element, true);
+    }
+    ensureEnvironment();
+}
+
+void Scene::reloadFromJson(const json& document) {
+    const World::PartitionState before = partition;
+    const std::shared_ptr<Lighting::BuiltData> lighting = builtLighting;
+    clear();
+    builtLighting = lighting;
+    fromJson(document);
+    partition.cellsFolder = before.cellsFolder;
+    partition.allLoaded = before.allLoaded;
+    partition.loaded = before.loaded;
+    partition.kept = before.kept;
+}
+
+bool Scene::loadLevel(const std::string& path, int cellMode) {
+    std::string bytes;
+    if (!Pak::readFile(path, bytes)) {
+        Log::print(2, "LogLevel", "Cannot open %s", path.c_str());
+        return false;
+    }
+    json document;
+    std::string reason;
+    if (!Cook::parseJson(bytes, document, reason)) {
+        Log::print(2, "LogLevel", "Failed to parse %s: %s", path.c_str(), reason.c_str());
+        return false;
+    }
+    bytes = std::string();
+    const json* entities = SceneJson::member(document, "entities");
+    if (!entities || !entities->is_array()) {
+        Log::print(2, "LogLevel", "Failed to parse %s: %s", path.c_str(), "not a level file (no \"entities\")");
+        return false;
+    }
+
+    json kept;
+    World::PartitionState keptPartition;
+    std::shared_ptr<Lighting::BuiltData> keptLighting;
+    try {
+        kept = toJson();
+        keptPartition = partition;
+        keptLighting = builtLighting;
+    } catch (const std::exception& failure) {
+        // Only memory can run out here; the scene is still untouched.
+        Log::print(2, "LogLevel", "Failed to load %s: %s. The open level was kept.", path.c_str(), failure.what());
+        return false;
+    }
+
+    try {
+        clear();
+        fromJson(document);
+        if (!World::openPartitionedLevel(*this, path, cellMode)) {
+            throw std::runtime_error("its cells could not be read");
+        }
+    } catch (const std::exception& failure) {
+        Log::print(2, "LogLevel", "Failed to load %s: %s. The open level was kept.", path.c_str(), failure.what());
+        try {
+            clear();
+            fromJson(kept);
+            partition = keptPartition;
+            builtLighting = keptLighting;
+        } catch (const std::exception&) {
+            // Best effort: the scene keeps what was read back up to here.
+        }
+        return false;
+    }
+
+    Log::print(0, "LogLevel", "Loaded level %s (%zu actors)", path.c_str(), registry.storage<IdComponent>().size());
+    Lighting::openForLevel(*this, path);
+    return true;
+}
+
+bool Scene::saveLevel(const std::string& path) {
+    if (partition.enabled || !partition.cells.empty() || !partition.cellsFolder.empty()) {
+        const bool saved = World::savePartitionedLevel(*this, path);
+        if (saved) {
+            Lighting::afterLevelSaved(*this, path);
+        }
+        return saved;
+    }
+    std::error_code ignored;
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) {
+        std::filesystem::create_directories(parent, ignored);
+    }
+    const std::string text = levelJsonText(toJson());
+    std::string error;
+    if (!Files::writeSafely(path, text, &error)) {
+        Log::print(2, "LogLevel", "Could not save %s: %s - the level on disk was left as it was", path.c_str(),
+                   error.c_str());
+        return false;
+    }
+    Log::print(0, "LogLevel", "Saved level %s", path.c_str());
+    Lighting::afterLevelSaved(*this, path);
+    return true;
+}

@@ -1,0 +1,33 @@
+#pragma once
+/// What world partition does for the scene's level files: the "worldPartition" and "dataLayers" keys of the level
+/// document, the marker of actors that are never saved, and opening and saving a partitioned level. Called by the
+/// scene on the thread that owns it.
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <string>
+
+class Scene;
+
+namespace World {
+
+/// Marks an actor made at run time from other data; level writers never store it.
+struct TransientComponent {};
+
+/// Resets the scene's partition settings, data layers and cell tables, then reads "worldPartition" and
+/// "dataLayers" from the document (settings bounded to their ranges). Raises the scene's uid counter to the stored
+/// "nextUid". A value of the wrong JSON type throws the library's error.
+void readPartitionSettings(Scene& scene, const nlohmann::json& document);
+
+/// Adds "worldPartition" when world partition is on or the level has cells, and "dataLayers" when the level defines
+/// data layers.
+void writePartitionSettings(Scene& scene, nlohmann::json& document);
+
+/// Resets the editor's cell state and, for a level with world partition, opens its cells (`cellMode` 0: none,
+/// 1: when editorLoadAll is on, 2: all). False when cells the level has could not be read.
+bool openPartitionedLevel(Scene& scene, const std::string& levelPath, int cellMode);
+
+/// Saves a level with world partition into its level file and cell files. Logs its own lines.
+bool savePartitionedLevel(Scene& scene, const std::string& levelPath);
+
+} // namespace World
