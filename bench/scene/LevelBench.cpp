@@ -1,0 +1,139 @@
+// Level load and save of a generated level of 100,000 actors (each with its transform and a point or spot light),
+// beside the JSON library's bare parse of the same text, in one run. Memory: the peak resident size a load adds
+// to the process (loadPeakMB; a load over an open level also keeps that level as a document while it runs) and
+// the size of the loaded scene (sceneMB).
+
+#include "scene/Scene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr int kActors = 100000;
+
+const std::string& levelPath() {
+    static const std::string path = [] {
+        const std::string file = (std::filesystem::temp_directory_path() / "kelmor-bench-level.klevel").string();
+        Scene scene;
+        for (int i = 0; i < kActors; ++i) {
+            const entt::entity actor = scene.createEntity("Actor " + std::to_string(i));
+            TransformComponent& transform = scene.registry.get<TransformComponent>(actor);
+            transform.position = glm::vec3(float(i % 317) * 0.5f, float(i % 13), float(i / 317) * 0.75f);
+            transform.rotation = glm::vec3(0.0f, float(i % 360), 0.0f);
+            if (i % 2 == 0) {
+                scene.registry.emplace<PointLightComponent>(actor).intensity = 10.0f + float(i % 7);
+            } else {
+                scene.registry.emplace<SpotLightComponent>(actor).outerAngle = 20.0f + float(i % 11);
+            }
+        }
+        scene.ensureEnvironment();
+        if (!scene.saveLevel(file)) {
+            std::abort();
+        }
+        return file;
+    }();
+    return path;
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// A line of /proc/self/status ("VmRSS", "VmHWM") in megabytes.
+double statusMegabytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) {
+            return std::stod(line.substr(line.find(':') + 1)) / 1024.0;
+        }
+    }
+    return 0.0;
+}
+
+/// Starts a new peak: the peak resident size becomes the current one.
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double peakMegabytes() {
+    return statusMegabytes("VmHWM");
+}
+
+void BM_BareParse(benchmark::State& state) {
+    const std::string text = readText(levelPath());
+    for (auto _ : state) {
+        nlohmann::json document = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+    state.counters["textMB"] = double(text.size()) / 1048576.0;
+}
+
+void BM_LoadLevel(benchmark::State& state) {
+    const std::string& path = levelPath();
+    {
+        // The peak of one load into an empty scene, above what the process held before it.
+        resetPeak();
+        const double before = statusMegabytes("VmRSS");
+        Scene scene;
+        scene.loadLevel(path);
+        state.counters["loadPeakMB"] = peakMegabytes() - before;
+        state.counters["sceneMB"] = statusMegabytes("VmRSS") - before;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<Scene>();
+        state.ResumeTiming();
+        if (!scene->loadLevel(path)) {
+            state.SkipWithError("load failed");
+        }
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+}
+
+/// Loading over an open level of the same size: the open level is kept as a document for the transaction.
+void BM_LoadLevelOverOpenLevel(benchmark::State& state) {
+    const std::string& path = levelPath();
+    Scene scene;
+    scene.loadLevel(path);
+    resetPeak();
+    const double before = statusMegabytes("VmRSS");
+    for (auto _ : state) {
+        if (!scene.loadLevel(path)) {
+            state.SkipWithError("load failed");
+        }
+    }
+    state.counters["loadPeakMB"] = peakMegabytes() - before;
+}
+
+void BM_SaveLevel(benchmark::State& state) {
+    Scene scene;
+    scene.loadLevel(levelPath());
+    const std::string path = levelPath() + ".saved";
+    for (auto _ : state) {
+        if (!scene.saveLevel(path)) {
+            state.SkipWithError("save failed");
+        }
+    }
+    std::filesystem::remove(path);
+}
+
+BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadLevelOverOpenLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
