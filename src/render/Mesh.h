@@ -57,7 +57,7 @@ struct InstanceData {
 static_assert(sizeof(InstanceData) == 96);
 
 class Mesh {
-  public:
+public:
     Mesh() = default;
     ~Mesh();
     Mesh(const Mesh&) = delete;

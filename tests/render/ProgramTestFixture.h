@@ -43,7 +43,7 @@ inline bool logged(const std::string& start) {
 
 // Each test gets a fresh start-up and its own cache folder.
 template <class Base> class ProgramFixture : public Base {
-  protected:
+protected:
     void SetUp() override {
         Base::SetUp();
         setenv("KELMOR_SHADER_CACHE_DIR", dir_.path().c_str(), 1);
@@ -55,7 +55,7 @@ template <class Base> class ProgramFixture : public Base {
         Base::TearDown();
     }
 
-  public:
+public:
     // Draws the program over the whole framebuffer; returns the middle pixel.
     std::array<uint8_t, 4> drawWith(unsigned program) {
         GLuint vao = 0;
@@ -69,7 +69,7 @@ template <class Base> class ProgramFixture : public Base {
         return {image.rgba[0], image.rgba[1], image.rgba[2], image.rgba[3]};
     }
 
-  protected:
+protected:
     TestSupport::TempDir dir_;
 };
 

@@ -16,7 +16,7 @@ namespace {
 
 // Sets or unsets one variable for the life of the object.
 class ScopedEnv {
-  public:
+public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) {
             old_ = old;
@@ -36,7 +36,7 @@ class ScopedEnv {
         }
     }
 
-  private:
+private:
     const char* name_;
     std::string old_;
     bool hadOld_ = false;
@@ -183,7 +183,7 @@ TEST(ProgramCacheTest, FilesAreCheckedInEveryField) {
 }
 
 class ProgramCacheFolderTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         saved_ = GL::detail::mutableSettings();
         GL::detail::mutableSettings().dir = dir_.path().string();
