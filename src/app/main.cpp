@@ -18,6 +18,7 @@
 #include "core/EngineVersion.h"
 #include "core/Log.h"
 #include "platform/ExecutablePath.h"
+#include "tools/project/Projects.h"
 
 #include <GLFW/glfw3.h>
 
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> args = App::argumentsOf(argc, argv);
     App::ClientOptions options = App::parseClientOptions(args);
     std::string gameFolder = App::findGameFolder(executableOf(argc > 0 ? argv[0] : nullptr), workingFolder());
+
+    // Engine paths (Projects::resolvePath) fall back to the game folder.
+    Projects::setEngineDir(gameFolder);
 
     if (App::wantsServer(args)) {
         Log::print(2, "LogInit", "The dedicated server is not available yet");
