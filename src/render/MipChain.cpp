@@ -132,14 +132,16 @@ struct FloatLevel {
     std::vector<float> rgba;
 };
 
-FloatLevel filterFloats(const FloatLevel& source) {
-    const LevelTaps taps = tapsFor(source.width, source.height);
-    FloatLevel level;
+/// One float level from the level above, read through `texelAt` (the float
+/// texel at a source index). Colour is weighted by alpha (plus a little, so
+/// fully transparent areas keep a colour); alpha is a plain average.
+template <typename TexelAt> void filterFloats(int sourceWidth, int sourceHeight, TexelAt texelAt, FloatLevel& level) {
+    const LevelTaps taps = tapsFor(sourceWidth, sourceHeight);
     level.width = taps.width;
     level.height = taps.height;
     level.rgba.resize(size_t(taps.width) * size_t(taps.height) * 4);
-    const int lastColumn = source.width - 1;
-    const int lastRow = source.height - 1;
+    const int lastColumn = sourceWidth - 1;
+    const int lastRow = sourceHeight - 1;
     float* out = level.rgba.data();
     for (int y = 0; y < taps.height; ++y) {
         const BoxFilterTap& row = taps.rows[size_t(y)];
@@ -152,7 +154,8 @@ FloatLevel filterFloats(const FloatLevel& source) {
                 const int sy = std::min(row.first + ry, lastRow);
                 for (int cx = 0; cx < column.count; ++cx) {
                     const int sx = std::min(column.first + cx, lastColumn);
-                    const float* texel = source.rgba.data() + (size_t(sy) * size_t(source.width) + size_t(sx)) * 4;
+                    float texel[4];
+                    texelAt(size_t(sy) * size_t(sourceWidth) + size_t(sx), texel);
                     const float weight = row.weights[ry] * column.weights[cx];
                     const float alphaWeight = weight * (texel[3] + 0.001f);
                     colour[0] += alphaWeight * texel[0];
@@ -168,7 +171,6 @@ FloatLevel filterFloats(const FloatLevel& source) {
             out += 4;
         }
     }
-    return level;
 }
 
 float coverage(const FloatLevel& level, float scale, float cutoff) {
@@ -243,22 +245,34 @@ TextureChain buildMipChain(const uint8_t* rgba, int width, int height, bool srgb
         return chain;
     }
 
-    FloatLevel current;
-    current.width = width;
-    current.height = height;
-    current.rgba.resize(size_t(width) * size_t(height) * 4);
+    if (width == 1 && height == 1)
+        return chain;
+    // Level 0 is read as floats straight from its bytes (the same values a
+    // float copy would hold); later levels ping-pong between two buffers.
+    float byteToUnit[256];
+    for (int i = 0; i < 256; ++i)
+        byteToUnit[i] = float(i) / 255.0f;
+    const float* colourTable = srgb ? tables.toLinear : byteToUnit;
     size_t passing = 0;
-    for (size_t i = 0; i < current.rgba.size(); i += 4) {
-        for (int c = 0; c < 3; ++c)
-            current.rgba[i + size_t(c)] =
-                srgb ? tables.toLinear[rgba[i + size_t(c)]] : float(rgba[i + size_t(c)]) / 255.0f;
-        current.rgba[i + 3] = float(rgba[i + 3]) / 255.0f;
-        if (current.rgba[i + 3] > cutoff)
+    const size_t texels = size_t(width) * size_t(height);
+    for (size_t i = 0; i < texels; ++i) {
+        if (byteToUnit[rgba[4 * i + 3]] > cutoff)
             ++passing;
     }
-    const float target = float(passing) / float(size_t(width) * size_t(height));
-    while (current.width > 1 || current.height > 1) {
-        current = filterFloats(current);
+    const float target = float(passing) / float(texels);
+    FloatLevel current;
+    FloatLevel next;
+    filterFloats(
+        width, height,
+        [&](size_t index, float texel[4]) {
+            const uint8_t* p = rgba + 4 * index;
+            texel[0] = colourTable[p[0]];
+            texel[1] = colourTable[p[1]];
+            texel[2] = colourTable[p[2]];
+            texel[3] = byteToUnit[p[3]];
+        },
+        current);
+    for (;;) {
         float scale = 2.0f;
         float low = 0.0f;
         float high = 4.0f;
@@ -270,6 +284,13 @@ TextureChain buildMipChain(const uint8_t* rgba, int width, int height, bool srgb
             scale = (low + high) / 2.0f;
         }
         chain.push_back(quantiseScaled(current, high, srgb, tables));
+        if (current.width == 1 && current.height == 1)
+            break;
+        filterFloats(
+            current.width, current.height,
+            [&](size_t index, float texel[4]) { std::memcpy(texel, &current.rgba[4 * index], 4 * sizeof(float)); },
+            next);
+        std::swap(current, next);
     }
     return chain;
 }

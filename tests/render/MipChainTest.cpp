@@ -36,6 +36,7 @@ TEST(MipChain, LevelsHalveDownToOneTexel) {
         }
         EXPECT_EQ(chain[0].data, pixels) << "level 0 is a copy";
     }
+    EXPECT_EQ(Textures::buildMipChain(picture(1, 1, 1, 2, 3, 4).data(), 1, 1, true, true, 0.5f).size(), 1u);
     EXPECT_TRUE(Textures::buildMipChain(nullptr, 4, 4, false, false, 0.5f).empty());
     EXPECT_TRUE(Textures::buildLevels(picture(1, 1, 0, 0, 0, 0).data(), 0, 4, false, false, 0.5f).empty());
 }

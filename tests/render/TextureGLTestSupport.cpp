@@ -1,0 +1,58 @@
+#include "TextureGLTestSupport.h"
+
+#include <glad/gl.h>
+
+#include <string>
+
+namespace TextureTest {
+
+TestSupport::Image drawTextured(uint32_t texture, int size) {
+    static const char* vertex = R"(#version 410 core
+        out vec2 uv;
+        void main() {
+            vec2 corners[4] = vec2[4](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(0.0, 1.0), vec2(1.0, 1.0));
+            uv = corners[gl_VertexID];
+            gl_Position = vec4(uv * 2.0 - 1.0, 0.0, 1.0);
+        })";
+    static const char* fragment = R"(#version 410 core
+        uniform sampler2D picture;
+        in vec2 uv;
+        out vec4 colour;
+        void main() { colour = texture(picture, uv); })";
+    auto compile = [](GLenum type, const char* source) {
+        GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        GLint ok = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        EXPECT_TRUE(ok);
+        return shader;
+    };
+    GLuint program = glCreateProgram();
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glUseProgram(program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glUniform1i(glGetUniformLocation(program, "picture"), 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, size, size);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteProgram(program);
+    return TestSupport::readPixels(0, 0, size, size);
+}
+
+} // namespace TextureTest
