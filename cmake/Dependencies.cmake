@@ -31,3 +31,9 @@ kelmor_link(app PkgConfig::GLFW glad)
 # the core exports its symbols to the dynamic symbol table.
 target_link_options(core INTERFACE -rdynamic)
 kelmor_link(scene glm::glm)
+
+# Sound decoding (files told by content) and resampling.
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+kelmor_link(audio_decode PkgConfig::SNDFILE PkgConfig::SOXR PkgConfig::VORBISFILE)
