@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <vector>
 
 namespace {
@@ -34,7 +35,7 @@ struct Files {
 };
 
 Files::Files() {
-    folder = std::filesystem::temp_directory_path() / ("kelmor-gltf-bench-" + std::to_string(::getpid()));
+    folder = std::filesystem::temp_directory_path() / ("kelmor-gltf-bench-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(folder);
     const uint32_t vertices = uint32_t((Columns + 1) * (Rows + 1));
     std::string bin;
@@ -148,9 +149,10 @@ BENCHMARK(BM_TinyGltf_GltfBin)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // The median when the benchmarks repeat, else the single run.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
+                seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
