@@ -280,6 +280,7 @@ bool ModelAsset::loadGltf(const std::string& filePath, float targetHeight) {
         return false;
     }
 
+    capturedTextures_ = capture != nullptr;
     LoadState state(*this);
     state.data = data;
     state.folder = scope.folder;

@@ -17,6 +17,7 @@
 
 struct Material;
 class Mesh;
+class ModelAsset;
 
 namespace GltfImport {
 
@@ -57,6 +58,21 @@ struct FileScope {
 };
 /// True when `path` may be read for the model of `scope`.
 bool allowedPath(const FileScope& scope, const std::string& path);
+
+/// RGBA8 pixels of a glTF image (from its buffer view, else its URI beside
+/// the model through Picture::load), released with Picture::free; null when
+/// the picture cannot be had or picture loading is switched off.
+unsigned char* decodeImage(const cgltf_image* image, const std::string& folder, int* width, int* height);
+/// One texture from RGBA8 pixels: a GL texture, or while a capture is set a
+/// new capture record whose 1-based index is returned. 0 on failure.
+uint32_t uploadTexture(const unsigned char* pixels, int width, int height, bool srgb, bool alphaTested,
+                       float alphaCutoff);
+/// 0 solid, 1 cut-out, 2 alpha copies the brightness, 3 see-through.
+int classifyAlpha(const unsigned char* pixels, int width, int height);
+/// The Warning for a map of a material that yielded no texture.
+void warnUnreadMap(const ModelAsset& model, const cgltf_texture* texture, const char* map, const std::string& material);
+/// Gives a texture named only by "EXT_texture_webp" that picture.
+void resolveWebpSources(const cgltf_data* data);
 
 /// Material extras: "kelmor" shading model and parameters.
 void readShadingExtras(const char* extras, Material& material);

@@ -13,6 +13,23 @@
 
 namespace GltfImport {
 
+struct LoadState;
+
+/// The per-load texture caches, keyed by glTF image: one texture per image
+/// and use (sRGB colour or linear data), 0 kept for a picture that failed.
+struct TextureCache {
+    std::map<const cgltf_image*, uint32_t> colour;
+    std::map<const cgltf_image*, uint32_t> linear;
+    uint32_t colourTexture(LoadState& state, const cgltf_image* image);
+    uint32_t linearTexture(LoadState& state, const cgltf_image* image);
+};
+
+/// The sampler first applied to each texture id of a load.
+struct SamplerMap {
+    std::map<uint32_t, std::pair<int32_t, int32_t>> keys; ///< id -> (wrap S x 4 + nearest, wrap T)
+    void apply(LoadState& state, uint32_t id, const cgltf_texture* texture);
+};
+
 struct LoadState {
     ModelAsset& model;
     const cgltf_data* data = nullptr;
@@ -20,15 +37,14 @@ struct LoadState {
     std::vector<CapturedTexture>* capture = nullptr; ///< the thread's capture list, or null
     int32_t defaultMaterial = -1; ///< shared default material of primitives without one
     int rebuiltNormals = 0; ///< mesh parts whose normals were recomputed
-    std::map<const cgltf_image*, uint32_t> colourCache; ///< sRGB textures by image
-    std::map<const cgltf_image*, uint32_t> linearCache; ///< linear textures by image
-    std::map<uint32_t, std::pair<int32_t, int32_t>> samplerKeys; ///< texture id -> first sampler key
+    TextureCache textureCache;
+    SamplerMap samplerMap;
     bool specularGlossinessLogged = false;
 
     explicit LoadState(ModelAsset& target) : model(target) {}
 };
 
-/// One Material per glTF material, in file order.
+/// The WebP source step, then one Material per glTF material, in file order.
 void readMaterials(LoadState& state);
 /// One ImportedMesh per glTF mesh; the model-wide morph names and slots.
 void readMeshes(LoadState& state);

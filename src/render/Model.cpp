@@ -21,6 +21,7 @@
 #include "render/Mesh.h"
 #include "tools/pak/Pak.h"
 
+#include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
 
@@ -28,7 +29,13 @@
 #include <cmath>
 #include <filesystem>
 
-ModelAsset::~ModelAsset() = default;
+ModelAsset::~ModelAsset() {
+    if (capturedTextures_ || !glDeleteTextures)
+        return;
+    for (uint32_t texture : textures)
+        if (texture != 0)
+            glDeleteTextures(1, &texture);
+}
 
 // ---- Names and poses ---------------------------------------------------------------
 

@@ -112,7 +112,7 @@ public:
     std::vector<ModelSkin> skins;
     std::vector<AnimClip> clips;
     std::vector<Material> materials;
-    std::vector<uint32_t> textures; ///< GL texture names made for the materials (owned)
+    std::vector<uint32_t> textures; ///< GL texture names made for the materials, deleted with the model
     std::vector<std::string> morphTargetNames; ///< every morph target name once, first-seen order
     glm::vec3 boundsMin{0.0f}; ///< box of all mesh vertices in the rest pose
     glm::vec3 boundsMax{0.0f};
@@ -159,6 +159,9 @@ public:
     /// calling thread must own the GL context unless a texture capture is set.
     /// False, with an Error under "LogAsset", when the file is refused.
     bool loadGltf(const std::string& path, float targetHeight);
+
+private:
+    bool capturedTextures_ = false; ///< textures holds capture record numbers, not GL names
 };
 
 /// The side file "<model path>.import.json" with the model's import settings.
