@@ -36,6 +36,11 @@ struct Image {
 /// window coordinates (origin bottom left); the image's first row is the top.
 Image readPixels(int x, int y, int width, int height);
 
+/// Compiles and links a vertex and fragment shader into a program on the
+/// current context; a shader that does not compile fails the test with its
+/// source. Returns the program's GL name (the caller deletes it).
+uint32_t buildTestProgram(const std::string& vertex, const std::string& fragment);
+
 bool loadPng(const std::string& path, Image& image);
 bool savePng(const std::string& path, const Image& image);
 
