@@ -372,20 +372,26 @@ bool readDds(const uint8_t* bytes, size_t size, Image& image) {
     return true;
 }
 
-Info inspect(const uint8_t* bytes, size_t size) {
-    Image image;
-    bool ok = false;
+namespace {
+
+// Reads a DDS or KTX2 file by its leading bytes; anything else is refused.
+bool readContainer(const uint8_t* bytes, size_t size, Image& image) {
     switch (containerOf(bytes, size)) {
     case Container::Dds:
-        ok = readDds(bytes, size, image);
-        break;
+        return readDds(bytes, size, image);
     case Container::Ktx2:
-        ok = readKtx2(bytes, size, image);
-        break;
+        return readKtx2(bytes, size, image);
     default:
         image.error = "not a DDS or a KTX2 file";
-        break;
+        return false;
     }
+}
+
+} // namespace
+
+Info inspect(const uint8_t* bytes, size_t size) {
+    Image image;
+    bool ok = readContainer(bytes, size, image);
     Info info = image;
     info.formatName = formatName(image.format);
     info.ok = ok;
@@ -447,18 +453,7 @@ const std::string& lastError() {
 unsigned char* decode(const uint8_t* bytes, size_t size, int* width, int* height, int channels) {
     lastErrorText.clear();
     Image image;
-    bool ok = false;
-    switch (containerOf(bytes, size)) {
-    case Container::Dds:
-        ok = readDds(bytes, size, image);
-        break;
-    case Container::Ktx2:
-        ok = readKtx2(bytes, size, image);
-        break;
-    default:
-        image.error = "not a DDS or a KTX2 file";
-        break;
-    }
+    bool ok = readContainer(bytes, size, image);
     if (!ok) {
         lastErrorText = image.error;
         return nullptr;
