@@ -7,6 +7,7 @@
 
 #include "render/Materials.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -36,7 +37,8 @@ std::optional<Preset> makePreset(const std::string& name);
 namespace Materials {
 
 /// Bakes `pattern` into a new record holding `name`, the three textures and
-/// the average albedo; the caller owns the record and its textures.
-SurfaceTextures* bakePreset(const std::string& name, PresetPattern pattern, float normalStrength);
+/// the average albedo; the caller owns the record and its textures
+/// (the material library keeps them until its clear).
+std::unique_ptr<SurfaceTextures> bakePreset(const std::string& name, PresetPattern pattern, float normalStrength);
 
 } // namespace Materials
