@@ -25,6 +25,7 @@
 #include "core/Log.h"
 #include "core/Splash.h"
 #include "platform/DarkTitleBar.h"
+#include "render/ShaderStart.h"
 #include "platform/TimerPeriod.h"
 
 #include <glad/gl.h>
@@ -272,6 +273,7 @@ void setCursorCaptured(GLFWwindow* window, bool captured) {
 }
 
 void useDarkTitleBar(GLFWwindow* window, bool show) {
+    GL::startShaders();
     Platform::useDarkTitleBar(window);
     if (glfwGetWindowAttrib(window, GLFW_CLIENT_API) == GLFW_NO_API) {
         if (show)

@@ -14,6 +14,7 @@
 
 #include "render/Shader.h"
 
+#include "core/Crash.h"
 #include "render/GLProgram.h"
 
 #include <glad/gl.h>
@@ -104,6 +105,7 @@ void Shader::install(unsigned program) {
 
 bool Shader::load(const std::string& vertexSource, const std::string& fragmentSource, const std::string& newName) {
     forgetLocations(newName);
+    const Crash::Activity activity("compiling the shader program " + newName);
     const unsigned program = GL::buildProgram(vertexSource, fragmentSource, name, nullptr, {});
     if (program == 0) {
         return false;

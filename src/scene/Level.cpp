@@ -13,6 +13,7 @@
 // Saving builds the whole text in memory and hands it to Files::writeSafely (a temporary file beside the target,
 // moved over it), so a failed save leaves the previous file as it was.
 
+#include "core/Crash.h"
 #include "core/Files.h"
 #include "core/Log.h"
 #include "render/LightingLevel.h"
@@ -80,6 +81,7 @@ void Scene::reloadFromJson(const json& document) {
 }
 
 bool Scene::loadLevel(const std::string& path, int cellMode) {
+    const Crash::Activity activity("loading the level " + path);
     std::string bytes;
     if (!Pak::readFile(path, bytes)) {
         Log::print(2, "LogLevel", "Cannot open %s", path.c_str());
