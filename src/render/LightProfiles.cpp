@@ -10,15 +10,27 @@
 // generation and created anew only after releaseTexture. Rows past the list
 // hold 1.0, an unshaped light.
 //
-// The IES files of the project join the list after the built-ins; until that
-// reader exists the list holds the six built-ins only.
+// The IES files of the engine and the project join the list after the
+// built-ins, in a fixed order: folder by folder (engine, project, project
+// content), each folder's files sorted by path, so the same folders always
+// give the same rows. A name is taken once, by the first file that parses;
+// a file that fails costs only itself (one log line), and its stem stays free
+// for a later file. The list never grows past the texture's 32 rows. Files
+// are read afresh at every load; nothing of them is kept but the tables.
 
 #include "render/LightProfiles.h"
+
+#include "core/Log.h"
+#include "tools/project/Projects.h"
 
 #include <glad/gl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
 namespace LightProfiles {
 namespace {
@@ -83,6 +95,78 @@ struct State {
 State& state() {
     static State s;
     return s;
+}
+
+namespace fs = std::filesystem;
+
+/// The IES folders in search order. The engine's folder is left out when it
+/// is the content root itself; when that cannot be told (a folder missing),
+/// the two count as different.
+std::vector<fs::path> iesFolders(const std::string& contentRoot) {
+    std::vector<fs::path> folders;
+    const std::string& engine = Projects::engineDir();
+    std::error_code error;
+    if (!engine.empty() && !(fs::equivalent(engine, contentRoot, error) && !error)) {
+        folders.push_back(fs::path(engine) / "assets" / "ies");
+    }
+    folders.push_back(fs::path(contentRoot) / "assets" / "ies");
+    folders.push_back(fs::path(Projects::contentPath(contentRoot, "IES")));
+    return folders;
+}
+
+bool hasIesExtension(const fs::path& path) {
+    std::string extension = path.extension().string();
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return extension == ".ies";
+}
+
+/// The folder's ".ies" entries, sorted; none when it cannot be listed.
+std::vector<fs::path> listIesFiles(const fs::path& folder) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (hasIesExtension(it->path())) {
+            files.push_back(it->path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+/// The whole file; empty when it cannot be opened.
+std::string readWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// Appends the IES library's profiles to the lists, up to kMaxProfiles.
+void appendIesFiles(State& s) {
+    std::vector<fs::path> files;
+    for (const fs::path& folder : iesFolders(s.contentRoot)) {
+        std::vector<fs::path> listed = listIesFiles(folder);
+        files.insert(files.end(), listed.begin(), listed.end());
+    }
+    for (const fs::path& file : files) {
+        if (s.names.size() >= static_cast<size_t>(kMaxProfiles)) {
+            break;
+        }
+        std::string name = file.stem().string() + " (.ies)";
+        if (std::find(s.names.begin(), s.names.end(), name) != s.names.end()) {
+            continue;
+        }
+        Table samples;
+        std::string error;
+        if (!parseIes(readWhole(file), samples, error)) {
+            Log::print(0, "LogRender", "IES profile %s skipped: %s", file.filename().string().c_str(), error.c_str());
+            continue;
+        }
+        s.names.push_back(std::move(name));
+        s.tables.push_back(samples);
+    }
 }
 
 void ensureLoaded() {
@@ -158,6 +242,7 @@ void load() {
         s.names.push_back(profile.name);
         s.tables.push_back(samples);
     }
+    appendIesFiles(s);
     ++s.generation;
     s.loaded = true;
 }
