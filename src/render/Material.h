@@ -48,4 +48,10 @@ struct Material {
     glm::vec3 subsurfaceColor{0.85f, 0.25f, 0.12f};
     float subsurface = 1.0f;
     glm::vec4 shadingParams{0.0f};
+
+    /// Copies the material library's textures of `surface` into the colour,
+    /// normal and ORM texture names when `surface` differs from
+    /// `appliedSurface` (cheap otherwise: call it before every draw or bake).
+    /// A surface the library does not know clears the three names. GL thread.
+    void refreshSurface();
 };
