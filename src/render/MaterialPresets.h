@@ -7,9 +7,11 @@
 
 #include "render/Materials.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 /// The value of a pattern at one texture coordinate.
 struct PresetSample {
@@ -33,6 +35,37 @@ struct Preset {
 /// The preset of one of the nine names (exact, case-sensitive); empty for any
 /// other name.
 std::optional<Preset> makePreset(const std::string& name);
+
+/// The noise functions the patterns are made of, and the bake's CPU half.
+/// All single-precision and 32-bit wrapping integer arithmetic, so the
+/// results are the same on every machine.
+namespace MaterialPresets {
+
+/// Side of the baked textures, in texels.
+constexpr int BakeSize = 512;
+
+/// A hash of a lattice point to 0..1 (24 bits of it).
+float hash01(int32_t x, int32_t y, uint32_t seed);
+
+/// Smoothly interpolated lattice noise in 0..1 that repeats every `period`
+/// units (period > 0) in both axes; at an integer point (x, y) it is
+/// hash01(x mod period, y mod period, seed).
+float valueNoise(float x, float y, int period, uint32_t seed);
+
+/// The three baked textures of a pattern, RGBA8 texels, row 0 first, and the
+/// linear average of the albedo.
+struct PresetTexels {
+    std::vector<uint8_t> albedo; ///< sRGB-encoded colour, alpha 255
+    std::vector<uint8_t> normal; ///< tangent-space normal from the height, 0..255 for -1..1
+    std::vector<uint8_t> orm; ///< occlusion from the height, roughness, metallic
+    float averageColor[3] = {0.5f, 0.5f, 0.5f};
+};
+
+/// Samples `pattern` at the centres of a BakeSize x BakeSize grid and turns
+/// the samples into texels (neighbours wrap around the edges). Any thread.
+PresetTexels bakeTexels(PresetPattern pattern, float normalStrength);
+
+} // namespace MaterialPresets
 
 namespace Materials {
 
