@@ -8,6 +8,9 @@
 // Asset paths come from components, files and scripts, so a relative path
 // whose ".." elements climb above the content root is never looked for
 // there; it goes to the project's resolution like any path not found.
+// `liesInside` is the check readers apply to the resolved path before they
+// open it: names from levels, materials and scripts may not reach outside the
+// content root, the project, its plugins and the engine folder.
 
 #include "render/Assets.h"
 
@@ -69,6 +72,11 @@ std::string resolvePath(const std::string& path) {
         }
     }
     return Projects::resolvePath(path);
+}
+
+bool liesInside(const std::string& path) {
+    std::string relative;
+    return Projects::relativeInside(path, gContentRoot, relative) || Projects::isContained(path);
 }
 
 } // namespace Assets

@@ -20,6 +20,10 @@ const std::string& contentRoot();
 /// string. A relative path that would climb out of the content root is not
 /// looked for there.
 std::string resolvePath(const std::string& path);
+/// True when the disk path (links followed) lies inside the content root, the
+/// open project, an enabled plugin or the engine folder: the places a path
+/// named by a file, a level or a script may read from.
+bool liesInside(const std::string& path);
 
 } // namespace Assets
 

@@ -9,7 +9,9 @@
 // resized), one of the nine starter presets (exact spelling, baked here on
 // the GL thread), or else a picture file under the content root with its
 // optional companions: base + "_normal" or else base + "_n" for the normal
-// map, base + "_orm" for occlusion, roughness and metal.
+// map, base + "_orm" for occlusion, roughness and metal. Surface names come
+// from levels and material assets, so a picture outside the content root and
+// the project counts as not found.
 //
 // The library owns the textures of its preset and file records; capture
 // textures belong to the capture table. `clear` gives everything back at
@@ -87,7 +89,9 @@ std::unique_ptr<SurfaceTextures> makeFileSurface(const std::string& name) {
     const fs::path file = fs::path(Assets::contentRoot()) / fs::path(name);
     auto record = std::make_unique<SurfaceTextures>();
     record->name = name;
-    record->albedo = loadTexture(file.string(), true, record->averageColor);
+    if (Assets::liesInside(file.string())) {
+        record->albedo = loadTexture(file.string(), true, record->averageColor);
+    }
     if (record->albedo == 0) {
         Log::print(1, "LogAsset", "Texture not found: %s", name.c_str());
         return nullptr;

@@ -4,7 +4,9 @@
 // alpha-tested requests, the cutoff in thousandths, so each combination is
 // its own texture and is loaded once. A picture that does not load is cached
 // as 0 and not tried again until Materials::clear empties the caches; only
-// the switch that turns picture loads off leaves the cache untouched.
+// the switch that turns picture loads off leaves the cache untouched. Paths
+// come from levels, materials and scripts: one that resolves outside the
+// content root and the project is not read and counts as unreadable.
 //
 // The cooked counterpart wins over the source picture. The average colour of
 // a source picture is the mean of its pixels in linear light for an sRGB
@@ -85,7 +87,7 @@ uint32_t loadFile(const std::string& path, bool srgb, bool alphaTested, float al
 
     int width = 0;
     int height = 0;
-    unsigned char* pixels = Picture::load(resolved, &width, &height, 4);
+    unsigned char* pixels = Assets::liesInside(resolved) ? Picture::load(resolved, &width, &height, 4) : nullptr;
     if (pixels) {
         double table[256];
         for (int i = 0; i < 256; ++i) {

@@ -204,6 +204,18 @@ TEST_F(MaterialsTest, PictureFilesWithTheirCompanions) {
     EXPECT_FLOAT_EQ(Materials::surface("Textures/Stone.png")->averageColor[0], 1.0f);
 }
 
+TEST_F(MaterialsTest, SurfacePicturesOutsideTheContentRootAreNotFound) {
+    TestSupport::TempDir outside;
+    const std::filesystem::path picture = outside.path() / "secret.png";
+    const std::vector<uint8_t> pixels(2 * 2 * 4, 77);
+    ASSERT_TRUE(Picture::writePng(picture.string(), 2, 2, 4, pixels.data(), false));
+    const std::string climbing = "../" + outside.path().filename().string() + "/secret.png";
+    for (const std::string& name : {picture.string(), climbing}) {
+        EXPECT_EQ(Materials::surface(name), nullptr) << name;
+        EXPECT_EQ(logged("Texture not found: " + name), 1) << name;
+    }
+}
+
 TEST_F(MaterialsTest, FailureIsRememberedAndTheClearReleasesEverything) {
     EXPECT_EQ(Materials::surface("Missing.png"), nullptr);
     EXPECT_EQ(Materials::surface("Missing.png"), nullptr);

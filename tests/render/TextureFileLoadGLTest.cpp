@@ -96,6 +96,22 @@ TEST_F(TextureFileLoadTest, MissingPictureWarnsOnceUntilTheClear) {
     EXPECT_EQ(logged(warning), 1);
 }
 
+TEST_F(TextureFileLoadTest, PicturesOutsideTheContentRootAreNotRead) {
+    // A readable picture beside the content root, named absolutely and by a
+    // path that climbs out of it, and one reached through a link inside it.
+    TestSupport::TempDir outside;
+    const std::filesystem::path picture = outside.path() / "secret.png";
+    const std::vector<uint8_t> pixels(2 * 2 * 4, 77);
+    ASSERT_TRUE(Picture::writePng(picture.string(), 2, 2, 4, pixels.data(), false));
+    std::filesystem::create_directory_symlink(outside.path(), dir_.path() / "link");
+    const std::string climbing = (std::filesystem::path("..") / outside.path().filename() / "secret.png").string();
+    for (const std::string& path : {picture.string(), climbing, std::string("link/secret.png")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Textures::loadFile(path, true, false, 0.5f), 0u);
+        EXPECT_EQ(logged("Texture " + Assets::resolvePath(path) + " could not be read"), 1);
+    }
+}
+
 TEST_F(TextureFileLoadTest, AverageColourFollowsTheColourSpace) {
     struct Case {
         const char* name;

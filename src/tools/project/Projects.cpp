@@ -143,8 +143,7 @@ bool isWithin(const std::string& path, const std::string& root) {
     return inner.size() >= outer.size() && std::equal(outer.begin(), outer.end(), inner.begin());
 }
 
-// The path lies inside the project, an enabled plugin or the engine folder.
-bool isContained(const std::string& path) {
+bool isContainedIn(const std::string& path) {
     const State& s = state();
     std::string canonical;
     if (path.empty() || !canonicalOf(path, canonical))
@@ -167,7 +166,7 @@ std::string outsideMessage(const char* what, const std::string& path) {
 
 std::string containedLevel(const std::string& level, std::string* error) {
     std::string path = normalPath(joinPath(state().projectDir, level));
-    if (isContained(path))
+    if (isContainedIn(path))
         return path;
     if (error)
         *error = outsideMessage("The start level", level);
@@ -356,13 +355,17 @@ std::string resolvePath(const std::string& path) {
 
 bool resolveContained(const std::string& path, std::string& out, std::string* error) {
     std::string resolved = resolvePath(path);
-    if (!isContained(resolved)) {
+    if (!isContainedIn(resolved)) {
         if (error)
             *error = outsideMessage("The path", path);
         return false;
     }
     out = std::move(resolved);
     return true;
+}
+
+bool isContained(const std::string& path) {
+    return isContainedIn(path);
 }
 
 std::string virtualPath(const std::string& path) {

@@ -84,6 +84,10 @@ std::string resolvePath(const std::string& path);
 /// followed); otherwise false with a sentence naming the path in `error`.
 bool resolveContained(const std::string& path, std::string& out, std::string* error = nullptr);
 
+/// True when the disk path (links followed) lies inside the open project, an
+/// enabled plugin's folder or the engine folder.
+bool isContained(const std::string& path);
+
 /// The engine path of a disk path: "Plugins/<Name>/..." inside an enabled
 /// plugin, relative inside the project or the engine folder, else the normal
 /// form of the path.
