@@ -115,7 +115,30 @@ bool savePng(const std::string& path, const Image& image) {
 
 } // namespace TestSupport
 
+namespace {
+
+// The GL driver stays loaded for the whole test program: ending the last EGL
+// display unloads it, and its thread-local storage then leaves a stale entry
+// that crashes the leak checker. A one-pixel context that is never destroyed
+// keeps the display alive; the test main runs the leak check before exit.
+// (volatile: the pointer must stay in memory, where the leak checker finds it)
+void keepDriverLoaded() {
+    static GLContext::HeadlessContext* volatile keeper = [] {
+        auto* context = new GLContext::HeadlessContext;
+        GLContext::HeadlessDesc desc;
+        desc.width = 1;
+        desc.height = 1;
+        std::string error;
+        context->create(desc, error); // a failure shows again in the test's own create
+        return context;
+    }();
+    (void)keeper;
+}
+
+} // namespace
+
 void GLTest::SetUp() {
+    keepDriverLoaded();
     GLContext::HeadlessDesc desc;
     desc.es = es_;
     desc.width = width_;

@@ -1,5 +1,14 @@
 // The main of every test program.
+//
+// Under the sanitizers the leak check runs here, once the tests are done,
+// rather than at exit: the GL driver's worker threads are then idle, while at
+// exit the driver's own exit handlers tear them down at the same time as the
+// leak checker stops every thread, which now and then crashed the checker.
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <clocale>
 #include <cstdio>
@@ -13,5 +22,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "The numeric locale was changed to %s during the tests\n", numeric);
         return 1;
     }
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
     return result;
 }
