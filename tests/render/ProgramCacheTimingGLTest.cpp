@@ -4,6 +4,11 @@ using namespace ProgramTests;
 
 namespace {
 
+// The driver keeps a disk cache of its own, which would make the compile of
+// the uncached and cold starts a cache hit too: it is off for this program,
+// set before the first context exists.
+const bool driverCacheOff = setenv("MESA_SHADER_CACHE_DISABLE", "true", 1) == 0;
+
 // A fragment source of some weight, different for every i.
 std::string heavyFragment(int i) {
     std::string source = "uniform float uScale = 1.0;\nout vec4 oColor;\n";
@@ -17,9 +22,9 @@ std::string heavyFragment(int i) {
 
 // Start time of a set of programs: compiled (cache off), compiled and saved
 // (cold cache), and loaded in a new context (warm cache); warm-up level 2, so
-// every program has also drawn once. Prints the numbers. (The driver keeps a
-// disk cache of its own; MESA_SHADER_CACHE_DISABLE=true measures without it.)
+// every program has also drawn once. Prints the numbers.
 TEST_F(DesktopProgramTest, SecondStartIsFasterWithTheCache) {
+    ASSERT_TRUE(driverCacheOff);
     ASSERT_TRUE(GL::programBinariesAvailable());
     constexpr int kPrograms = 6;
     auto startAll = [&](const char* label) {
