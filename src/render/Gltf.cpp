@@ -867,24 +867,6 @@ bool decodeBase64(const char* text, size_t length, size_t size, uint8_t* out) {
     return written == size;
 }
 
-std::string percentDecode(const char* uri) {
-    std::string out;
-    for (const char* p = uri; *p; ++p) {
-        auto hex = [](char c) {
-            return c >= '0' && c <= '9'   ? c - '0'
-                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                          : -1;
-        };
-        if (*p == '%' && p[1] && p[2] && hex(p[1]) >= 0 && hex(p[2]) >= 0) {
-            out += char(hex(p[1]) * 16 + hex(p[2]));
-            p += 2;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
 
 bool sumFits(cgltf_size a, cgltf_size b, cgltf_size limit) {
     return a <= limit && b <= limit - a;
@@ -966,6 +948,25 @@ size_t componentOffset(cgltf_type type, size_t componentBytes, size_t i) {
 }
 
 } // namespace
+
+std::string gltfDecodeUri(const char* uri) {
+    std::string out;
+    for (const char* p = uri; *p; ++p) {
+        auto hex = [](char c) {
+            return c >= '0' && c <= '9'   ? c - '0'
+                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                          : -1;
+        };
+        if (*p == '%' && p[1] && p[2] && hex(p[1]) >= 0 && hex(p[2]) >= 0) {
+            out += char(hex(p[1]) * 16 + hex(p[2]));
+            p += 2;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
 
 // ---- Public entries --------------------------------------------------------------------
 
@@ -1169,7 +1170,7 @@ cgltf_result cgltf_load_buffers(const cgltf_options* options, cgltf_data* data, 
             lastError = what + " names \"" + uri + "\", which is not a file beside the model";
             return cgltf_result_unknown_format;
         }
-        std::string path = folder + percentDecode(buffer.uri);
+        std::string path = folder + gltfDecodeUri(buffer.uri);
         void* bytes = nullptr;
         cgltf_size size = 0;
         cgltf_result result = read(&options->memory, &options->file, path.c_str(), &size, &bytes);

@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 using cgltf_size = size_t;
 using cgltf_float = float;
@@ -459,3 +460,7 @@ cgltf_size cgltf_accessor_read_index(const cgltf_accessor* accessor, cgltf_size 
 /// A sentence about the last failure of parse or load on this thread (empty
 /// after a success): which object was wrong and how.
 const char* cgltf_last_error();
+
+/// The URI decoding of the files a glTF document names: "%" followed by two
+/// hexadecimal digits becomes that byte; everything else stays as it is.
+std::string gltfDecodeUri(const char* uri);

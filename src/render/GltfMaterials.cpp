@@ -39,25 +39,6 @@ std::string materialName(const cgltf_material& material) {
     return material.name ? material.name : "?";
 }
 
-std::string percentDecoded(const char* uri) {
-    std::string out;
-    auto hex = [](char c) {
-        return c >= '0' && c <= '9'   ? c - '0'
-               : c >= 'a' && c <= 'f' ? c - 'a' + 10
-               : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                      : -1;
-    };
-    for (const char* p = uri; *p; ++p) {
-        if (*p == '%' && p[1] && p[2] && hex(p[1]) >= 0 && hex(p[2]) >= 0) {
-            out += char(hex(p[1]) * 16 + hex(p[2]));
-            p += 2;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
-
 const cgltf_image* imageOf(const cgltf_texture_view& view) {
     return view.texture ? view.texture->image : nullptr;
 }
@@ -84,7 +65,7 @@ unsigned char* decodeImage(const cgltf_image* image, const std::string& folder, 
         return Picture::decode(bytes, view->size, width, height, 4);
     }
     if (image->uri) {
-        std::string path = folder.empty() ? percentDecoded(image->uri) : folder + "/" + percentDecoded(image->uri);
+        std::string path = folder.empty() ? gltfDecodeUri(image->uri) : folder + "/" + gltfDecodeUri(image->uri);
         FileScope scope{"", folder};
         if (!allowedPath(scope, path)) {
             Log::print(1, "LogAsset", "The picture %s lies outside the model's folder and is not read", path.c_str());
