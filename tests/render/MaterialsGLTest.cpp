@@ -1,7 +1,6 @@
 #include "render/Materials.h"
 
-#include "GLTestSupport.h"
-#include "TestSupport.h"
+#include "TextureGLTestSupport.h"
 #include "core/Log.h"
 #include "core/Picture.h"
 #include "render/Assets.h"
@@ -20,33 +19,16 @@ namespace {
 
 // The library against a temporary content root; cleared after each test
 // while the test's context is current.
-class MaterialsTest : public GLTest {
+class MaterialsTest : public TextureTest::ContentRootTest {
 protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        previousRoot_ = Assets::contentRoot();
-        Assets::setContentRoot(dir_.path().string());
-        Log::clear();
-    }
     void TearDown() override {
         Materials::clear();
-        Assets::setContentRoot(previousRoot_);
-        GLTest::TearDown();
+        ContentRootTest::TearDown();
     }
 
-    // A 2 × 2 picture of one grey value at `name` under the root.
+    // A 2 × 2 picture of one grey value (alpha included) at `name` under the root.
     void writePicture(const std::string& name, uint8_t value) {
-        const std::vector<uint8_t> pixels(2 * 2 * 4, value);
-        const std::filesystem::path path = dir_.path() / name;
-        std::filesystem::create_directories(path.parent_path());
-        ASSERT_TRUE(Picture::writePng(path.string(), 2, 2, 4, pixels.data(), false));
-    }
-
-    static int logged(const std::string& message) {
-        int count = 0;
-        for (const Log::Entry& entry : Log::snapshot())
-            count += entry.message == message ? 1 : 0;
-        return count;
+        ContentRootTest::writePicture(name, value, value, value, value);
     }
 
     // Red of the first texel of level 0.
@@ -60,9 +42,6 @@ protected:
         glBindTexture(GL_TEXTURE_2D, 0);
         return texels[0];
     }
-
-    TestSupport::TempDir dir_;
-    std::string previousRoot_;
 };
 
 TEST_F(MaterialsTest, CaptureSurfacesUsePlaceholderTargets) {

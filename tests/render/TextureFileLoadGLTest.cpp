@@ -1,7 +1,6 @@
 #include "render/TextureFileLoad.h"
 
-#include "GLTestSupport.h"
-#include "TestSupport.h"
+#include "TextureGLTestSupport.h"
 #include "core/Log.h"
 #include "core/Picture.h"
 #include "render/Assets.h"
@@ -14,44 +13,12 @@ namespace {
 
 // Pictures under a temporary content root; the caches are emptied after
 // each test while its context is current.
-class TextureFileLoadTest : public GLTest {
+class TextureFileLoadTest : public TextureTest::ContentRootTest {
 protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        previousRoot_ = Assets::contentRoot();
-        Assets::setContentRoot(dir_.path().string());
-        Log::clear();
-    }
     void TearDown() override {
         Textures::clearCaches();
-        Assets::setContentRoot(previousRoot_);
-        GLTest::TearDown();
+        ContentRootTest::TearDown();
     }
-
-    // A width × height picture of one colour at `name` under the root.
-    void writePicture(const std::string& name, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255, int width = 2,
-                      int height = 2) {
-        std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
-        for (size_t i = 0; i < pixels.size(); i += 4) {
-            pixels[i] = r;
-            pixels[i + 1] = g;
-            pixels[i + 2] = b;
-            pixels[i + 3] = a;
-        }
-        const std::filesystem::path path = dir_.path() / name;
-        std::filesystem::create_directories(path.parent_path());
-        ASSERT_TRUE(Picture::writePng(path.string(), width, height, 4, pixels.data(), false));
-    }
-
-    static int logged(const std::string& message) {
-        int count = 0;
-        for (const Log::Entry& entry : Log::snapshot())
-            count += entry.message == message ? 1 : 0;
-        return count;
-    }
-
-    TestSupport::TempDir dir_;
-    std::string previousRoot_;
 };
 
 TEST_F(TextureFileLoadTest, EachKeyIsLoadedOnce) {

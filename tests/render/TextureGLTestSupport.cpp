@@ -1,8 +1,13 @@
 #include "TextureGLTestSupport.h"
 
+#include "core/Log.h"
+#include "core/Picture.h"
+#include "render/Assets.h"
+
 #include <glad/gl.h>
 
 #include <string>
+#include <vector>
 
 namespace TextureTest {
 
@@ -37,6 +42,39 @@ TestSupport::Image drawTextured(uint32_t texture, int size) {
     glDeleteVertexArrays(1, &vao);
     glDeleteProgram(program);
     return TestSupport::readPixels(0, 0, size, size);
+}
+
+void ContentRootTest::SetUp() {
+    GLTest::SetUp();
+    previousRoot_ = Assets::contentRoot();
+    Assets::setContentRoot(dir_.path().string());
+    Log::clear();
+}
+
+void ContentRootTest::TearDown() {
+    Assets::setContentRoot(previousRoot_);
+    GLTest::TearDown();
+}
+
+void ContentRootTest::writePicture(const std::string& name, uint8_t r, uint8_t g, uint8_t b, uint8_t a, int width,
+                                   int height) {
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = r;
+        pixels[i + 1] = g;
+        pixels[i + 2] = b;
+        pixels[i + 3] = a;
+    }
+    const std::filesystem::path path = dir_.path() / name;
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_TRUE(Picture::writePng(path.string(), width, height, 4, pixels.data(), false));
+}
+
+int ContentRootTest::logged(const std::string& message) {
+    int count = 0;
+    for (const Log::Entry& entry : Log::snapshot())
+        count += entry.message == message ? 1 : 0;
+    return count;
 }
 
 } // namespace TextureTest
