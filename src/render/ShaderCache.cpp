@@ -24,9 +24,6 @@ bool isWhite(char c) {
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
-bool isBlankOrTab(char c) {
-    return c == ' ' || c == '\t';
-}
 
 const char* const kPrecisionTypes[] = {"float",
                                        "int",
