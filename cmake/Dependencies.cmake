@@ -13,23 +13,25 @@ endfunction()
 kelmor_link(core_base Threads::Threads nlohmann_json::nlohmann_json)
 pkg_check_modules(GLFW REQUIRED IMPORTED_TARGET glfw3)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
-kelmor_link(gl_context glad PkgConfig::GLFW PkgConfig::EGL)
-kelmor_link(gl_program glad)
+kelmor_link(gl glad PkgConfig::GLFW PkgConfig::EGL)
 find_package(ZLIB REQUIRED)
 kelmor_link(texture_codecs ZLIB::ZLIB)
-kelmor_link(core PkgConfig::STB PkgConfig::WEBP glm::glm)
+kelmor_link(media PkgConfig::STB PkgConfig::WEBP glm::glm)
 
 # Windows, monitors and the X11 window properties of the display services.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 kelmor_link(platform PkgConfig::GLFW PkgConfig::X11)
-kelmor_link(core PkgConfig::GLFW glad)
+kelmor_link(display PkgConfig::GLFW PkgConfig::STB glad)
 find_package(meshoptimizer REQUIRED)
-kelmor_link(render glad glm::glm meshoptimizer::meshoptimizer)
+kelmor_link(mesh glad glm::glm meshoptimizer::meshoptimizer)
+foreach(layer textures material model lighting)
+    kelmor_link(${layer} glad glm::glm)
+endforeach()
 kelmor_link(app PkgConfig::GLFW glad)
 
 # Crash reports name the program's own functions: every program that links
-# the core exports its symbols to the dynamic symbol table.
-target_link_options(core INTERFACE -rdynamic)
+# the crash reporter exports its symbols to the dynamic symbol table.
+target_link_options(crash INTERFACE -rdynamic)
 kelmor_link(scene glm::glm)
 
 # Sound decoding (files told by content) and resampling.
@@ -37,3 +39,7 @@ pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 kelmor_link(audio_decode PkgConfig::SNDFILE PkgConfig::SOXR PkgConfig::VORBISFILE)
+
+# Rigid bodies, queries, joints, vehicles and ragdolls of the physics world.
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+kelmor_link(physics PkgConfig::BULLET glm::glm)

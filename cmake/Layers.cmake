@@ -1,6 +1,7 @@
 # Builds one library per layer of src/layers.txt (and the program from the
-# layer named KelmorTavrok). Sources are found by globbing, so a new file in an
-# area's folder joins its layer at the next configure.
+# layer named KelmorTavrok). A layer is one or more whole folders; sources are
+# found by globbing, so a new file in a layer's folder joins it at the next
+# configure.
 
 function(kelmor_read_layers table)
     file(STRINGS "${table}" lines)
@@ -23,6 +24,11 @@ function(kelmor_read_layers table)
         string(REGEX REPLACE "[ \t]+" ";" deps "${deps}")
         list(REMOVE_ITEM entries "")
         list(REMOVE_ITEM deps "")
+        foreach(entry IN LISTS entries)
+            if(NOT entry MATCHES "/$")
+                message(FATAL_ERROR "layers.txt: ${entry} is not a folder; a library is a whole folder (end it in /)")
+            endif()
+        endforeach()
         list(APPEND names ${name})
         set(KELMOR_LAYER_${name}_ENTRIES "${entries}" PARENT_SCOPE)
         set(KELMOR_LAYER_${name}_DEPS "${deps}" PARENT_SCOPE)
@@ -30,27 +36,18 @@ function(kelmor_read_layers table)
     set(KELMOR_LAYERS "${names}" PARENT_SCOPE)
 endfunction()
 
-# Sets out_layer to the layer whose entry matches `rel` (a path under src/)
-# most precisely: the longest folder entry or an exact stem entry.
+# Sets out_layer to the layer whose folder holds `rel` (a path under src/)
+# most closely: the longest matching entry.
 function(kelmor_layer_of rel out_layer)
     set(best "")
     set(best_len -1)
-    get_filename_component(dir "${rel}" DIRECTORY)
-    get_filename_component(stem "${rel}" NAME_WE)
-    set(rel_stem "${dir}/${stem}")
     foreach(layer IN LISTS KELMOR_LAYERS)
         foreach(entry IN LISTS KELMOR_LAYER_${layer}_ENTRIES)
             string(LENGTH "${entry}" len)
-            if(entry MATCHES "/$")
-                string(FIND "${rel}" "${entry}" pos)
-                if(pos EQUAL 0 AND len GREATER best_len)
-                    set(best ${layer})
-                    set(best_len ${len})
-                endif()
-            elseif(entry STREQUAL rel_stem)
-                # A stem is more precise than any folder.
+            string(FIND "${rel}" "${entry}" pos)
+            if(pos EQUAL 0 AND len GREATER best_len)
                 set(best ${layer})
-                set(best_len 100000)
+                set(best_len ${len})
             endif()
         endforeach()
     endforeach()

@@ -1,7 +1,7 @@
 // Fuzzes the IES (LM-63) reader: the input is the whole text of a file. A
 // failure must say why; a successful read must give 256 samples in [0, 1] with a peak of exactly 1.
 
-#include "render/LightProfiles.h"
+#include "render/lighting/LightProfiles.h"
 
 #include <cstdint>
 #include <cstdlib>

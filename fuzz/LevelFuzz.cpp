@@ -1,7 +1,9 @@
 // Level loading on arbitrary bytes (JSON text, cooked MessagePack or anything else): a load either succeeds or
 // leaves the open level exactly as it was, and never crashes.
 
+#include "render/lighting/LightingLevel.h"
 #include "scene/Scene.h"
+#include "world/PartitionLevel.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +14,13 @@
 #include <unistd.h>
 
 namespace {
+
+// Levels are read with lighting and world partition joined, as the program reads them.
+const bool hooksRegistered = [] {
+    Lighting::registerSceneHooks(Scene::hooks());
+    World::registerSceneHooks(Scene::hooks());
+    return true;
+}();
 
 const std::string& inputPath() {
     static const std::string path = "/tmp/kelmor-level-fuzz-" + std::to_string(getpid()) + ".klevel";

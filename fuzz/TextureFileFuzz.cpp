@@ -5,8 +5,8 @@
 // block data of a small picture for every block decoder, whose size comes
 // from the first two bytes.
 
-#include "render/BlockDecode.h"
-#include "render/TextureFiles.h"
+#include "render/texture/codec/BlockDecode.h"
+#include "render/texture/codec/TextureFiles.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Checks every include between the program's sources against src/layers.txt.
 
-A file may include headers of its own layer and of the layers its layer names,
-directly or through the layers those name. Prints each wrong include and exits
-with 1 when there is one.
+Every entry of the table is a folder (ending in "/"); a file belongs to the
+layer whose folder holds it most closely. A file may include headers of its own
+layer and of the layers its layer names, directly or through the layers those
+name. Prints each wrong include (and each table entry that is not a folder) and
+exits with 1 when there is one.
 """
 import os
 import re
@@ -22,20 +24,19 @@ def read_layers(path):
             fields = [field.split() for field in line.split("|")]
             if len(fields) != 3 or len(fields[0]) != 1:
                 sys.exit(f"{path}:{number}: a line needs a name and three fields")
+            for entry in fields[1]:
+                if not entry.endswith("/"):
+                    sys.exit(f"{path}:{number}: {entry} is not a folder; a library is a whole folder (end it in /)")
             layers[fields[0][0]] = (fields[1], fields[2])
     return layers
 
 
 def layer_of(rel, layers):
     best, best_len = None, -1
-    stem = os.path.splitext(rel)[0]
     for name, (entries, _) in layers.items():
         for entry in entries:
-            if entry.endswith("/"):
-                if rel.startswith(entry) and len(entry) > best_len:
-                    best, best_len = name, len(entry)
-            elif entry == stem:
-                return name
+            if rel.startswith(entry) and len(entry) > best_len:
+                best, best_len = name, len(entry)
     return best
 
 

@@ -16,9 +16,9 @@
 //
 // MipChain/<kind>: the whole chain of a 2048 × 2048 picture.
 
-#include "render/BlockCompression.h"
-#include "render/BlockDecode.h"
-#include "render/MipChain.h"
+#include "render/texture/codec/BlockCompression.h"
+#include "render/texture/codec/BlockDecode.h"
+#include "render/texture/codec/MipChain.h"
 
 #include <benchmark/benchmark.h>
 #include <squish.h>

@@ -5,7 +5,9 @@
 // beside the JSON library's bare parse of the same text, in one run. Memory: the peak resident size one load adds
 // to the process (loadPeakMB; a load over an open level also keeps that level as a document while it runs).
 
+#include "render/lighting/LightingLevel.h"
 #include "scene/Scene.h"
+#include "world/PartitionLevel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,13 @@
 #include <sstream>
 
 namespace {
+
+// Levels are read with lighting and world partition joined, as the program reads them.
+const bool hooksRegistered = [] {
+    Lighting::registerSceneHooks(Scene::hooks());
+    World::registerSceneHooks(Scene::hooks());
+    return true;
+}();
 
 constexpr int kActors = 100000;
 

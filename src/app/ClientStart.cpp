@@ -1,10 +1,10 @@
 #include "app/ClientStart.h"
 
-#include "core/Display.h"
+#include "core/display/Display.h"
 #include "core/Log.h"
-#include "core/Picture.h"
-#include "core/Splash.h"
-#include "render/GLContext.h"
+#include "core/media/Picture.h"
+#include "core/display/Splash.h"
+#include "render/gl/GLContext.h"
 
 #include <glad/gl.h>
 

@@ -1,5 +1,9 @@
 #include "app/ProgramEntry.h"
 
+#include "render/lighting/LightingLevel.h"
+#include "scene/Scene.h"
+#include "world/PartitionLevel.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -109,6 +113,12 @@ std::string chooseBackend(const std::vector<std::string>& args, const char* envi
         return name;
     name = "vulkan";
     return automatedRun ? name : backendFromSettings(gameFolder, name);
+}
+
+void registerSceneHooks() {
+    SceneHooks& hooks = Scene::hooks();
+    Lighting::registerSceneHooks(hooks);
+    World::registerSceneHooks(hooks);
 }
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {

@@ -42,6 +42,10 @@ std::string findGameFolder(const std::string& executable, const std::string& wor
 std::string chooseBackend(const std::vector<std::string>& args, const char* environmentChoice, bool automatedRun,
                           const std::string& gameFolder);
 
+/// Lets the subsystems that keep data in level files join the scene's entity and level hooks (lighting, world
+/// partition). main calls this once, before any level is read or written.
+void registerSceneHooks();
+
 /// The program's arguments as texts, the program name first.
 std::vector<std::string> argumentsOf(int argc, char** argv);
 

@@ -249,7 +249,9 @@ json Scene::writeEntity(entt::entity entity) {
     SceneComponentsJson::writeWeather(*this, entity, object);
     // Tags, physical materials and behaviour trees, then the writers of the character maker, animation graphs,
     // learned deformers, the gameplay framework and actor tools run here, before the lighting settings.
-    Lighting::writeActorSettings(*this, entity, object);
+    if (const auto& write = hooks().lightingSettings.write) {
+        write(*this, entity, object);
+    }
     // Then physics effects, Blueprints, AI, gameplay cameras and camera rigs; triggers, interactables, openables,
     // mist walls, scene captures, cameras, 2D, cine cameras, sequences, scripts, audio, water and wandering AI.
     SceneComponentsJson::writeDirectionalLight(*this, entity, object);
@@ -277,7 +279,9 @@ void Scene::readComponents(entt::entity entity, const json& object) {
         readPrefab(registry, entity, *link);
     }
     // The per-actor partition keys are read here, before the lighting settings.
-    Lighting::readActorSettings(*this, entity, object);
+    if (const auto& read = hooks().lightingSettings.read) {
+        read(*this, entity, object);
+    }
 }
 
 entt::entity Scene::entityFromJson(const json& object, bool keepUid) {

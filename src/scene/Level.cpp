@@ -12,19 +12,21 @@
 //
 // Saving builds the whole text in memory and hands it to Files::writeSafely (a temporary file beside the target,
 // moved over it), so a failed save leaves the previous file as it was.
+//
+// World partition and lighting keep data of their own in level files; they join through the scene's hooks
+// (SceneHooks.h), which the program fills at start-up. Without them a level reads and writes as a plain level.
 
-#include "core/Crash.h"
+#include "core/crash/Crash.h"
 #include "core/Files.h"
 #include "core/Log.h"
-#include "render/LightingLevel.h"
 #include "scene/JsonValues.h"
 #include "scene/Scene.h"
 #include "tools/cook/CookJson.h"
 #include "tools/pak/Pak.h"
-#include "world/PartitionLevel.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <stdexcept>
 #include <utility>
 
@@ -54,14 +56,18 @@ json Scene::toJson() {
         list.push_back(writeEntity(actor.second));
     }
     document["entities"] = std::move(entities);
-    World::writePartitionSettings(*this, document);
+    if (const auto& write = hooks().writeLevelSettings) {
+        write(*this, document);
+    }
     return document;
 }
 
 void Scene::fromJson(const json& document) {
     readString(document, "name", name);
     demoVersion = SceneJson::valueInt(document, "demoVersion", 0);
-    World::readPartitionSettings(*this, document);
+    if (const auto& read = hooks().readLevelSettings) {
+        read(*this, document);
+    }
     for (const json& element : document.at("entities")) {
         entityFromJson(element, true);
     }
@@ -116,7 +122,7 @@ bool Scene::loadLevel(const std::string& path, int cellMode) {
     try {
         clear();
         fromJson(document);
-        if (!World::openPartitionedLevel(*this, path, cellMode)) {
+        if (const auto& open = hooks().openLevelFiles; open && !open(*this, path, cellMode)) {
             throw std::runtime_error("its cells could not be read");
         }
     } catch (const std::exception& failure) {
@@ -133,15 +139,29 @@ bool Scene::loadLevel(const std::string& path, int cellMode) {
     }
 
     Log::print(0, "LogLevel", "Loaded level %s (%zu actors)", path.c_str(), registry.storage<IdComponent>().size());
-    Lighting::openForLevel(*this, path);
+    if (const auto& opened = hooks().afterLevelOpened) {
+        opened(*this, path);
+    } else {
+        levelPath = path;
+        builtLighting.reset();
+    }
     return true;
 }
 
 bool Scene::saveLevel(const std::string& path) {
-    if (partition.enabled || !partition.cells.empty() || !partition.cellsFolder.empty()) {
-        const bool saved = World::savePartitionedLevel(*this, path);
+    const SceneHooks& hooks = Scene::hooks();
+    const auto afterSave = [&] {
+        if (hooks.afterLevelSaved) {
+            hooks.afterLevelSaved(*this, path);
+        } else {
+            keepSavedLevelPath(path);
+        }
+    };
+    if (hooks.saveSpreadLevel &&
+        (partition.enabled || !partition.cells.empty() || !partition.cellsFolder.empty())) {
+        const bool saved = hooks.saveSpreadLevel(*this, path);
         if (saved) {
-            Lighting::afterLevelSaved(*this, path);
+            afterSave();
         }
         return saved;
     }
@@ -158,6 +178,21 @@ bool Scene::saveLevel(const std::string& path) {
         return false;
     }
     Log::print(0, "LogLevel", "Saved level %s", path.c_str());
-    Lighting::afterLevelSaved(*this, path);
+    afterSave();
     return true;
+}
+
+void Scene::keepSavedLevelPath(const std::string& path) {
+    constexpr std::string_view kExtension = ".klevel";
+    const std::string fileName = std::filesystem::path(path).filename().string();
+    const bool levelFile = fileName.size() >= kExtension.size() &&
+                           fileName.compare(fileName.size() - kExtension.size(), kExtension.size(), kExtension) == 0;
+    if (levelFile && fileName.find("-backup-") == std::string::npos) {
+        levelPath = path;
+    }
+}
+
+SceneHooks& Scene::hooks() {
+    static SceneHooks table;
+    return table;
 }

@@ -15,11 +15,11 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "ecs/Registry.h"
-#include "render/LightingLevel.h"
 #include "scene/Components.h"
 #include "scene/EnvironmentComponents.h"
 #include "scene/LightComponents.h"
-#include "world/PartitionState.h"
+#include "scene/PartitionState.h"
+#include "scene/SceneHooks.h"
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -28,6 +28,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace Lighting {
+/// The baked lighting of one level, owned by the lighting subsystem; the scene only holds it.
+struct BuiltData;
+} // namespace Lighting
 
 class Scene {
 public:
@@ -133,6 +138,11 @@ public:
     bool loadLevel(const std::string& path, int cellMode = 2);
     /// Writes the level through a temporary file moved over the target; on false the old file is untouched.
     bool saveLevel(const std::string& path);
+    /// After a save: a ".klevel" path whose file name holds no "-backup-" becomes `levelPath`.
+    void keepSavedLevelPath(const std::string& path);
+
+    /// The hooks through which other subsystems join entity objects and level files. Filled at start-up.
+    static SceneHooks& hooks();
 
     /// The fixed level text of a JSON value: the formatted value and one "\n".
     static std::string levelJsonText(const nlohmann::json& value);

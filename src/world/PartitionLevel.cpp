@@ -194,4 +194,11 @@ bool savePartitionedLevel(Scene& scene, const std::string& levelPath) {
     return false;
 }
 
+void registerSceneHooks(SceneHooks& hooks) {
+    hooks.readLevelSettings = readPartitionSettings;
+    hooks.writeLevelSettings = writePartitionSettings;
+    hooks.openLevelFiles = openPartitionedLevel;
+    hooks.saveSpreadLevel = savePartitionedLevel;
+}
+
 } // namespace World

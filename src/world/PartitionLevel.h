@@ -8,11 +8,9 @@
 #include <string>
 
 class Scene;
+struct SceneHooks;
 
 namespace World {
-
-/// Marks an actor made at run time from other data; level writers never store it.
-struct TransientComponent {};
 
 /// Resets the scene's partition settings, data layers and cell tables, then reads "worldPartition" and
 /// "dataLayers" from the document (settings bounded to their ranges). Raises the scene's uid counter to the stored
@@ -29,5 +27,8 @@ bool openPartitionedLevel(Scene& scene, const std::string& levelPath, int cellMo
 
 /// Saves a level with world partition into its level file and cell files. Logs its own lines.
 bool savePartitionedLevel(Scene& scene, const std::string& levelPath);
+
+/// Puts the functions above into the scene's level hooks.
+void registerSceneHooks(SceneHooks& hooks);
 
 } // namespace World

@@ -1,7 +1,6 @@
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "scene/Scene.h"
-#include "world/PartitionLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -224,40 +223,27 @@ TEST(Level, BackupCopiesDoNotBecomeTheLevelPath) {
     EXPECT_EQ(scene.levelPath, dir.file("main.klevel"));
 }
 
-TEST(Level, PartitionSettings) {
+TEST(Level, WithoutHooksALevelReadsAndWritesAsAPlainLevel) {
+    // Nobody joined the scene's hooks: partition keys and lighting settings are neither read nor written, and the
+    // scene still keeps its level path.
+    const SceneHooks registered = Scene::hooks();
+    Scene::hooks() = SceneHooks();
+    TestSupport::TempDir dir;
+    writeFile(dir.file("in.klevel"), R"({"entities": [{"uid": 4, "name": "Lamp", "pointLight": {},
+        "lighting": {"mobility": "Static"}}], "worldPartition": {"enabled": true, "cells": [[0, 0, 3]]},
+        "dataLayers": [{"name": "A"}]})");
     Scene scene;
-    scene.nextUid = 12;
-    World::readPartitionSettings(scene, json::parse(R"({"worldPartition": {"cellSize": 2, "loadingRange": 0,
-        "unloadMargin": -5, "actorsPerFrame": -3, "msPerFrame": 0.01, "hlodKeep": 2, "nextUid": 5000,
-        "cells": [[3, -2], [3, -2, 17, 99]], "hlods": [[1, 1, 10, 20]], "split": [[8, [[1, 2], [3]]]]},
-        "dataLayers": [{"name": ""}, {"name": "A", "color": [1, 2]}, {"name": "B", "color": [0, 0.5, 1]}]})"));
-    const World::PartitionState& p = scene.partition;
-    EXPECT_EQ(p.cellSize, 8.0f);
-    EXPECT_EQ(p.loadingRange, 1.0f);
-    EXPECT_EQ(p.unloadMargin, 0.0f);
-    EXPECT_EQ(p.actorsPerFrame, 1);
-    EXPECT_EQ(p.msPerFrame, 0.1f);
-    EXPECT_EQ(p.hlodKeep, 1.0f);
-    EXPECT_EQ(scene.nextUid, 5000u);
-    ASSERT_EQ(p.cells.size(), 1u);
-    EXPECT_EQ(p.cells.at({3, -2}), 17);
-    EXPECT_EQ(p.split.at(8).size(), 1u);
-    ASSERT_EQ(p.dataLayers.size(), 2u);
-    EXPECT_EQ(p.dataLayers[0].color, glm::vec3(0.4f, 0.7f, 1.0f));
-    EXPECT_EQ(p.dataLayers[1].color, glm::vec3(0.0f, 0.5f, 1.0f));
-
-    json document = json::object();
-    World::writePartitionSettings(scene, document);
-    EXPECT_EQ(document["worldPartition"]["cells"], json::parse("[[3, -2, 17]]"));
-    EXPECT_EQ(document["worldPartition"]["nextUid"], 5000u);
-    EXPECT_FALSE(document["worldPartition"]["enabled"].get<bool>());
-
-    World::readPartitionSettings(scene, json::parse(R"({"worldPartition": {"nextUid": 7}})"));
-    EXPECT_EQ(scene.nextUid, 5000u);
-    EXPECT_EQ(scene.partition.cellSize, 128.0f);
-    document = json::object();
-    World::writePartitionSettings(scene, document);
-    EXPECT_TRUE(document.empty());
+    const bool loaded = scene.loadLevel(dir.file("in.klevel"));
+    const bool saved = loaded && scene.saveLevel(dir.file("out.klevel"));
+    Scene::hooks() = registered;
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(scene.levelPath, dir.file("out.klevel"));
+    EXPECT_FALSE(scene.partition.enabled);
+    const json document = json::parse(readFile(dir.file("out.klevel")));
+    EXPECT_FALSE(document.contains("worldPartition"));
+    EXPECT_FALSE(document.contains("dataLayers"));
+    EXPECT_FALSE(document["entities"][0].contains("lighting"));
+    EXPECT_EQ(scene.registry.get<PointLightComponent>(scene.findByUid(4)).mobility, MobilityMovable);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "scene/Scene.h"
+#include "render/lighting/LightingLevel.h"
 
 #include <gtest/gtest.h>
 

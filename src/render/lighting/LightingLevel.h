@@ -1,0 +1,41 @@
+#pragma once
+/// What the lighting subsystem does for the scene's entity objects and level files: the lights' lighting settings
+/// in the actor's "lighting" object, the level's built lighting, and the bookkeeping after a level was opened or
+/// saved. Called by the scene on the thread that owns it.
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "ecs/Entity.h"
+
+#include <string>
+
+class Scene;
+struct SceneHooks;
+
+namespace Lighting {
+
+/// The baked lighting of one level (lightmaps and the probe grid), shared through reference-counted pointers.
+/// Nothing bakes or stores it yet, so a level never has any.
+struct BuiltData {};
+
+/// Adds the actor's "lighting" object when it holds anything: for point, spot and rect lights "mobility" (when not
+/// Movable), "contactShadowLength" (not 0), "lightFunction" (not empty), "lightFunctionScale" (not 1),
+/// "lightFunctionPan" (either not 0); for the sun "mobility" (not Movable) and "farShadowDistance" (not 1500).
+void writeActorSettings(Scene& scene, entt::entity entity, nlohmann::json& object);
+
+/// Reads "lighting" back into the light components the actor has. A value that cannot be read is logged as a
+/// warning under "LogLevel" and the rest of the actor is read on.
+void readActorSettings(Scene& scene, entt::entity entity, const nlohmann::json& object);
+
+/// After a level was loaded: the scene's `levelPath` becomes the path and its `builtLighting` the built lighting
+/// stored for that level (none).
+void openForLevel(Scene& scene, const std::string& levelPath);
+
+/// After a level file was written: a ".klevel" path whose name holds no "-backup-" becomes the scene's
+/// `levelPath`.
+void afterLevelSaved(Scene& scene, const std::string& levelPath);
+
+/// Puts the functions above into the scene's entity and level hooks.
+void registerSceneHooks(SceneHooks& hooks);
+
+} // namespace Lighting

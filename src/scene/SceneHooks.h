@@ -1,0 +1,51 @@
+#pragma once
+/// The places where other subsystems join the scene's entity objects and level files.
+///
+/// The scene sits below the subsystems that keep data of their own in its files (lighting, world partition, and
+/// later animation, cameras, sequences, landscapes): it cannot call them, so it declares here what it calls and
+/// they fill it in. Each hook is a plain function object; an empty one means nobody registered, and the scene then
+/// does what a level without that subsystem needs (noted on each hook).
+///
+/// The table is process-wide: the program fills it once at start-up, before any scene reads or writes a file, and
+/// nothing changes it after that, so every thread that owns a scene may read it without a lock.
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "ecs/Entity.h"
+
+#include <functional>
+#include <string>
+
+class Scene;
+
+/// Writes and reads one subsystem's keys of an actor's entity object.
+struct EntityJsonHook {
+    /// Adds the subsystem's keys of the actor to `object`.
+    std::function<void(Scene&, entt::entity, nlohmann::json& object)> write;
+    /// Reads them back into an actor whose scene components were just read.
+    std::function<void(Scene&, entt::entity, const nlohmann::json& object)> read;
+};
+
+struct SceneHooks {
+    // --- the entity object, at their fixed places in the pass --------------------------------------------------
+
+    /// The lights' lighting settings ("lighting"). Unset: no such key is written or read.
+    EntityJsonHook lightingSettings;
+
+    // --- the level document and file ---------------------------------------------------------------------------
+
+    /// Reads the level-wide settings of the document (before the actors). Unset: they are not read.
+    std::function<void(Scene&, const nlohmann::json& document)> readLevelSettings;
+    /// Adds the level-wide settings to the document (after the actors). Unset: none are written.
+    std::function<void(Scene&, nlohmann::json& document)> writeLevelSettings;
+    /// After the document of a level file was read: opens what the level keeps beside the file (`cellMode` as for
+    /// `Scene::loadLevel`). False fails the load. Unset: nothing to open.
+    std::function<bool(Scene&, const std::string& levelPath, int cellMode)> openLevelFiles;
+    /// Saves a level whose data is spread over several files (world partition on, or cells recorded). Unset: the
+    /// level is saved as one file.
+    std::function<bool(Scene&, const std::string& levelPath)> saveSpreadLevel;
+    /// After a level was loaded. Unset: the level path becomes `levelPath` and the built lighting is dropped.
+    std::function<void(Scene&, const std::string& levelPath)> afterLevelOpened;
+    /// After a level file was written. Unset: `Scene::keepSavedLevelPath`.
+    std::function<void(Scene&, const std::string& levelPath)> afterLevelSaved;
+};

@@ -1,0 +1,3 @@
+#pragma once
+#include "low/Low.h"
+inline int high() { return low() + 1; }
