@@ -1,9 +1,15 @@
 // The registry's hot paths on 100,000 entities with two components: making them, walking a two-component view,
 // walking one storage, and destroying them.
+//
+// Beside the view walks runs their bare baseline: the same data in hand-written sparse sets (packed entities, a
+// flat sparse array of packed positions, the components in one array) and a plain loop over the leading set's
+// packed entities, last to first, that reaches the other set's component through its sparse array and checks the
+// packed entity (index and version) there. No registry code is involved; the view should cost at most a tenth more.
 #include "ecs/Registry.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -24,6 +30,69 @@ void fill(entt::registry& reg, std::vector<entt::entity>& made) {
         reg.emplace<Position>(e, float(i), 0.0f, 0.0f);
         reg.emplace<Velocity>(e, 1.0f, 0.0f, 0.0f);
         made.push_back(e);
+    }
+}
+
+/// A hand-written sparse set with its components, for the bare baselines.
+template <typename Type> struct BareSet {
+    static constexpr std::uint32_t None = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> packed; // entity handles
+    std::vector<std::uint32_t> sparse; // entity index -> packed position, None when absent
+    std::vector<Type> components; // parallel to packed
+
+    void add(std::uint32_t entity, const Type& component) {
+        const std::uint32_t index = entity & entt::IndexMask;
+        if (index >= sparse.size()) {
+            sparse.resize(index + 1, None);
+        }
+        sparse[index] = static_cast<std::uint32_t>(packed.size());
+        packed.push_back(entity);
+        components.push_back(component);
+    }
+
+    void remove(std::uint32_t entity) { // swap-and-pop, as the registry does
+        const std::uint32_t index = entity & entt::IndexMask;
+        const std::uint32_t position = sparse[index];
+        const std::uint32_t last = packed.back();
+        packed[position] = last;
+        components[position] = components.back();
+        sparse[last & entt::IndexMask] = position;
+        sparse[index] = None;
+        packed.pop_back();
+        components.pop_back();
+    }
+};
+
+struct BareWorld {
+    BareSet<Position> positions;
+    BareSet<Velocity> velocities;
+
+    BareWorld() {
+        for (std::uint32_t i = 0; i < Count; ++i) {
+            positions.add(i, Position{float(i), 0.0f, 0.0f});
+            velocities.add(i, Velocity{1.0f, 0.0f, 0.0f});
+        }
+    }
+};
+
+/// The bare walk: the leader's packed entities last to first, the other set reached through its sparse array.
+template <typename Lead, typename Other, typename Func>
+void bareEach(BareSet<Lead>& lead, BareSet<Other>& other, Func func) {
+    const std::uint32_t* otherSparse = other.sparse.data();
+    const std::size_t otherSpan = other.sparse.size();
+    const std::uint32_t* otherPacked = other.packed.data();
+    Other* otherComponents = other.components.data();
+    for (std::size_t i = lead.packed.size(); i-- > 0;) {
+        const std::uint32_t entity = lead.packed[i];
+        const std::uint32_t index = entity & entt::IndexMask;
+        if (index >= otherSpan) {
+            continue;
+        }
+        const std::uint32_t position = otherSparse[index];
+        if (position == BareSet<Other>::None || otherPacked[position] != entity) {
+            continue;
+        }
+        func(lead.components[i], otherComponents[position]);
     }
 }
 
@@ -68,6 +137,19 @@ void viewEach(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Count);
 }
 
+void bareViewEach(benchmark::State& state) {
+    BareWorld world;
+    for (auto _ : state) {
+        bareEach(world.positions, world.velocities, [](Position& p, const Velocity& v) {
+            p.x += v.x * 0.016f;
+            p.y += v.y * 0.016f;
+            p.z += v.z * 0.016f;
+        });
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * Count);
+}
+
 void viewEachHalf(benchmark::State& state) {
     // Velocity on every other entity: the view is led by the smaller storage.
     entt::registry reg;
@@ -78,6 +160,19 @@ void viewEachHalf(benchmark::State& state) {
     }
     for (auto _ : state) {
         reg.view<Position, Velocity>().each([](Position& p, const Velocity& v) { p.x += v.x; });
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * Count / 2);
+}
+
+void bareViewEachHalf(benchmark::State& state) {
+    // Velocity removed from every other entity by swap-and-pop, in the same order: the same packed order as above.
+    BareWorld world;
+    for (std::uint32_t i = 0; i < Count; i += 2) {
+        world.velocities.remove(i);
+    }
+    for (auto _ : state) {
+        bareEach(world.velocities, world.positions, [](const Velocity& v, Position& p) { p.x += v.x; });
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * Count / 2);
@@ -115,6 +210,8 @@ void destroy(benchmark::State& state) {
 BENCHMARK(createEmplace)->Unit(benchmark::kMillisecond);
 BENCHMARK(createEmplaceReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(viewEach)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bareViewEach)->Unit(benchmark::kMicrosecond);
 BENCHMARK(viewEachHalf)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bareViewEachHalf)->Unit(benchmark::kMicrosecond);
 BENCHMARK(storageEach)->Unit(benchmark::kMicrosecond);
 BENCHMARK(destroy)->Unit(benchmark::kMillisecond);

@@ -26,7 +26,7 @@ template <typename Type> constexpr const void* key_of() noexcept {
 }
 
 class context {
-  public:
+public:
     context() = default;
     context(const context&) = delete;
     context& operator=(const context&) = delete;
@@ -95,7 +95,7 @@ class context {
     }
     template <typename Type> const Type& get() const noexcept { return const_cast<context*>(this)->get<Type>(); }
 
-  private:
+private:
     struct entry {
         const void* key;
         void* value;

@@ -36,25 +36,25 @@ registry::registry() : entities(this) {}
 
 registry::registry(registry&& other) noexcept
     : vars(std::move(other.vars)), pools(std::move(other.pools)), pool_ids(std::move(other.pool_ids)),
-      pool_index(std::move(other.pool_index)), entities(std::move(other.entities)) {
+      pool_table(std::move(other.pool_table)), entities(std::move(other.entities)) {
     rebind();
     other.pools.clear();
     other.pool_ids.clear();
-    other.pool_index.clear();
+    other.pool_table.clear();
     other.entities = basic_storage<entity>{&other};
 }
 
 registry& registry::operator=(registry&& other) noexcept {
     if (this != &other) {
         entities = std::move(other.entities);
-        pool_index = std::move(other.pool_index);
+        pool_table = std::move(other.pool_table);
         pool_ids = std::move(other.pool_ids);
         pools = std::move(other.pools);
         vars = std::move(other.vars);
         rebind();
         other.pools.clear();
         other.pool_ids.clear();
-        other.pool_index.clear();
+        other.pool_table.clear();
         other.entities = basic_storage<entity>{&other};
     }
     return *this;
@@ -62,7 +62,7 @@ registry& registry::operator=(registry&& other) noexcept {
 
 registry::~registry() {
     // Storages go before the context (member order); the entity storage owns nothing that needs care.
-    pool_index.clear();
+    pool_table.clear();
     while (!pools.empty()) {
         pools.pop_back();
     }
@@ -107,17 +107,31 @@ bool registry::orphan(entity value) const noexcept {
     return true;
 }
 
-basic_sparse_set* registry::find_pool(const void* key) const noexcept {
-    const auto found = pool_index.find(key);
-    return found == pool_index.end() ? nullptr : found->second;
-}
-
 void registry::add_pool(const void* key, id_type id, std::unique_ptr<basic_sparse_set> pool) {
     reserve_one_more(pools);
     reserve_one_more(pool_ids);
-    pool_index.emplace(key, pool.get());
+    if (2 * (pools.size() + 1) > pool_table.size()) {
+        // Rebuild twice as large; the table only finds storages, their order lives in `pools`.
+        std::vector<pool_slot> larger(pool_table.empty() ? 16 : 2 * pool_table.size());
+        for (const pool_slot& entry : pool_table) {
+            if (entry.key) {
+                insert_slot(larger, entry);
+            }
+        }
+        pool_table.swap(larger);
+    }
+    insert_slot(pool_table, pool_slot{key, pool.get()});
     pool_ids.push_back(id);
     pools.push_back(std::move(pool));
+}
+
+void registry::insert_slot(std::vector<pool_slot>& table, pool_slot entry) noexcept {
+    const std::size_t mask = table.size() - 1;
+    std::size_t at = probe_start(entry.key, mask);
+    while (table[at].key) {
+        at = (at + 1) & mask;
+    }
+    table[at] = entry;
 }
 
 } // namespace entt

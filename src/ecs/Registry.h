@@ -31,11 +31,11 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <tuple>
 #include <type_traits>
 #include <typeinfo>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,12 +46,12 @@ namespace entt {
 id_type type_hash_of(const std::type_info& info) noexcept;
 
 class registry {
-  public:
+public:
     /// The storages in the order they were made, as (id, storage) pairs.
     class storage_range {
-      public:
+    public:
         class iterator {
-          public:
+        public:
             using value_type = std::pair<id_type, basic_sparse_set&>;
             iterator(const registry* owner, std::size_t position) : owner(owner), position(position) {}
             value_type operator*() const { return {owner->pool_ids[position], *owner->pools[position]}; }
@@ -61,7 +61,7 @@ class registry {
             }
             bool operator==(const iterator& other) const noexcept { return position == other.position; }
 
-          private:
+        private:
             const registry* owner;
             std::size_t position;
         };
@@ -70,7 +70,7 @@ class registry {
         iterator begin() const { return {owner, 0}; }
         iterator end() const { return {owner, count}; }
 
-      private:
+    private:
         const registry* owner;
         std::size_t count; // storages made during the walk are not visited
     };
@@ -268,7 +268,7 @@ class registry {
     context& ctx() noexcept { return vars; }
     const context& ctx() const noexcept { return vars; }
 
-  private:
+private:
     template <typename Type> bool has(entity value) const {
         const auto* pool = storage<Type>();
         return pool && pool->contains(value);
@@ -282,14 +282,40 @@ class registry {
         }
     }
 
-    basic_sparse_set* find_pool(const void* key) const noexcept;
+    /// One entry of the table of storages by type key: open addressing with linear probing, never more than half
+    /// full, so that finding a storage (every emplace, get and view does) is a multiplication and a probe or two.
+    struct pool_slot {
+        const void* key = nullptr; // null: free
+        basic_sparse_set* pool = nullptr;
+    };
+
+    static std::size_t probe_start(const void* key, std::size_t mask) noexcept {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    }
+
+    basic_sparse_set* find_pool(const void* key) const noexcept {
+        if (pool_table.empty()) {
+            return nullptr;
+        }
+        const std::size_t mask = pool_table.size() - 1;
+        for (std::size_t at = probe_start(key, mask);; at = (at + 1) & mask) {
+            if (pool_table[at].key == key) {
+                return pool_table[at].pool;
+            }
+            if (!pool_table[at].key) {
+                return nullptr;
+            }
+        }
+    }
+
     void add_pool(const void* key, id_type id, std::unique_ptr<basic_sparse_set> pool);
+    static void insert_slot(std::vector<pool_slot>& table, pool_slot entry) noexcept;
     void rebind() noexcept;
 
     context vars; // declared first so that it is destroyed last, after every storage
     std::vector<std::unique_ptr<basic_sparse_set>> pools; // in the order they were made
     std::vector<id_type> pool_ids; // parallel to pools
-    std::unordered_map<const void*, basic_sparse_set*> pool_index;
+    std::vector<pool_slot> pool_table; // power-of-two size (or empty), at most half full
     basic_storage<entity> entities;
 };
 

@@ -34,11 +34,19 @@ struct delegate {
 };
 
 class sigh {
-  public:
+public:
     /// Calls every listener in connection order. Safe against listeners that connect or disconnect (see header).
-    void publish(registry& owner, entity value);
+    /// A signal nobody listens to costs one branch: storages publish on every change.
+    void publish(registry& owner, entity value) {
+        if (!calls.empty()) {
+            run(owner, value);
+        }
+    }
 
     bool empty() const noexcept;
+    /// True when a listener may be connected (cheaper than !empty(); a listener disconnected during a publish may
+    /// still count).
+    bool listening() const noexcept { return !calls.empty(); }
     std::size_t size() const noexcept;
 
     void connect(delegate call);
@@ -46,7 +54,8 @@ class sigh {
     void disconnect_instance(const void* instance);
     void clear() noexcept;
 
-  private:
+private:
+    void run(registry& owner, entity value);
     void compact();
 
     std::vector<delegate> calls; // disconnected entries are nulled while a publish runs, removed afterwards
@@ -56,7 +65,7 @@ class sigh {
 
 /// Connects and disconnects listeners of one `sigh`. Valid as long as the storage that owns the signal.
 class sink {
-  public:
+public:
     explicit sink(sigh& signal) noexcept : signal(&signal) {}
 
     /// Connects `Candidate(registry&, entity)`.
@@ -79,7 +88,7 @@ class sink {
 
     bool empty() const noexcept { return signal->empty(); }
 
-  private:
+private:
     template <auto Candidate, typename Type> static delegate make(Type* instance) {
         delegate call;
         call.instance = const_cast<void*>(static_cast<const void*>(instance));

@@ -13,7 +13,7 @@ namespace entt {
 
 // --- sigh ---------------------------------------------------------------------------------------------------------
 
-void sigh::publish(registry& owner, entity value) {
+void sigh::run(registry& owner, entity value) {
     ++publishing;
     // Listeners connected during the run are appended and wait for the next publish; disconnected ones are nulled
     // and skipped. The entry is copied before the call since the call may grow the list.
@@ -84,6 +84,14 @@ void sigh::compact() {
 
 // --- basic_sparse_set ---------------------------------------------------------------------------------------------
 
+basic_sparse_set::~basic_sparse_set() {
+    for (std::uint32_t* page : sparse) {
+        if (page != absent_page()) {
+            delete[] page;
+        }
+    }
+}
+
 const void* basic_sparse_set::value(entity value) const {
     return contains(value) ? value_at(index(value)) : nullptr;
 }
@@ -147,22 +155,14 @@ void basic_sparse_set::notify_construct(entity) {}
 
 void basic_sparse_set::notify_destroy(entity) {}
 
-void basic_sparse_set::reserve_one(entity value) {
+void basic_sparse_set::grow_for(entity value) {
     const size_type page = to_entity(value) / SparsePage;
-    if (page >= sparse.size()) {
-        sparse.resize(page + 1);
-    }
-    if (!sparse[page]) {
-        sparse[page] = std::make_unique<std::uint32_t[]>(SparsePage);
-        std::fill_n(sparse[page].get(), SparsePage, NoPosition);
+    if (sparse[page] == absent_page()) {
+        auto* made = new std::uint32_t[SparsePage];
+        std::fill_n(made, SparsePage, NoPosition);
+        sparse[page] = made;
     }
     reserve_one_more(packed);
-}
-
-void basic_sparse_set::append(entity value) noexcept {
-    const std::uint32_t index = to_entity(value);
-    sparse[index / SparsePage][index % SparsePage] = static_cast<std::uint32_t>(packed.size());
-    packed.push_back(value);
 }
 
 void basic_sparse_set::pop_entity(size_type position) noexcept {

@@ -23,10 +23,10 @@
 
 #include "ecs/Entity.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <memory>
 #include <typeinfo>
 #include <vector>
 
@@ -34,13 +34,32 @@ namespace entt {
 
 class registry;
 
+namespace internal {
+
+inline constexpr std::size_t SparsePageSize = 4096; // entity indices per sparse page
+
+constexpr std::array<std::uint32_t, SparsePageSize> make_absent_page() noexcept {
+    std::array<std::uint32_t, SparsePageSize> page{};
+    page.fill(0xFFFFFFFFu);
+    return page;
+}
+
+/// The sparse page of every range of indices a set holds nothing of (see basic_sparse_set::absent_page).
+inline constexpr std::array<std::uint32_t, SparsePageSize> absent_sparse_page = make_absent_page();
+
+} // namespace internal
+
 class basic_sparse_set {
-  public:
+public:
     using size_type = std::size_t;
+
+    /// What position_of() returns for an entity the set does not hold.
+    static constexpr std::uint32_t NoPosition = 0xFFFFFFFFu;
+    static_assert(internal::absent_sparse_page[0] == NoPosition);
 
     /// Walks the packed entities from the last to the first.
     class iterator {
-      public:
+    public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = entity;
         using difference_type = std::ptrdiff_t;
@@ -65,24 +84,30 @@ class basic_sparse_set {
         /// Position in `packed` of the element this iterator points at.
         size_type index() const noexcept { return static_cast<size_type>(offset - 1); }
 
-      private:
+    private:
         const std::vector<entity>* packed = nullptr;
         difference_type offset = 0; // one past the packed position visited
     };
 
-    basic_sparse_set(const std::type_info& type, registry* owner) noexcept : owner(owner), info(&type) {}
+    basic_sparse_set(const std::type_info& type, registry* owner) noexcept : owner(owner), info(&type) {
+        sparse.fill(absent_page());
+    }
     basic_sparse_set(const basic_sparse_set&) = delete;
     basic_sparse_set& operator=(const basic_sparse_set&) = delete;
-    virtual ~basic_sparse_set() = default;
+    virtual ~basic_sparse_set();
 
     size_type size() const noexcept { return packed.size(); }
     bool empty() const noexcept { return packed.empty(); }
 
-    /// True when exactly this handle (index and version) is in the set.
-    bool contains(entity value) const noexcept {
+    /// Position in `packed` of exactly this handle (index and version), or NoPosition when the set does not hold
+    /// it: one sparse lookup, then the packed entity is compared, which rejects stale handles.
+    std::uint32_t position_of(entity value) const noexcept {
         const std::uint32_t position = sparse_at(to_entity(value));
-        return position != NoPosition && packed[position] == value;
+        return position != NoPosition && packed[position] == value ? position : NoPosition;
     }
+
+    /// True when exactly this handle (index and version) is in the set.
+    bool contains(entity value) const noexcept { return position_of(value) != NoPosition; }
 
     /// Position of a contained entity in `packed` (precondition: contains(value)).
     size_type index(entity value) const noexcept { return sparse_at(to_entity(value)); }
@@ -118,9 +143,9 @@ class basic_sparse_set {
     /// Removes every entity from the last to the first, firing the destruction signal before each removal.
     void clear();
 
-  protected:
-    static constexpr std::uint32_t NoPosition = 0xFFFFFFFFu;
-    static constexpr size_type SparsePage = 4096; // entity indices per sparse page
+protected:
+    static constexpr size_type SparsePage = internal::SparsePageSize;
+    static_assert((IndexMask + 1) % SparsePage == 0);
 
     /// Derived storages: the component at a packed position.
     virtual const void* value_at(size_type position) const noexcept;
@@ -134,25 +159,48 @@ class basic_sparse_set {
     virtual void notify_destroy(entity value);
 
     /// Makes room for one more entity (may throw; changes nothing observable).
-    void reserve_one(entity value);
+    void reserve_one(entity value) {
+        const size_type page = to_entity(value) / SparsePage;
+        if (sparse[page] == absent_page() || packed.size() == packed.capacity()) {
+            grow_for(value);
+        }
+    }
     /// Appends an entity whose component was just constructed at position size() (after reserve_one).
-    void append(entity value) noexcept;
+    void append(entity value) noexcept {
+        const std::uint32_t index = to_entity(value);
+        sparse[index / SparsePage][index % SparsePage] = static_cast<std::uint32_t>(packed.size());
+        packed.push_back(value);
+    }
     /// Swap-and-pop of the entity at a position (the component has already been moved).
     void pop_entity(size_type position) noexcept;
 
+    /// Position of an index in `packed`, or NoPosition; the version is not checked here.
     std::uint32_t sparse_at(std::uint32_t index) const noexcept {
         const size_type page = index / SparsePage;
-        return page < sparse.size() && sparse[page] ? sparse[page][index % SparsePage] : NoPosition;
+        return sparse[page][index % SparsePage];
     }
 
     registry* owner;
 
-  private:
+private:
     friend class registry;
+
+    /// The slow half of reserve_one: allocates the sparse page and grows `packed`.
+    void grow_for(entity value);
+
+    /// The page that stands for every sparse page not allocated yet: all NoPosition, shared, never written (every
+    /// write goes to the page of an entity being added, which reserve_one allocated first). It spares the lookup a
+    /// test for a missing page.
+    static std::uint32_t* absent_page() noexcept {
+        // Read-only by contract: the cast only lets owned and shared pages sit in one table.
+        return const_cast<std::uint32_t*>(internal::absent_sparse_page.data());
+    }
 
     const std::type_info* info;
     std::vector<entity> packed;
-    std::vector<std::unique_ptr<std::uint32_t[]>> sparse; // pages of packed positions, NoPosition when absent
+    // Every index has its page, so a lookup needs no bounds test: an owned page of packed positions (NoPosition
+    // when absent) or absent_page(). 256 pages of 4096 cover the 20 index bits.
+    std::array<std::uint32_t*, (IndexMask + 1) / SparsePage> sparse;
 };
 
 } // namespace entt

@@ -32,12 +32,12 @@ namespace entt {
 
 /// A range over a storage or a view whose elements are tuples (entity, components...).
 template <typename Iterator> class iterable_adaptor {
-  public:
+public:
     iterable_adaptor(Iterator first, Iterator last) : first(first), last(last) {}
     Iterator begin() const { return first; }
     Iterator end() const { return last; }
 
-  private:
+private:
     Iterator first;
     Iterator last;
 };
@@ -56,13 +56,13 @@ template <typename Type> class basic_storage final : public basic_sparse_set {
     static_assert(!std::is_const_v<Type> && !std::is_reference_v<Type> && !std::is_pointer_v<Type>,
                   "a component is a plain value type");
 
-  public:
+public:
     using value_type = Type;
     static constexpr size_type PageSize = 1024; // components per page
 
     /// Walks (entity, component&) from the last packed element to the first.
     template <typename Value> class each_iterator {
-      public:
+    public:
         using value_type = std::tuple<entity, Value&>;
         using difference_type = std::ptrdiff_t;
 
@@ -75,7 +75,7 @@ template <typename Type> class basic_storage final : public basic_sparse_set {
         }
         bool operator==(const each_iterator& other) const { return it == other.it; }
 
-      private:
+    private:
         basic_sparse_set::iterator it;
         const basic_storage* storage = nullptr;
     };
@@ -100,10 +100,13 @@ template <typename Type> class basic_storage final : public basic_sparse_set {
             return get(value);
         }
         reserve_one(value);
-        construct_component<Type>(slot(size()), std::forward<Args>(args)...);
+        Type& made = *construct_component<Type>(slot(size()), std::forward<Args>(args)...);
         append(value);
-        notify_construct(value);
-        return get(value);
+        if (owner && construction.listening()) {
+            construction.publish(*owner, value);
+            return get(value); // the listeners ran: check that the component is still there
+        }
+        return made;
     }
 
     /// Runs each function on the entity's component, then fires the update signal.
@@ -143,7 +146,7 @@ template <typename Type> class basic_storage final : public basic_sparse_set {
     Type& element(size_type position) noexcept { return pages[position / PageSize][position % PageSize]; }
     const Type& element(size_type position) const noexcept { return pages[position / PageSize][position % PageSize]; }
 
-  protected:
+protected:
     const void* value_at(size_type position) const noexcept override { return &element(position); }
 
     bool construct_value(const void* source) override {
@@ -180,7 +183,7 @@ template <typename Type> class basic_storage final : public basic_sparse_set {
         }
     }
 
-  private:
+private:
     void notify_update(entity value) {
         if (owner) {
             update.publish(*owner, value);
@@ -204,7 +207,7 @@ template <typename Type> class basic_storage final : public basic_sparse_set {
 
 /// The registry's entities (see the header comment for the order of reuse).
 template <> class basic_storage<entity> {
-  public:
+public:
     using size_type = std::size_t;
     using iterator = basic_sparse_set::iterator;
 
@@ -246,7 +249,7 @@ template <> class basic_storage<entity> {
     sink on_destroy() noexcept { return sink{destruction}; }
     bool has_destroy_listeners() const noexcept { return !destruction.empty(); }
 
-  private:
+private:
     friend class registry;
 
     registry* owner;

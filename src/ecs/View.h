@@ -21,9 +21,13 @@
 
 #include "ecs/Storage.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace entt {
 
@@ -48,8 +52,14 @@ template <typename, typename> class basic_view;
 template <typename... Get, typename... Exclude> class basic_view<get_t<Get...>, exclude_t<Exclude...>> {
     static_assert(sizeof...(Get) > 0, "a view needs at least one component type");
 
-  public:
+    static constexpr std::size_t GetCount = sizeof...(Get);
+    using index_list = std::index_sequence_for<Get...>;
+
+public:
     using size_type = std::size_t;
+
+    /// Packed positions of one entity in each storage of Get, in the view's order.
+    using positions = std::array<std::uint32_t, GetCount>;
 
     /// The view's storages; iterators carry a copy, so they stay valid after a temporary view is gone
     /// (`for (auto [e, a] : registry.view<A>().each())`).
@@ -60,26 +70,71 @@ template <typename... Get, typename... Exclude> class basic_view<get_t<Get...>, 
         bool contains(entity value) const noexcept {
             const bool all =
                 std::apply([value](auto*... pool) { return ((pool && pool->contains(value)) && ...); }, get);
-            const bool none =
-                std::apply([value](auto*... pool) { return (!(pool && pool->contains(value)) && ...); }, exclude);
-            return all && none;
+            return all && excludes_none(value);
         }
 
-        /// References to the entity's non-empty components, in the view's order.
-        auto arguments(entity value) const { return std::tuple_cat(argument<Get>(value)...); }
+        bool excludes_none(entity value) const noexcept {
+            return std::apply([value](auto*... pool) { return (!(pool && pool->contains(value)) && ...); }, exclude);
+        }
 
-        template <typename Type> auto argument(entity value) const {
+        /// For an entity found at `position` in the leading storage: its positions in the other storages (one
+        /// sparse lookup each, which also checks the version), and false when a storage of Get lacks it or an
+        /// excluded one holds it.
+        template <std::size_t Lead> bool locate(entity value, std::uint32_t position, positions& where) const noexcept {
+            return locate_in<Lead>(value, position, where, index_list{}) && excludes_none(value);
+        }
+
+        template <std::size_t Lead, std::size_t... Index>
+        bool locate_in(entity value, std::uint32_t position, positions& where,
+                       std::index_sequence<Index...>) const noexcept {
+            return ((Index == Lead
+                         ? (where[Index] = position, true)
+                         : (where[Index] = std::get<Index>(get)->position_of(value)) != basic_sparse_set::NoPosition) &&
+                    ...);
+        }
+
+        /// References to the non-empty components at the given positions, in the view's order.
+        auto arguments(const positions& where) const { return arguments_at(where, index_list{}); }
+
+        template <std::size_t... Index> auto arguments_at(const positions& where, std::index_sequence<Index...>) const {
+            return std::tuple_cat(argument<Index>(where[Index])...);
+        }
+
+        /// As arguments, with the leading storage's component already at hand.
+        template <std::size_t Lead, typename LeadType>
+        auto arguments_led(const positions& where, LeadType* lead) const {
+            return arguments_led_at<Lead>(where, lead, index_list{});
+        }
+
+        template <std::size_t Lead, typename LeadType, std::size_t... Index>
+        auto arguments_led_at(const positions& where, LeadType* lead, std::index_sequence<Index...>) const {
+            return std::tuple_cat(argument_led<Index, Lead>(where[Index], lead)...);
+        }
+
+        template <std::size_t Index, std::size_t Lead, typename LeadType>
+        auto argument_led(std::uint32_t position, LeadType* lead) const {
+            if constexpr (Index == Lead && !std::is_empty_v<std::remove_const_t<LeadType>>) {
+                return std::tuple<LeadType&>{*lead};
+            } else {
+                return argument<Index>(position);
+            }
+        }
+
+        template <std::size_t Index> auto argument(std::uint32_t position) const {
+            using Type = std::tuple_element_t<Index, std::tuple<Get...>>;
             if constexpr (!std::is_empty_v<std::remove_const_t<Type>>) {
-                return std::tuple<Type&>{std::get<storage_for_t<Type>*>(get)->get(value)};
+                return std::tuple<Type&>{std::get<Index>(get)->element(position)};
             } else {
                 return std::tuple<>{};
             }
         }
     };
 
-    /// Walks the leader from last to first, skipping entities the view does not hold.
+    /// Walks the leader from last to first, skipping entities the view does not hold. The other storages are
+    /// searched when the iterator steps onto an entity; what it yields stays right while the storages do not
+    /// change, i.e. dereference it before changing them (a range-for does).
     class iterator {
-      public:
+    public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = entity;
         using difference_type = std::ptrdiff_t;
@@ -87,14 +142,14 @@ template <typename... Get, typename... Exclude> class basic_view<get_t<Get...>, 
         using reference = const entity&;
 
         iterator() = default;
-        iterator(basic_sparse_set::iterator it, basic_sparse_set::iterator last, const pool_set& pools)
-            : it(it), last(last), pools(pools) {
+        iterator(const pool_set& pools, const basic_sparse_set* leader, std::size_t lead, difference_type offset)
+            : pools(pools), leader(leader), lead(lead), offset(offset) {
             skip();
         }
-        reference operator*() const noexcept { return *it; }
-        pointer operator->() const noexcept { return &*it; }
+        reference operator*() const noexcept { return leader->data()[offset - 1]; }
+        pointer operator->() const noexcept { return &**this; }
         iterator& operator++() {
-            ++it;
+            --offset;
             skip();
             return *this;
         }
@@ -103,36 +158,49 @@ template <typename... Get, typename... Exclude> class basic_view<get_t<Get...>, 
             ++*this;
             return copy;
         }
-        bool operator==(const iterator& other) const noexcept { return it == other.it; }
-        const pool_set& storages() const noexcept { return pools; }
+        bool operator==(const iterator& other) const noexcept { return offset == other.offset; }
 
-      private:
-        void skip() {
-            if constexpr (sizeof...(Get) > 1 || sizeof...(Exclude) > 0) {
-                while (it != last && !pools.contains(*it)) {
-                    ++it;
+        /// The entity's non-empty components, in the view's order.
+        auto arguments() const { return pools.arguments(where); }
+
+    private:
+        void skip() { skip_led(index_list{}); }
+
+        template <std::size_t... Index> void skip_led(std::index_sequence<Index...>) {
+            ((lead == Index && (skip_from<Index>(), true)) || ...);
+        }
+
+        template <std::size_t Lead> void skip_from() {
+            // Positions a removal during the walk took away (more than the visited entity) are skipped, not read.
+            offset = std::min(offset, static_cast<difference_type>(leader->size()));
+            for (; offset > 0; --offset) {
+                const auto position = static_cast<std::uint32_t>(offset - 1);
+                if (pools.template locate<Lead>(leader->data()[position], position, where)) {
+                    return;
                 }
             }
         }
 
-        basic_sparse_set::iterator it;
-        basic_sparse_set::iterator last;
         pool_set pools;
+        const basic_sparse_set* leader = nullptr;
+        std::size_t lead = 0; // which storage of Get leads
+        difference_type offset = 0; // one past the packed position visited; 0 at the end
+        positions where{};
     };
 
     /// Gives tuples (entity, components&...) for `for (auto [e, a, b] : view.each())`.
     class each_iterator {
-      public:
+    public:
         each_iterator() = default;
         explicit each_iterator(iterator it) : it(it) {}
-        auto operator*() const { return std::tuple_cat(std::make_tuple(*it), it.storages().arguments(*it)); }
+        auto operator*() const { return std::tuple_cat(std::make_tuple(*it), it.arguments()); }
         each_iterator& operator++() {
             ++it;
             return *this;
         }
         bool operator==(const each_iterator& other) const noexcept { return it == other.it; }
 
-      private:
+    private:
         iterator it;
     };
 
@@ -154,8 +222,10 @@ template <typename... Get, typename... Exclude> class basic_view<get_t<Get...>, 
 
     bool empty() const { return begin() == end(); }
 
-    iterator begin() const { return leader ? iterator{leader->begin(), leader->end(), pools} : iterator{}; }
-    iterator end() const { return leader ? iterator{leader->end(), leader->end(), pools} : iterator{}; }
+    iterator begin() const {
+        return leader ? iterator{pools, leader, lead, static_cast<std::ptrdiff_t>(leader->size())} : iterator{};
+    }
+    iterator end() const { return leader ? iterator{pools, leader, lead, 0} : iterator{}; }
 
     /// True when the entity has every component of the view and none of the excluded ones.
     bool contains(entity value) const noexcept { return pools.contains(value); }
@@ -174,14 +244,8 @@ template <typename... Get, typename... Exclude> class basic_view<get_t<Get...>, 
 
     /// Calls func(entity, components&...) or func(components&...) for every entity, in the view's order.
     template <typename Func> void each(Func func) const {
-        for (iterator it = begin(), last = end(); it != last; ++it) {
-            const entity value = *it;
-            auto args = pools.arguments(value);
-            if constexpr (is_applicable<Func&, decltype(std::tuple_cat(std::make_tuple(value), args))>::value) {
-                std::apply(func, std::tuple_cat(std::make_tuple(value), args));
-            } else {
-                std::apply(func, args);
-            }
+        if (leader) {
+            each_led(func, index_list{});
         }
     }
 
@@ -189,20 +253,67 @@ template <typename... Get, typename... Exclude> class basic_view<get_t<Get...>, 
 
     template <typename Func> void operator()(Func func) const { each(std::move(func)); }
 
-  private:
+private:
+    template <typename Func, std::size_t... Index> void each_led(Func& func, std::index_sequence<Index...>) const {
+        ((lead == Index && (walk<Index>(func), true)) || ...);
+    }
+
+    /// The walk of each(func) with storage Lead in front: its entities and components are read by position, one
+    /// component page at a time (pages never move), and each other storage is searched once per entity.
+    template <std::size_t Lead, typename Func> void walk(Func& func) const {
+        using LeadType = std::tuple_element_t<Lead, std::tuple<Get...>>;
+        auto* leading = std::get<Lead>(pools.get);
+        constexpr size_type PageSize = std::remove_cvref_t<decltype(*leading)>::PageSize;
+        positions where{};
+        for (size_type end = leading->size(); end > 0;) {
+            const size_type first = (end - 1) / PageSize * PageSize;
+            LeadType* page = nullptr;
+            if constexpr (!std::is_empty_v<std::remove_const_t<LeadType>>) {
+                page = &leading->element(first);
+            }
+            for (size_type position = end; position-- > first;) {
+                // A callback may remove the entity it is given (or ones already visited), which moves no element
+                // below it; positions a bigger removal (say a clear) took away are skipped, never read.
+                if (position >= leading->size()) {
+                    continue;
+                }
+                const auto at = static_cast<std::uint32_t>(position);
+                const entity value = leading->data()[at];
+                if (!pools.template locate<Lead>(value, at, where)) {
+                    continue;
+                }
+                auto args = pools.template arguments_led<Lead>(where, page + (position - first));
+                if constexpr (is_applicable<Func&, decltype(std::tuple_cat(std::make_tuple(value), args))>::value) {
+                    std::apply(func, std::tuple_cat(std::make_tuple(value), args));
+                } else {
+                    std::apply(func, args);
+                }
+            }
+            end = first;
+        }
+    }
+
     void pick_leader() {
         leader = nullptr;
+        lead = 0;
         const bool complete = std::apply([](auto*... pool) { return ((pool != nullptr) && ...); }, pools.get);
         if (!complete) {
             return;
         }
-        std::apply(
-            [this](auto*... pool) { ((leader = (!leader || pool->size() < leader->size()) ? pool : leader), ...); },
-            pools.get);
+        pick_smallest(index_list{});
+    }
+
+    template <std::size_t... Index> void pick_smallest(std::index_sequence<Index...>) {
+        // The smallest storage leads; on equal sizes the one named first.
+        ((leader == nullptr || std::get<Index>(pools.get)->size() < leader->size()
+              ? (leader = std::get<Index>(pools.get), lead = Index)
+              : lead),
+         ...);
     }
 
     pool_set pools;
     const basic_sparse_set* leader = nullptr;
+    std::size_t lead = 0; // index in Get of the leading storage
 };
 
 /// `entt::view<entt::get_t<A, B>, entt::exclude_t<C>>`, the type `registry.view<A, B>(entt::exclude<C>)` returns.

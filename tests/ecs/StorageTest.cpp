@@ -18,7 +18,7 @@ std::vector<entt::entity> walk(const entt::basic_sparse_set& set) {
 }
 
 class StorageTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         for (int i = 0; i < 5; ++i) {
             e[i] = reg.create();
