@@ -1,0 +1,7 @@
+#include "physics/PhysicsInternal.h"
+
+using namespace PhysicsDetail;
+
+void Physics::Impl::clearRagdolls() {
+    ragdolls.clear();
+}
