@@ -5,11 +5,15 @@
 // flat sparse array of packed positions, the components in one array) and a plain loop over the leading set's
 // packed entities, last to first, that reaches the other set's component through its sparse array and checks the
 // packed entity (index and version) there. No registry code is involved; the view should cost at most a tenth more.
+// A second bare walk keeps the registry's paged layout (sparse pages of 4096 indices, component pages of 1024, a
+// page table each) so that the cost of the layout and the cost of the view code can be told apart.
 #include "ecs/Registry.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -62,6 +66,77 @@ template <typename Type> struct BareSet {
         components.pop_back();
     }
 };
+
+/// The same with the registry's paged layout, written the plain way (page tables with a bounds and a null test).
+template <typename Type> struct BarePagedSet {
+    static constexpr std::uint32_t None = 0xFFFFFFFFu;
+    static constexpr std::size_t SparsePage = 4096;
+    static constexpr std::size_t ComponentPage = 1024;
+    std::vector<std::uint32_t> packed;
+    std::vector<std::unique_ptr<std::uint32_t[]>> sparse;
+    std::vector<std::unique_ptr<Type[]>> pages;
+
+    std::uint32_t& sparseSlot(std::uint32_t index) {
+        const std::size_t page = index / SparsePage;
+        if (page >= sparse.size()) {
+            sparse.resize(page + 1);
+        }
+        if (!sparse[page]) {
+            sparse[page].reset(new std::uint32_t[SparsePage]);
+            std::fill_n(sparse[page].get(), SparsePage, None);
+        }
+        return sparse[page][index % SparsePage];
+    }
+    Type& component(std::size_t position) { return pages[position / ComponentPage][position % ComponentPage]; }
+
+    void add(std::uint32_t entity, const Type& component) {
+        sparseSlot(entity & entt::IndexMask) = static_cast<std::uint32_t>(packed.size());
+        if (packed.size() / ComponentPage >= pages.size()) {
+            pages.emplace_back(new Type[ComponentPage]);
+        }
+        this->component(packed.size()) = component;
+        packed.push_back(entity);
+    }
+
+    void remove(std::uint32_t entity) {
+        const std::uint32_t position = sparseSlot(entity & entt::IndexMask);
+        const std::uint32_t last = packed.back();
+        packed[position] = last;
+        component(position) = component(packed.size() - 1);
+        sparseSlot(last & entt::IndexMask) = position;
+        sparseSlot(entity & entt::IndexMask) = None;
+        packed.pop_back();
+    }
+};
+
+struct BarePagedWorld {
+    BarePagedSet<Position> positions;
+    BarePagedSet<Velocity> velocities;
+
+    BarePagedWorld() {
+        for (std::uint32_t i = 0; i < Count; ++i) {
+            positions.add(i, Position{float(i), 0.0f, 0.0f});
+            velocities.add(i, Velocity{1.0f, 0.0f, 0.0f});
+        }
+    }
+};
+
+template <typename Lead, typename Other, typename Func>
+void barePagedEach(BarePagedSet<Lead>& lead, BarePagedSet<Other>& other, Func func) {
+    for (std::size_t i = lead.packed.size(); i-- > 0;) {
+        const std::uint32_t entity = lead.packed[i];
+        const std::uint32_t index = entity & entt::IndexMask;
+        const std::size_t page = index / BarePagedSet<Other>::SparsePage;
+        if (page >= other.sparse.size() || !other.sparse[page]) {
+            continue;
+        }
+        const std::uint32_t position = other.sparse[page][index % BarePagedSet<Other>::SparsePage];
+        if (position == BarePagedSet<Other>::None || other.packed[position] != entity) {
+            continue;
+        }
+        func(lead.component(i), other.component(position));
+    }
+}
 
 struct BareWorld {
     BareSet<Position> positions;
@@ -150,6 +225,19 @@ void bareViewEach(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Count);
 }
 
+void barePagedViewEach(benchmark::State& state) {
+    BarePagedWorld world;
+    for (auto _ : state) {
+        barePagedEach(world.positions, world.velocities, [](Position& p, const Velocity& v) {
+            p.x += v.x * 0.016f;
+            p.y += v.y * 0.016f;
+            p.z += v.z * 0.016f;
+        });
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * Count);
+}
+
 void viewEachHalf(benchmark::State& state) {
     // Velocity on every other entity: the view is led by the smaller storage.
     entt::registry reg;
@@ -173,6 +261,18 @@ void bareViewEachHalf(benchmark::State& state) {
     }
     for (auto _ : state) {
         bareEach(world.velocities, world.positions, [](const Velocity& v, Position& p) { p.x += v.x; });
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * Count / 2);
+}
+
+void barePagedViewEachHalf(benchmark::State& state) {
+    BarePagedWorld world;
+    for (std::uint32_t i = 0; i < Count; i += 2) {
+        world.velocities.remove(i);
+    }
+    for (auto _ : state) {
+        barePagedEach(world.velocities, world.positions, [](const Velocity& v, Position& p) { p.x += v.x; });
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * Count / 2);
@@ -211,7 +311,9 @@ BENCHMARK(createEmplace)->Unit(benchmark::kMillisecond);
 BENCHMARK(createEmplaceReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(viewEach)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bareViewEach)->Unit(benchmark::kMicrosecond);
+BENCHMARK(barePagedViewEach)->Unit(benchmark::kMicrosecond);
 BENCHMARK(viewEachHalf)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bareViewEachHalf)->Unit(benchmark::kMicrosecond);
+BENCHMARK(barePagedViewEachHalf)->Unit(benchmark::kMicrosecond);
 BENCHMARK(storageEach)->Unit(benchmark::kMicrosecond);
 BENCHMARK(destroy)->Unit(benchmark::kMillisecond);

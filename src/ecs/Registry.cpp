@@ -14,7 +14,13 @@
 // basic_sparse_set, so that destroy and clear can reach every component without knowing its type: both walk the
 // storages from the last made to the first. Lookup of a storage by type goes through a per-type address fixed at
 // link time (ecs/Context.h, type_key), not through RTTI or a global counter, so several registries never share
-// state. The id reported beside each storage is a hash of the type's name and is only informative.
+// state: the registry finds them through a small open-addressing table keyed by that address. The id reported
+// beside each storage is a hash of the type's name and is only informative.
+//
+// Hot paths. Views are walked by every system every frame, so a view reads its leading storage by packed position
+// and asks each other storage once for the entity's position; a sparse lookup has no branch for a missing page (a
+// shared all-absent page stands in) nor for the table's bounds (it covers all 2^20 indices). Signals nobody listens
+// to cost one test, and emplace hands back the component it built instead of searching for it again.
 //
 // Signals. Construction fires after the component is in place, update after a replace or patch, destruction
 // before the component goes, so every listener can read the component it is told about. Destroying the registry

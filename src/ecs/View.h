@@ -10,8 +10,14 @@
 /// A view is a small value holding pointers to storages; it owns nothing and stays usable as long as the registry.
 /// Iterator rules are those of the leading storage (ecs/SparseSet.h): during a walk, removing components of the
 /// entity being visited is safe, adding components is safe (new entities of the leader are not visited), removing
-/// another not yet visited entity from the leader is not. Made from a const registry, a view over a storage that
-/// does not exist yet is empty.
+/// another not yet visited entity from the leader is not; a walk whose leader shrank by more than that (a clear in
+/// a callback) skips the positions that went away and reads nothing past the end. Made from a const registry, a
+/// view over a storage that does not exist yet is empty.
+///
+/// Cost: a walk reads the leader's entities and components by position; every other storage of the view and every
+/// excluded one is searched once per entity (one sparse lookup, which also compares the stored handle, so stale
+/// handles never match). The iterators find the positions when they step onto an entity and hand out the
+/// components found there.
 ///
 /// `each(func)` calls func(entity, components&...) or func(components&...); empty component types (tags) are
 /// left out of the arguments. `each()` gives the same as tuples for structured bindings.
