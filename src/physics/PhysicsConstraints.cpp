@@ -164,6 +164,7 @@ int Physics::addConstraint(const ConstraintDesc& d) {
             slider->setLowerLinLimit(1.0f);
             slider->setUpperLinLimit(0.0f);
         }
+        slider->setRestitutionLimLin(0.0f); // limits stop, they do not bounce
         slider->setLowerAngLimit(0.0f);
         slider->setUpperAngLimit(0.0f);
         entry.axis = inverseA.getBasis() * axis;
