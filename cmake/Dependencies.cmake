@@ -44,3 +44,4 @@ kelmor_link(audio_decode PkgConfig::SNDFILE PkgConfig::SOXR PkgConfig::VORBISFIL
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 kelmor_link(physics PkgConfig::BULLET glm::glm)
 find_package(glslang CONFIG REQUIRED) # material graph tests and benchmark parse the GLSL they get
+kelmor_link(anim glm::glm)
