@@ -81,10 +81,6 @@ void registry::rebind() noexcept {
     }
 }
 
-entity registry::create() {
-    return entities.emplace();
-}
-
 void registry::destroy(entity value) {
     if (!valid(value)) {
         return;

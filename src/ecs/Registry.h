@@ -84,7 +84,7 @@ public:
 
     /// A new entity (see the header for which slot); fires the entity construction signal. `entt::null` when all
     /// 2^20 - 1 indices are live.
-    entity create();
+    entity create() { return entities.emplace(); }
 
     /// Removes every component of a live entity (storages from the last made to the first, each firing its
     /// destruction signal before the removal), fires the entity destruction signal and releases the entity.

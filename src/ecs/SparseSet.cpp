@@ -178,26 +178,16 @@ void basic_sparse_set::pop_entity(size_type position) noexcept {
 
 // --- basic_storage<entity> ----------------------------------------------------------------------------------------
 
-entity basic_storage<entity>::emplace() {
-    entity made;
-    if (live < packed.size()) {
-        made = packed[live]; // the handle released last, already carrying its next version
-    } else {
-        if (packed.size() >= IndexMask) {
-            return null;
-        }
-        const auto index = static_cast<std::uint32_t>(packed.size());
-        made = make_entity(index, 0);
-        reserve_one_more(positions);
-        reserve_one_more(packed);
-        packed.push_back(made);
-        positions.push_back(index);
+bool basic_storage<entity>::add_slot() {
+    if (packed.size() >= IndexMask) {
+        return false;
     }
-    ++live;
-    if (owner) {
-        construction.publish(*owner, made);
-    }
-    return made;
+    const auto index = static_cast<std::uint32_t>(packed.size());
+    reserve_one_more(positions);
+    reserve_one_more(packed);
+    packed.push_back(make_entity(index, 0));
+    positions.push_back(index);
+    return true;
 }
 
 bool basic_storage<entity>::erase(entity value) {

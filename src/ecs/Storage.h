@@ -219,7 +219,17 @@ public:
 
     /// Hands out an entity (the last released slot with its new version, else a new slot) and fires the
     /// construction signal. Returns `entt::null` when all 2^20 - 1 indices are live.
-    entity emplace();
+    entity emplace() {
+        if (live == packed.size() && !add_slot()) {
+            return null;
+        }
+        const entity made = packed[live]; // a new slot, or the handle released last, already at its next version
+        ++live;
+        if (owner) {
+            construction.publish(*owner, made);
+        }
+        return made;
+    }
 
     /// Fires the destruction signal, then releases a live entity: its version advances and its slot is reused by
     /// a later emplace. False (and nothing happens) for a handle that is not live.
@@ -251,6 +261,9 @@ public:
 
 private:
     friend class registry;
+
+    /// Appends a never used slot (version 0) behind the live part; false when all indices are taken.
+    bool add_slot();
 
     registry* owner;
     std::vector<entity> packed; // live entities first, then released handles (next version)
