@@ -25,9 +25,15 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+class Mesh;
+class ModelAsset;
+struct Material;
+struct MeshPattern;
 
 namespace Lighting {
 /// The baked lighting of one level, owned by the lighting subsystem; the scene only holds it.
@@ -150,6 +156,59 @@ public:
     static void formatLevelJson(const nlohmann::json& value, int depth, std::string& out);
     /// Appends one number in its level-text form.
     static void formatNumber(const nlohmann::json& value, std::string& out);
+
+    // --- models and built-in meshes (process-wide tables, main thread) ----------------------------------------
+
+    /// One row of the sample catalogue. Rows of kind "SkeletalMesh" name a model file; the others are shapes.
+    struct SampleMesh {
+        std::string name;
+        std::string kind; ///< "StaticMesh" or "SkeletalMesh"
+        std::string path; ///< the model file under the asset root, "/"-separated; empty for shapes
+        float fitHeight = 0.0f; ///< metres the loader scales the model to; 0 keeps its own size
+        std::string description;
+    };
+
+    /// Builds a model from a file: (model name, resolved path) to a shared model, or null on failure.
+    using ModelMaker = std::function<std::shared_ptr<ModelAsset>(const std::string& name, const std::string& path)>;
+
+    /// The folder engine assets live in ("assets" until the program sets the game folder's); used unchanged.
+    static const std::string& assetRoot();
+    static void setAssetRoot(const std::string& root);
+    /// The sample catalogue: the built-in rows, then the imported ones. Never shrinks.
+    static std::vector<SampleMesh>& sampleMeshes();
+    /// The shared model of a name: "@primitive/<shape>", a catalogue name, a file with a registered maker or a
+    /// glTF file. Null for an empty name, a shape without a GL context, or a model that failed; failures are
+    /// remembered until `releaseCaches`. The cache key is the name exactly as given.
+    static std::shared_ptr<ModelAsset> loadModel(const std::string& name);
+    /// Publishes a model under a name, releasing an older entry of that name.
+    static void cacheModel(const std::string& name, std::shared_ptr<ModelAsset> model);
+    /// Sets the maker of an extension (lower case with its dot, ".kchar"), replacing an older one.
+    static void registerModelMaker(const std::string& extension, ModelMaker maker);
+    /// The shared built-in mesh of a shape name; the low three bits of `detail` pick the rocks' variation.
+    /// Unknown names give the cube. Never null.
+    static std::shared_ptr<Mesh> builtinStaticMesh(const std::string& shape, int detail);
+    /// Deletes the cached models' textures, empties the model and mesh caches and releases the other
+    /// subsystems' shared render resources. The catalogue, the makers and the asset root stay. GL thread.
+    static void releaseCaches();
+    /// Adds a model file to the catalogue under its stem and loads it; true when the name was already there or
+    /// the model loaded.
+    static bool importModel(const std::string& path);
+
+    // --- inline surfaces of mesh components ------------------------------------------------------------------
+
+    /// The inline "material" object: the six base keys, the surface keys when a surface is named, and the
+    /// flipped normal and graph only when set.
+    static nlohmann::json materialToJson(const Material& material);
+    /// A material read from an inline "material" value: the defaults, replaced by each key present (a value
+    /// that is not an object gives the defaults). Throws the read functions' errors.
+    static Material materialFromJson(const nlohmann::json& value);
+    /// Replaces `material` by `materialFromJson` of the component object's "material" key; without that key the
+    /// material is left unchanged.
+    static void readMaterial(const nlohmann::json& component, Material& material);
+    /// The "pattern" object: all five keys.
+    static nlohmann::json patternToJson(const MeshPattern& pattern);
+    /// Resets `pattern` to its defaults, then reads the component object's "pattern" object when there is one.
+    static void readPattern(const nlohmann::json& component, MeshPattern& pattern);
 
     // --- state -----------------------------------------------------------------------------------------------
 

@@ -48,4 +48,17 @@ struct SceneHooks {
     std::function<void(Scene&, const std::string& levelPath)> afterLevelOpened;
     /// After a level file was written. Unset: `Scene::keepSavedLevelPath`.
     std::function<void(Scene&, const std::string& levelPath)> afterLevelSaved;
+
+    // --- the model cache -----------------------------------------------------------------------------------------
+
+    /// Registers the model makers of the character maker (".kchar") through `Scene::registerModelMaker`; called
+    /// once per process, when the first model name reaches a file. Unset: no maker is registered there, and such
+    /// files go to the glTF loader, which refuses them.
+    std::function<void()> registerModelMakers;
+    /// `Scene::releaseCaches`, after the model and mesh caches: the landscape's shared tree meshes. Unset: nothing.
+    std::function<void()> releaseTrees;
+    /// Then (after the material library) the landscape's decal atlas. Unset: nothing.
+    std::function<void()> releaseDecalAtlas;
+    /// Last, the light-profile texture of the lighting. Unset: nothing.
+    std::function<void()> releaseLightProfiles;
 };

@@ -18,7 +18,9 @@
 #include "render/model/Model.h"
 
 #include "core/Files.h"
+#include "render/gl/GLTextures.h"
 #include "render/mesh/Mesh.h"
+#include "render/texture/TextureStreaming.h"
 #include "tools/pak/Pak.h"
 
 #include <glad/gl.h>
@@ -35,6 +37,20 @@ ModelAsset::~ModelAsset() {
     for (uint32_t texture : textures)
         if (texture != 0)
             glDeleteTextures(1, &texture);
+}
+
+void ModelAsset::releaseTextures() {
+    if (capturedTextures_)
+        return;
+    if (glDeleteTextures)
+        for (uint32_t texture : textures) {
+            if (texture == 0)
+                continue;
+            TextureStreaming::forget(texture);
+            GL::forgetTexture(texture);
+            glDeleteTextures(1, &texture);
+        }
+    textures.clear();
 }
 
 // ---- Names and poses ---------------------------------------------------------------

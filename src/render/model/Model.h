@@ -155,6 +155,11 @@ public:
     /// nodes and morph targets by name; returns the number of clips added.
     int32_t addClipsFrom(const ModelAsset& library);
 
+    /// Releases the GL textures of `textures` through the texture release
+    /// order and empties the list, so nothing is deleted twice. A list of
+    /// capture records is left alone. GL thread.
+    void releaseTextures();
+
     /// Reads a glTF 2.0 file (".gltf" or ".glb") into this fresh model. The
     /// calling thread must own the GL context unless a texture capture is set.
     /// False, with an Error under "LogAsset", when the file is refused.
