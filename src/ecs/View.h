@@ -106,21 +106,23 @@ public:
             return std::tuple_cat(argument<Index>(where[Index])...);
         }
 
-        /// As arguments, with the leading storage's component already at hand.
+        /// As arguments, with the leading storage's component at hand: element `slot` of the component page
+        /// `page` (null for an empty type, never read then).
         template <std::size_t Lead, typename LeadType>
-        auto arguments_led(const positions& where, LeadType* lead) const {
-            return arguments_led_at<Lead>(where, lead, index_list{});
+        auto arguments_led(const positions& where, LeadType* page, std::size_t slot) const {
+            return arguments_led_at<Lead>(where, page, slot, index_list{});
         }
 
         template <std::size_t Lead, typename LeadType, std::size_t... Index>
-        auto arguments_led_at(const positions& where, LeadType* lead, std::index_sequence<Index...>) const {
-            return std::tuple_cat(argument_led<Index, Lead>(where[Index], lead)...);
+        auto arguments_led_at(const positions& where, LeadType* page, std::size_t slot,
+                              std::index_sequence<Index...>) const {
+            return std::tuple_cat(argument_led<Index, Lead>(where[Index], page, slot)...);
         }
 
         template <std::size_t Index, std::size_t Lead, typename LeadType>
-        auto argument_led(std::uint32_t position, LeadType* lead) const {
+        auto argument_led(std::uint32_t position, LeadType* page, std::size_t slot) const {
             if constexpr (Index == Lead && !std::is_empty_v<std::remove_const_t<LeadType>>) {
-                return std::tuple<LeadType&>{*lead};
+                return std::tuple<LeadType&>{page[slot]};
             } else {
                 return argument<Index>(position);
             }
@@ -288,7 +290,7 @@ private:
                 if (!pools.template locate<Lead>(value, at, where)) {
                     continue;
                 }
-                auto args = pools.template arguments_led<Lead>(where, page + (position - first));
+                auto args = pools.template arguments_led<Lead>(where, page, position - first);
                 if constexpr (is_applicable<Func&, decltype(std::tuple_cat(std::make_tuple(value), args))>::value) {
                     std::apply(func, std::tuple_cat(std::make_tuple(value), args));
                 } else {
