@@ -19,8 +19,12 @@ TEST(AudioMixValidation, MessagesInOrder) {
 
     std::vector<AudioMixClass> chain65, chain66;
     for (int i = 0; i <= 66; ++i) {
-        const std::string name = "C" + std::to_string(i), parent = i < 66 ? "C" + std::to_string(i + 1) : "";
-        chain66.push_back(AudioMixClass{.name = name, .parent = parent});
+        AudioMixClass entry;
+        entry.name = std::string("C").append(std::to_string(i));
+        if (i < 66) {
+            entry.parent = std::string("C").append(std::to_string(i + 1));
+        }
+        chain66.push_back(entry);
     }
     chain65.assign(chain66.begin() + 1, chain66.end()); // C1 has 65 ancestors
 
