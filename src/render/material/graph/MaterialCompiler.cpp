@@ -183,6 +183,42 @@ std::vector<Pin> inputPins(const Graph&, const Node& node, const Environment& en
 Compiler::Compiler(const Graph& graph, const Environment& environment, CompiledMaterial& result)
     : graph_(graph), env_(environment), result_(result) {}
 
+const Compiler::GraphIndex& Compiler::indexOf(const Graph& graph) {
+    const auto [found, added] = indexes_.try_emplace(&graph);
+    if (added) {
+        for (const Node& node : graph.nodes) {
+            found->second.nodes.try_emplace(node.id, &node);
+        }
+        for (const Link& link : graph.links) {
+            found->second.into[link.toNode].push_back(&link);
+        }
+    }
+    return found->second;
+}
+
+const Node* Compiler::nodeOf(const Graph& graph, int32_t id) {
+    const GraphIndex& index = indexOf(graph);
+    const auto found = index.nodes.find(id);
+    return found == index.nodes.end() ? nullptr : found->second;
+}
+
+const Link* Compiler::linkInto(const Graph& graph, int32_t nodeId, const std::string& pin) {
+    const GraphIndex& index = indexOf(graph);
+    const auto found = index.into.find(nodeId);
+    if (found != index.into.end()) {
+        for (const Link* link : found->second) {
+            if (link->toPin == pin) {
+                return link;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool Compiler::linked(const Scope& scope, const Node& node, const char* pin) {
+    return linkInto(*scope.graph, node.id, pin) != nullptr;
+}
+
 void Compiler::addError(const Scope& scope, int32_t nodeId, const std::string& message) {
     std::string text = message;
     const Scope* level = &scope;
@@ -223,15 +259,20 @@ Expr Compiler::temporary(ValueType type, const std::string& expression) {
 }
 
 Expr Compiler::compileInput(const Scope& scope, const Node& node, const std::string& pin) {
-    const std::vector<Pin> pins = inputPins(*scope.graph, node, env_);
-    const auto found = std::find_if(pins.begin(), pins.end(), [&](const Pin& each) { return each.name == pin; });
-    if (found == pins.end()) {
+    std::vector<Pin> computed;
+    const std::vector<Pin>* pins = &computed;
+    if (node.type == "FunctionCall") {
+        computed = inputPins(*scope.graph, node, env_);
+    } else if (const NodeType* type = findNodeType(node.type)) {
+        pins = &type->inputs;
+    }
+    const auto found = std::find_if(pins->begin(), pins->end(), [&](const Pin& each) { return each.name == pin; });
+    if (found == pins->end()) {
         addError(scope, node.id, "No input called " + pin);
         return {};
     }
-    if (const Link* link = scope.graph->findLinkInto(node.id, pin)) {
-        const Link copy = *link;
-        return compileLink(scope, copy.fromNode, copy.fromPin, node.id);
+    if (const Link* link = linkInto(*scope.graph, node.id, pin)) {
+        return compileLink(scope, link->fromNode, link->fromPin, node.id);
     }
     switch (found->defaultKind) {
     case DefaultKind::UV:
@@ -263,7 +304,7 @@ Expr Compiler::compileInput(const Scope& scope, const Node& node, const std::str
 }
 
 Expr Compiler::compileLink(const Scope& scope, int32_t sourceId, const std::string& sourcePin, int32_t targetId) {
-    const Node* source = scope.graph->findNode(sourceId);
+    const Node* source = nodeOf(*scope.graph, sourceId);
     if (!source) {
         addError(scope, targetId, "A link from a node that is not there");
         return {};
@@ -292,9 +333,17 @@ Expr Compiler::compileLink(const Scope& scope, int32_t sourceId, const std::stri
     if (value.none()) {
         return {};
     }
-    const std::vector<Pin> pins = outputPins(*scope.graph, *source, env_);
-    const auto pin = std::find_if(pins.begin(), pins.end(), [&](const Pin& each) { return each.name == sourcePin; });
-    if (pin == pins.end()) {
+    std::vector<Pin> computed;
+    const std::vector<Pin>* pins = &computed;
+    const NodeType* type =
+        source->type == "FunctionInput" || source->type == "CollectionParameter" ? nullptr : findNodeType(source->type);
+    if (type) {
+        pins = &type->outputs;
+    } else {
+        computed = outputPins(*scope.graph, *source, env_);
+    }
+    const auto pin = std::find_if(pins->begin(), pins->end(), [&](const Pin& each) { return each.name == sourcePin; });
+    if (pin == pins->end()) {
         addError(scope, targetId, "A link from an output that is not there (" + sourcePin + ")");
         return {};
     }
@@ -348,7 +397,7 @@ Expr Compiler::compileCall(const Scope& scope, const Node& call, const std::stri
         addError(scope, call.id, "The function has no output called " + pin);
         return {};
     }
-    if (!function->hasLinkInto(*output, "Value")) {
+    if (!linkInto(*function, output->id, "Value")) {
         addError(scope, call.id, "The function's output " + pin + " has nothing connected");
         return {};
     }

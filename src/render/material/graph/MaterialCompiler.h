@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -151,6 +152,17 @@ public:
 private:
     using Key = std::pair<int, int32_t>;
 
+    /// Lookups into one graph for the length of a compile: the first node of
+    /// each id and, per target node, the links into it in list order.
+    struct GraphIndex {
+        std::unordered_map<int32_t, const Node*> nodes;
+        std::unordered_map<int32_t, std::vector<const Link*>> into;
+    };
+    const GraphIndex& indexOf(const Graph& graph);
+    const Node* nodeOf(const Graph& graph, int32_t id);
+    const Link* linkInto(const Graph& graph, int32_t nodeId, const std::string& pin);
+    bool linked(const Scope& scope, const Node& node, const char* pin);
+
     Expr compileCall(const Scope& scope, const Node& call, const std::string& pin);
     Expr compileTyped(const Scope& scope, const Node& node, const char* pin, ValueType type);
     Expr compileTexture(const Scope& scope, const Node& node, bool parameter);
@@ -176,6 +188,7 @@ private:
     std::set<Key> visiting_;
     std::set<std::pair<int32_t, std::string>> reported_;
     int chain_ = 0; ///< links being followed at the moment
+    std::unordered_map<const Graph*, GraphIndex> indexes_;
 };
 
 } // namespace MaterialGraph

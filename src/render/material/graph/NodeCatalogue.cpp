@@ -6,6 +6,9 @@
 
 #include "render/material/graph/NodeCatalogue.h"
 
+#include <string_view>
+#include <unordered_map>
+
 namespace MaterialGraph {
 
 namespace {
@@ -186,12 +189,16 @@ const std::vector<NodeType>& nodeCatalogue() {
 }
 
 const NodeType* findNodeType(const std::string& type) {
-    for (const NodeType& entry : nodeCatalogue()) {
-        if (type == entry.type) {
-            return &entry;
+    // The first entry of a name, found through a table built with the list.
+    static const std::unordered_map<std::string_view, const NodeType*> byName = [] {
+        std::unordered_map<std::string_view, const NodeType*> table;
+        for (const NodeType& entry : nodeCatalogue()) {
+            table.try_emplace(entry.type, &entry);
         }
-    }
-    return nullptr;
+        return table;
+    }();
+    const auto found = byName.find(type);
+    return found == byName.end() ? nullptr : found->second;
 }
 
 } // namespace MaterialGraph

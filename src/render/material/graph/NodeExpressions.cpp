@@ -219,7 +219,7 @@ Expr Compiler::compileIf(const Scope& scope, const Node& node) {
     if (a.none() || b.none() || greater.none() || less.none()) {
         return {};
     }
-    Expr equal = scope.graph->hasLinkInto(node, "A == B") ? compileInput(scope, node, "A == B") : greater;
+    Expr equal = linked(scope, node, "A == B") ? compileInput(scope, node, "A == B") : greater;
     if (equal.none()) {
         return {};
     }
@@ -296,7 +296,7 @@ Expr Compiler::compileFunctionInput(const Scope& scope, const Node& node) {
         }
         return convert(value, type, scope.callNode->id, name, *scope.parent);
     }
-    if (scope.graph->hasLinkInto(node, "Preview")) {
+    if (linked(scope, node, "Preview")) {
         return compileTyped(scope, node, "Preview", type);
     }
     return Expr{glslLiteral(valueProp(node), type), type};
@@ -351,7 +351,7 @@ Expr Compiler::compileSimple(const Scope& scope, const Node& node, bool& handled
                                                  " + " + glslLiteral(Vec4{uo, vo, 0, 0}, ValueType::Vector2));
     }
     if (type == "Reroute") {
-        if (!scope.graph->hasLinkInto(node, "Input")) {
+        if (!linked(scope, node, "Input")) {
             addError(scope, node.id, "Nothing is connected to this knot");
             return {};
         }
