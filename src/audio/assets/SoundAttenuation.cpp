@@ -15,12 +15,48 @@ namespace {
 
 const char* const functionDisplayNames = "Natural|Linear|Logarithmic|Inverse|Log Reverse|Custom";
 
+// The plain members of the file, each under its key; "function" and "curve" have rules of their own.
+struct BoolField {
+    const char* key;
+    bool SoundAttenuation::*member;
+};
+struct FloatField {
+    const char* key;
+    float SoundAttenuation::*member;
+};
+
+constexpr BoolField boolFields[] = {
+    {"attenuate", &SoundAttenuation::attenuate},
+    {"spatialize", &SoundAttenuation::spatialize},
+    {"lowPassByDistance", &SoundAttenuation::lowPassByDistance},
+    {"occlusion", &SoundAttenuation::occlusion},
+    {"reverbSend", &SoundAttenuation::reverbSend},
+    {"priorityByDistance", &SoundAttenuation::priorityByDistance},
+};
+
+constexpr FloatField floatFields[] = {
+    {"innerRadius", &SoundAttenuation::innerRadius},
+    {"falloffDistance", &SoundAttenuation::falloffDistance},
+    {"nonSpatializedRadius", &SoundAttenuation::nonSpatializedRadius},
+    {"lowPassNear", &SoundAttenuation::lowPassNear},
+    {"lowPassFar", &SoundAttenuation::lowPassFar},
+    {"occlusionVolume", &SoundAttenuation::occlusionVolume},
+    {"occlusionLowPass", &SoundAttenuation::occlusionLowPass},
+    {"occlusionInterpolation", &SoundAttenuation::occlusionInterpolation},
+    {"reverbSendNear", &SoundAttenuation::reverbSendNear},
+    {"reverbSendFar", &SoundAttenuation::reverbSendFar},
+};
+
 } // namespace
 
 SoundAttenuation SoundAttenuation::fromJson(const json& document) {
     SoundAttenuation settings;
-    Audio::readBool(document, "attenuate", settings.attenuate);
-    Audio::readBool(document, "spatialize", settings.spatialize);
+    for (const auto& field : boolFields) {
+        Audio::readBool(document, field.key, settings.*field.member);
+    }
+    for (const auto& field : floatFields) {
+        Audio::readFloat(document, field.key, settings.*field.member);
+    }
     std::string function;
     Audio::readString(document, "function", function);
     const auto displayNames = Audio::splitOptions(functionDisplayNames);
@@ -30,8 +66,6 @@ SoundAttenuation SoundAttenuation::fromJson(const json& document) {
             break;
         }
     }
-    Audio::readFloat(document, "innerRadius", settings.innerRadius);
-    Audio::readFloat(document, "falloffDistance", settings.falloffDistance);
     if (document.is_object()) {
         auto curve = document.find("curve");
         if (curve != document.end() && curve->is_array()) {
@@ -54,18 +88,6 @@ SoundAttenuation SoundAttenuation::fromJson(const json& document) {
             });
         }
     }
-    Audio::readFloat(document, "nonSpatializedRadius", settings.nonSpatializedRadius);
-    Audio::readBool(document, "lowPassByDistance", settings.lowPassByDistance);
-    Audio::readFloat(document, "lowPassNear", settings.lowPassNear);
-    Audio::readFloat(document, "lowPassFar", settings.lowPassFar);
-    Audio::readBool(document, "occlusion", settings.occlusion);
-    Audio::readFloat(document, "occlusionVolume", settings.occlusionVolume);
-    Audio::readFloat(document, "occlusionLowPass", settings.occlusionLowPass);
-    Audio::readFloat(document, "occlusionInterpolation", settings.occlusionInterpolation);
-    Audio::readBool(document, "reverbSend", settings.reverbSend);
-    Audio::readFloat(document, "reverbSendNear", settings.reverbSendNear);
-    Audio::readFloat(document, "reverbSendFar", settings.reverbSendFar);
-    Audio::readBool(document, "priorityByDistance", settings.priorityByDistance);
     if (!(settings.innerRadius >= 0)) {
         settings.innerRadius = 0;
     }
@@ -83,24 +105,14 @@ json SoundAttenuation::toJson(const SoundAttenuation& settings) {
     json document = json::object();
     document["type"] = "SoundAttenuation";
     document["version"] = 1;
-    document["attenuate"] = settings.attenuate;
-    document["spatialize"] = settings.spatialize;
+    for (const auto& field : boolFields) {
+        document[field.key] = settings.*field.member;
+    }
+    for (const auto& field : floatFields) {
+        document[field.key] = double(settings.*field.member);
+    }
     document["function"] = Audio::attenuationFunctionName(settings.function);
-    document["innerRadius"] = double(settings.innerRadius);
-    document["falloffDistance"] = double(settings.falloffDistance);
     document["curve"] = std::move(curve);
-    document["nonSpatializedRadius"] = double(settings.nonSpatializedRadius);
-    document["lowPassByDistance"] = settings.lowPassByDistance;
-    document["lowPassNear"] = double(settings.lowPassNear);
-    document["lowPassFar"] = double(settings.lowPassFar);
-    document["occlusion"] = settings.occlusion;
-    document["occlusionVolume"] = double(settings.occlusionVolume);
-    document["occlusionLowPass"] = double(settings.occlusionLowPass);
-    document["occlusionInterpolation"] = double(settings.occlusionInterpolation);
-    document["reverbSend"] = settings.reverbSend;
-    document["reverbSendNear"] = double(settings.reverbSendNear);
-    document["reverbSendFar"] = double(settings.reverbSendFar);
-    document["priorityByDistance"] = settings.priorityByDistance;
     return document;
 }
 

@@ -78,6 +78,7 @@ TEST(SoundAttenuationFile, ReadsWhatItCanAndRoundTrips) {
     EXPECT_EQ(loose.lowPassNear, 1.0f);
     EXPECT_TRUE(loose.attenuate);
 
+    EXPECT_EQ(SoundAttenuation::toJson(defaults).size(), 20u);
     const std::string text =
         roundTrip(SoundAttenuation::toJson(defaults), SoundAttenuation::fromJson, SoundAttenuation::toJson);
     EXPECT_EQ(text.find("\"attenuate\""), 4u);
