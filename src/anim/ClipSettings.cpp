@@ -85,7 +85,11 @@ json ClipSettingsFile::toJson() const {
 }
 
 const ClipSettings* findByName(const ClipSettingsFile& file, const std::string& clip) {
-    for (const ClipSettings& c : file.clips)
+    return findByName(file.clips, clip);
+}
+
+const ClipSettings* findByName(const std::vector<ClipSettings>& clips, const std::string& clip) {
+    for (const ClipSettings& c : clips)
         if (c.clip == clip)
             return &c;
     return nullptr;

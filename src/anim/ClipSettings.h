@@ -56,5 +56,6 @@ struct ClipSettingsFile {
 /// The first entry whose clip name equals `clip`, or null.
 const ClipSettings* findByName(const ClipSettingsFile& file, const std::string& clip);
 ClipSettings* findByName(ClipSettingsFile& file, const std::string& clip);
+const ClipSettings* findByName(const std::vector<ClipSettings>& clips, const std::string& clip);
 
 } // namespace Anim
