@@ -114,15 +114,18 @@ basic_sparse_set::iterator basic_sparse_set::push(entity value, const void* sour
 }
 
 bool basic_sparse_set::remove(entity value) {
-    if (!contains(value)) {
+    std::uint32_t position = position_of(value);
+    if (position == NoPosition) {
         return false;
     }
-    notify_destroy(value);
-    // A listener may have removed the entity itself.
-    if (!contains(value)) {
-        return true;
+    if (owner && destruction.listening()) {
+        destruction.publish(*owner, value);
+        // A listener may have removed the entity itself, or moved it by removing another one.
+        position = position_of(value);
+        if (position == NoPosition) {
+            return true;
+        }
     }
-    const size_type position = index(value);
     pop_value(position);
     pop_entity(position);
     return true;
@@ -150,10 +153,6 @@ bool basic_sparse_set::construct_value(const void*) {
 }
 
 void basic_sparse_set::pop_value(size_type) noexcept {}
-
-void basic_sparse_set::notify_construct(entity) {}
-
-void basic_sparse_set::notify_destroy(entity) {}
 
 void basic_sparse_set::grow_for(entity value) {
     const size_type page = to_entity(value) / SparsePage;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "ecs/Entity.h"
+#include "ecs/Signal.h"
 
 #include <array>
 #include <cstddef>
@@ -154,9 +155,12 @@ protected:
     virtual bool construct_value(const void* source);
     /// Derived storages: moves the last component into `position` and destroys the last one.
     virtual void pop_value(size_type position) noexcept;
-    /// Derived storages: fires the construction or destruction signal.
-    virtual void notify_construct(entity value);
-    virtual void notify_destroy(entity value);
+    /// Fires the construction signal: one test when nobody listens.
+    void notify_construct(entity value) {
+        if (owner) {
+            construction.publish(*owner, value);
+        }
+    }
 
     /// Makes room for one more entity (may throw; changes nothing observable).
     void reserve_one(entity value) {
@@ -181,6 +185,11 @@ protected:
     }
 
     registry* owner;
+    // The component signals live here, not in the derived storage, so that the type-erased add and remove reach
+    // them without a virtual call.
+    sigh construction;
+    sigh update;
+    sigh destruction;
 
 private:
     friend class registry;

@@ -171,18 +171,6 @@ protected:
         std::destroy_at(&element(last));
     }
 
-    void notify_construct(entity value) override {
-        if (owner) {
-            construction.publish(*owner, value);
-        }
-    }
-
-    void notify_destroy(entity value) override {
-        if (owner) {
-            destruction.publish(*owner, value);
-        }
-    }
-
 private:
     void notify_update(entity value) {
         if (owner) {
@@ -200,9 +188,6 @@ private:
     }
 
     std::vector<Type*> pages;
-    sigh construction;
-    sigh update;
-    sigh destruction;
 };
 
 /// The registry's entities (see the header comment for the order of reuse).

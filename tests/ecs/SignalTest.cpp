@@ -138,4 +138,37 @@ TEST(SignalTest, EntitySignalsFramedAroundComponentSignals) {
               (std::vector<std::string>{"entity-create:0", "name-destroy", "destroy:5", "entity-destroy:orphan"}));
 }
 
+/// A destruction listener that removes the Id of another entity, which moves the packed elements around.
+struct Mover {
+    entt::entity other = entt::null;
+    void destroyed(entt::registry& reg, entt::entity) {
+        const entt::entity target = other;
+        other = entt::null; // once: the removal below fires this listener again
+        if (target != entt::null) {
+            reg.remove<Id>(target);
+        }
+    }
+};
+
+TEST(SignalTest, RemovalFindsTheEntityAgainAfterItsListenersMovedIt) {
+    entt::registry reg;
+    entt::entity e[3];
+    for (int i = 0; i < 3; ++i) {
+        e[i] = reg.create();
+        reg.emplace<Id>(e[i], 10u + i);
+    }
+    // Removing e2 (last packed) fires the listener, which removes e0: e2 moves into position 0 before its own
+    // removal goes on.
+    Mover mover{e[0]};
+    reg.on_destroy<Id>().connect<&Mover::destroyed>(mover);
+    EXPECT_EQ(reg.remove<Id>(e[2]), 1u);
+    EXPECT_FALSE(reg.all_of<Id>(e[2]));
+    EXPECT_FALSE(reg.all_of<Id>(e[0]));
+    ASSERT_TRUE(reg.all_of<Id>(e[1]));
+    EXPECT_EQ(reg.get<Id>(e[1]).uid, 11u);
+    const auto& pool = reg.storage<Id>();
+    EXPECT_EQ(std::vector<entt::entity>(pool.data(), pool.data() + pool.size()), std::vector<entt::entity>{e[1]});
+    EXPECT_EQ(pool.index(e[1]), 0u);
+}
+
 } // namespace
