@@ -84,6 +84,16 @@ json ClipSettingsFile::toJson() const {
     return json{{"clips", std::move(list)}, {"type", "clip_settings"}};
 }
 
+ClipSettings& ClipSettingsFile::entryFor(const std::string& clip) {
+    for (ClipSettings& c : clips)
+        if (c.clip == clip)
+            return c;
+    ClipSettings entry;
+    entry.clip = clip;
+    clips.push_back(std::move(entry));
+    return clips.back();
+}
+
 const ClipSettings* findByName(const ClipSettingsFile& file, const std::string& clip) {
     return findByName(file.clips, clip);
 }

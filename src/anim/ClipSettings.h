@@ -51,6 +51,8 @@ struct ClipSettingsFile {
     /// none; raises nlohmann's type error for a value of the wrong type.
     bool fromJson(const nlohmann::json& j, std::string* error = nullptr);
     nlohmann::json toJson() const;
+    /// The first entry for `clip`; a new default entry when there is none.
+    ClipSettings& entryFor(const std::string& clip);
 };
 
 /// The first entry whose clip name equals `clip`, or null.

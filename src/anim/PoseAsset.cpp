@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Anim {
@@ -90,6 +91,41 @@ void PoseAsset::applyPose(const ModelAsset& model, int32_t index, float weight, 
             float k = std::fabs(rest[a]) > 1e-8f ? value[a] / rest[a] * w : w;
             scale[a] = scale[a] * (1.0f - w + k);
         }
+    }
+}
+
+int32_t PoseAsset::findPose(const std::string& poseName) const {
+    for (size_t i = 0; i < poses.size(); ++i)
+        if (poses[i].name == poseName)
+            return int32_t(i);
+    return -1;
+}
+
+void capturePose(PoseAsset& asset, const ModelAsset& model, const std::string& poseName, const Pose& pose,
+                 float tolerance) {
+    NamedPose captured;
+    captured.name = poseName;
+    const size_t count =
+        std::min({model.nodes.size(), pose.translations.size(), pose.rotations.size(), pose.scales.size()});
+    for (size_t n = 0; n < count; ++n) {
+        const ModelNode& node = model.nodes[n];
+        if (node.name.empty())
+            continue;
+        if (glm::length(pose.translations[n] - node.translation) > tolerance)
+            captured.translations[node.name] = pose.translations[n];
+        if (1.0f - std::fabs(glm::dot(pose.rotations[n], node.rotation)) > 0.01f * tolerance)
+            captured.rotations[node.name] = pose.rotations[n];
+        if (glm::length(pose.scales[n] - node.scale) > tolerance)
+            captured.scales[node.name] = pose.scales[n];
+    }
+    int32_t existing = asset.findPose(poseName);
+    if (existing >= 0) {
+        NamedPose& target = asset.poses[size_t(existing)];
+        target.translations = std::move(captured.translations);
+        target.rotations = std::move(captured.rotations);
+        target.scales = std::move(captured.scales);
+    } else {
+        asset.poses.push_back(std::move(captured));
     }
 }
 

@@ -30,6 +30,14 @@ struct PoseAsset {
     nlohmann::json toJson() const;
     /// Moves `pose` from the rest pose toward pose `index` by `weight`.
     void applyPose(const ModelAsset& model, int32_t index, float weight, Pose& pose) const;
+    /// Index of the first pose named exactly `poseName`, or -1.
+    int32_t findPose(const std::string& poseName) const;
 };
+
+/// Records `pose` as the named pose of `asset`: only the bones whose
+/// transforms differ from the rest pose by more than `tolerance` (rotations
+/// by 0.01 x tolerance of 1 - |dot|); replaces a pose of that name.
+void capturePose(PoseAsset& asset, const ModelAsset& model, const std::string& poseName, const Pose& pose,
+                 float tolerance);
 
 } // namespace Anim

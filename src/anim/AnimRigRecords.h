@@ -1,0 +1,170 @@
+#pragma once
+/// Records of the skeleton, rig, physics and motion-matching assets that
+/// other subsystems read from their JSON files and hand to their runtimes.
+/// Members carry the JSON keys' names and the defaults their readers start
+/// from; every record owns its strings and lists by value and is shared
+/// read-only once loaded.
+
+#include <glm/vec3.hpp>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Anim {
+
+struct SkeletonAsset {
+    struct Socket {
+        std::string name;
+        std::string bone;
+        glm::vec3 position{0.0f};
+        glm::vec3 rotation{0.0f}; ///< Euler degrees
+        glm::vec3 scale{1.0f};
+    };
+    struct VirtualBone {
+        std::string name;
+        std::string source;
+        std::string target;
+    };
+    std::string name;
+    std::string model;
+    std::string clipSettings; ///< content path of the model's clip settings
+    std::vector<Socket> sockets;
+    std::vector<VirtualBone> virtualBones;
+    std::vector<std::string> clips;
+    std::map<std::string, std::string> translationRetarget; ///< bone name to mode name
+};
+
+struct IKRig {
+    struct Chain {
+        std::string name, start, end, goal;
+    };
+    struct Goal {
+        std::string name, bone;
+    };
+    std::string name;
+    std::string model;
+    std::string root;
+    std::vector<Chain> chains;
+    std::vector<Goal> goals;
+};
+
+struct ControlRig {
+    /// 0 "fk", 1 "ik", 2 "look_at", 3 "foot_placement".
+    struct Control {
+        std::string name;
+        int32_t type = 0;
+        bool enabled = true;
+        float weight = 1.0f;
+        std::string bone;
+        glm::vec3 rotation{0.0f};
+        glm::vec3 translation{0.0f};
+        std::string chain;
+        std::string root;
+        std::string mid;
+        std::string end;
+        glm::vec3 target{0.0f};
+        std::string space = "model";
+        std::string socket;
+        bool keepEndRotation = true;
+        glm::vec3 aimAxis{0.0f, 0.0f, 1.0f};
+        float maxAngle = 75.0f; ///< degrees
+        int32_t chainLength = 1;
+        std::string leftChain = "LeftLeg";
+        std::string rightChain = "RightLeg";
+        std::string pelvis;
+        float maxStep = 0.45f; ///< metres
+        float footHeight = 0.0f; ///< metres
+        float speed = 12.0f;
+    };
+    struct Key {
+        float time = 0.0f; ///< seconds
+        glm::vec3 rotation{0.0f};
+        glm::vec3 translation{0.0f};
+        glm::vec3 target{0.0f};
+        float weight = 1.0f;
+    };
+    struct Track {
+        std::string control;
+        std::vector<Key> keys;
+    };
+    std::string name;
+    std::string model;
+    std::string ikRig;
+    std::string skeleton;
+    std::vector<Control> controls;
+    std::string baseClip;
+    float duration = 1.0f; ///< seconds, at least 0.01
+    float fps = 30.0f; ///< 1 .. 240
+    std::vector<Track> tracks;
+};
+
+struct PhysicsAsset {
+    /// 0 capsule, 1 box, 2 sphere.
+    struct Body {
+        std::string bone;
+        int32_t shape = 0;
+        glm::vec3 center{0.0f};
+        glm::vec3 rotation{0.0f}; ///< Euler degrees
+        float radius = 0.05f;
+        float length = 0.2f;
+        glm::vec3 extents{0.1f};
+        float mass = 2.0f; ///< kilograms
+        float linearDamping = 0.15f;
+        float angularDamping = 0.8f;
+    };
+    struct Constraint {
+        std::string parent, child;
+        float swing1 = 0.0f, swing2 = 0.0f; ///< degrees
+        float twistMin = 0.0f, twistMax = 0.0f; ///< degrees
+        glm::vec3 twistAxis{1.0f, 0.0f, 0.0f};
+        bool collide = false;
+    };
+    std::string name;
+    std::string model;
+    std::vector<Body> bodies;
+    std::vector<Constraint> constraints;
+    std::vector<std::pair<std::string, std::string>> noCollide;
+    bool selfCollision = false;
+};
+
+/// The ragdoll description a physics asset is built into. `BodyDesc` is the
+/// physics world's body description record.
+template <typename BodyDesc> struct RagdollOf {
+    std::vector<BodyDesc> bodies;
+    std::vector<int32_t> nodes; ///< model node per body
+    std::vector<std::pair<int32_t, int32_t>> noCollide; ///< body index pairs
+    std::vector<std::pair<int32_t, int32_t>> collidingJoints; ///< parent, child bodies of colliding constraints
+    bool selfCollision = false;
+};
+
+struct PoseSearchDatabase {
+    struct Bone {
+        std::string bone;
+        float position = 1.0f;
+        float velocity = 1.0f;
+    };
+    struct Clip {
+        std::string clip;
+        std::vector<std::string> tags;
+        bool loop = true;
+        float start = 0.0f;
+        float end = -1.0f; ///< -1: the clip's end
+        float inPlaceSpeed = -1.0f;
+        int32_t inPlaceTurn = 0;
+        float costBias = 0.0f;
+        bool enabled = true;
+    };
+    std::string name;
+    std::string model;
+    float sampleRate = 30.0f; ///< frames a second, 5 .. 240
+    std::vector<float> times = {-0.33f, 0.33f, 0.66f, 1.0f}; ///< seconds from now
+    float positionWeight = 2.0f;
+    float facingWeight = 1.5f;
+    std::vector<Bone> bones;
+    std::vector<Clip> clips;
+};
+
+} // namespace Anim
