@@ -124,7 +124,10 @@ TEST_F(DescriptorTest, ReadFailuresGiveExactMessagesAndLeaveTheRecord) {
         const char* content; // nullptr: no file at all
         std::string suffix; // what follows "<path>"
     };
+    // Settings nested 100,000 deep: refused when read, before any copy recurses.
+    const std::string deep = R"({"Settings": {"a": )" + std::string(100000, '[') + std::string(100000, ']') + "}}";
     const Case cases[] = {
+        {deep.c_str(), ": the document is nested deeper than 512 levels"},
         {"[1, 2]", " is not a project file"},
         {"\"text\"", " is not a project file"},
         {"", ": [json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - "
@@ -143,7 +146,7 @@ TEST_F(DescriptorTest, ReadFailuresGiveExactMessagesAndLeaveTheRecord) {
     kept.Name = "Kept";
     kept.enabledPlugins = {"Old"};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.content);
+        SCOPED_TRACE(std::string(c.content).substr(0, 80));
         touch("Bad.kelmorproject", c.content);
         ProjectDescriptor out = kept;
         std::string error;

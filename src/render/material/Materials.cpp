@@ -62,15 +62,8 @@ bool isCaptureName(const std::string& name) {
     return name.size() >= CapturePrefixLength && name.compare(0, CapturePrefixLength, CapturePrefix) == 0;
 }
 
-// Streaming record, sampling registry, then the GL object.
 void releaseTexture(uint32_t texture) {
-    if (texture == 0) {
-        return;
-    }
-    TextureStreaming::forget(texture);
-    GL::forgetTexture(texture);
-    GLuint name = texture;
-    glDeleteTextures(1, &name);
+    Textures::release(texture);
 }
 
 std::unique_ptr<SurfaceTextures> makeCaptureSurface(const std::string& name) {

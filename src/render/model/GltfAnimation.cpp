@@ -1,14 +1,19 @@
 // The glTF loader's skin and animation step: skins become ModelSkin records,
 // animations AnimClip records in the form clip sampling reads. Nothing here
 // stops a load: an element that cannot be read keeps its start value, a
-// channel whose output is too short is dropped, broken extras leave the speed
-// at 0. Lights of KHR_lights_punctual are not read.
+// channel whose output is too short is dropped, one whose key times are not
+// finite and strictly rising (as glTF requires, and as key lookup assumes) is
+// dropped with a warning naming it, broken extras leave the speed at 0. Lights of KHR_lights_punctual are not read.
 
 #include "render/model/GltfLoad.h"
+
+#include "core/JsonParse.h"
+#include "core/Log.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace GltfImport {
 
@@ -36,17 +41,23 @@ void readSkins(LoadState& state) {
 float readSpeed(const char* extras) {
     if (!extras)
         return 0.0f;
-    nlohmann::json value = nlohmann::json::parse(extras, nullptr, false);
-    if (value.is_discarded() || !value.is_object())
+    nlohmann::json value;
+    std::string error;
+    if (!Json::parse(extras, value, error) || !value.is_object())
         return 0.0f;
     auto it = value.find("speed");
     return it != value.end() && it->is_number() ? it->get<float>() : 0.0f;
 }
 
+// Key times as glTF requires them: readable, finite and strictly rising.
 bool readTimes(const cgltf_accessor* input, size_t keys, AnimChannel& channel) {
     channel.times.assign(keys, 0.0f);
-    for (size_t k = 0; k < keys; ++k)
-        cgltf_accessor_read_float(input, k, &channel.times[k], 1);
+    for (size_t k = 0; k < keys; ++k) {
+        float& time = channel.times[k];
+        if (!cgltf_accessor_read_float(input, k, &time, 1) || !std::isfinite(time) ||
+            (k > 0 && !(time > channel.times[k - 1])))
+            return false;
+    }
     return true;
 }
 
@@ -78,11 +89,22 @@ void readClips(LoadState& state) {
             const cgltf_accessor* input = sc.sampler->input;
             const cgltf_accessor* output = sc.sampler->output;
             const size_t K = input->count;
+            auto leaveOut = [&](const char* reason) {
+                Log::print(1, "LogAsset", "%s: animation '%s' channel %zu %s; the channel is left out",
+                           model.name.c_str(), clip.name.c_str(), c, reason);
+            };
             if (channel.path <= PathScale) {
                 const size_t needed = channel.cubic ? 3 * K : K;
                 if (output->count < needed)
                     continue;
-                readTimes(input, K, channel);
+                if (!state.take(needed + K)) {
+                    leaveOut("has more keys than a file of its size may hold");
+                    continue;
+                }
+                if (!readTimes(input, K, channel)) {
+                    leaveOut("has key times that are not finite and strictly rising");
+                    continue;
+                }
                 const size_t components = channel.path == PathRotation ? 4 : 3;
                 channel.values.assign(K, glm::vec4(0, 0, 0, 1));
                 if (channel.cubic) {
@@ -108,11 +130,18 @@ void readClips(LoadState& state) {
                 const size_t needed = (channel.cubic ? 3 : 1) * K * N;
                 if (output->count < needed)
                     continue;
+                if (!state.take(needed + K)) {
+                    leaveOut("has more keys than a file of its size may hold");
+                    continue;
+                }
+                if (!readTimes(input, K, channel)) {
+                    leaveOut("has key times that are not finite and strictly rising");
+                    continue;
+                }
                 for (const std::string& morph : names)
                     channel.slots.push_back(
                         int32_t(std::find(model.morphTargetNames.begin(), model.morphTargetNames.end(), morph) -
                                 model.morphTargetNames.begin()));
-                readTimes(input, K, channel);
                 channel.weights.assign(K * N, 0.0f);
                 if (channel.cubic) {
                     channel.weightInTangents.assign(K * N, 0.0f);

@@ -4,6 +4,8 @@
 // message is logged.
 
 #include "render/model/GltfImport.h"
+
+#include "core/JsonParse.h"
 #include "render/material/Material.h"
 #include "render/mesh/Mesh.h"
 
@@ -19,8 +21,9 @@ namespace {
 nlohmann::json engineObject(const char* extras) {
     if (!extras)
         return nullptr;
-    nlohmann::json root = nlohmann::json::parse(extras, nullptr, false);
-    if (root.is_discarded() || !root.is_object())
+    nlohmann::json root;
+    std::string error;
+    if (!Json::parse(extras, root, error) || !root.is_object())
         return nullptr;
     auto it = root.find("kelmor");
     if (it == root.end() || !it->is_object())

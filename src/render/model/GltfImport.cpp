@@ -13,6 +13,9 @@
 // project layer accepts for outside paths, so a model cannot make the program
 // read an arbitrary file.
 //
+// Memory: what a load builds is bounded by the file's size (LoadState's
+// budget), and running out of memory refuses the file; nothing is thrown.
+//
 // The reader does not validate index values against vertex counts; the mesh
 // step does (a primitive that refers to a vertex it lacks is left out with a
 // warning), and the bounds skip influences whose joint is not in the skin.
@@ -20,8 +23,8 @@
 #include "render/model/GltfImport.h"
 
 #include "core/Log.h"
-#include "render/model/GltfLoad.h"
 #include "render/mesh/Mesh.h"
+#include "render/model/GltfLoad.h"
 #include "tools/cook/CookedContent.h"
 #include "tools/cook/CookedModel.h"
 #include "tools/pak/Pak.h"
@@ -31,9 +34,11 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 namespace GltfImport {
 
@@ -133,6 +138,17 @@ void readNodes(LoadState& state) {
         if (node.parent < 0)
             model.roots.push_back(int32_t(i));
     }
+}
+
+// The elements a load may build: the floor, and ImportPerByte for every byte
+// of the file and its loaded buffers (saturating).
+size_t importBudget(const cgltf_data& data) {
+    uint64_t bytes = data.json_size + data.bin_size;
+    for (size_t i = 0; i < data.buffers_count; ++i)
+        if (data.buffers[i].data && data.buffers[i].data != data.bin)
+            bytes += data.buffers[i].size;
+    const uint64_t most = (uint64_t(SIZE_MAX) - ImportFloor) / ImportPerByte;
+    return ImportFloor + size_t(std::min(bytes, most) * ImportPerByte);
 }
 
 void computeBounds(ModelAsset& model) {
@@ -285,12 +301,19 @@ bool ModelAsset::loadGltf(const std::string& filePath, float targetHeight) {
     state.data = data;
     state.folder = scope.folder;
     state.capture = capture;
-    readMaterials(state);
-    if (materials.empty())
-        materials.emplace_back();
-    readNodes(state);
-    readMeshes(state);
-    readSkinsAndClips(state);
+    state.budget = importBudget(*data);
+    try {
+        readMaterials(state);
+        if (materials.empty())
+            materials.emplace_back();
+        readNodes(state);
+        readMeshes(state);
+        readSkinsAndClips(state);
+    } catch (const std::bad_alloc&) {
+        cgltf_free(data);
+        Log::print(2, "LogAsset", "%s cannot be read: it does not fit in memory", filePath.c_str());
+        return false;
+    }
     cgltf_free(data);
 
     computeBounds(*this);

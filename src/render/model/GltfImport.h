@@ -69,6 +69,9 @@ uint32_t uploadTexture(const unsigned char* pixels, int width, int height, bool 
                        float alphaCutoff);
 /// 0 solid, 1 cut-out, 2 alpha copies the brightness, 3 see-through.
 int classifyAlpha(const unsigned char* pixels, int width, int height);
+/// A URI as a message shows it: a data URI by its media type and length, any
+/// other cut to 120 characters.
+std::string describeUri(const char* uri);
 /// The Warning for a map of a material that yielded no texture.
 void warnUnreadMap(const ModelAsset& model, const cgltf_texture* texture, const char* map, const std::string& material);
 /// Gives a texture named only by "EXT_texture_webp" that picture.

@@ -3,9 +3,9 @@
 /// source files (materials, meshes, skins and clips). Internal to the render
 /// library; one load, one thread.
 
-#include "render/model/gltf/Gltf.h"
 #include "render/model/GltfImport.h"
 #include "render/model/Model.h"
+#include "render/model/gltf/Gltf.h"
 
 #include <map>
 #include <string>
@@ -30,6 +30,15 @@ struct SamplerMap {
     void apply(LoadState& state, uint32_t id, const cgltf_texture* texture);
 };
 
+/// What one load may build from the counts in a file: vertices (once per
+/// primitive and morph target), indices and animation keys together, at most
+/// ImportFloor plus ImportPerByte for every byte of the file and its buffers.
+/// Counts read from a file are backed by its bytes, but one accessor may be
+/// named by any number of primitives and channels, and an accessor without
+/// data claims elements for free; the budget bounds both.
+constexpr size_t ImportFloor = size_t(1) << 16;
+constexpr size_t ImportPerByte = 64;
+
 struct LoadState {
     ModelAsset& model;
     const cgltf_data* data = nullptr;
@@ -40,8 +49,18 @@ struct LoadState {
     TextureCache textureCache;
     SamplerMap samplerMap;
     bool specularGlossinessLogged = false;
+    size_t budget = ImportFloor; ///< elements this load may still build
 
     explicit LoadState(ModelAsset& target) : model(target) {}
+
+    /// Takes `elements` from the budget; false (nothing taken) when they do
+    /// not fit.
+    bool take(size_t elements) {
+        if (elements > budget)
+            return false;
+        budget -= elements;
+        return true;
+    }
 };
 
 /// The WebP source step, then one Material per glTF material, in file order.

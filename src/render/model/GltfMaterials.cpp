@@ -51,6 +51,17 @@ bool sameTransform(const cgltf_texture_view& a, const cgltf_texture_view& b) {
 
 } // namespace
 
+std::string describeUri(const char* uri) {
+    constexpr size_t Longest = 120;
+    const std::string text = uri;
+    if (text.compare(0, 5, "data:") == 0) {
+        const size_t comma = text.find(',');
+        const std::string head = text.substr(0, std::min(comma, Longest));
+        return head + ", a data URI of " + std::to_string(text.size()) + " characters";
+    }
+    return text.size() <= Longest ? text : text.substr(0, Longest) + "...";
+}
+
 unsigned char* decodeImage(const cgltf_image* image, const std::string& folder, int* width, int* height) {
     if (Textures::skipLoading() && !textureCapture())
         return nullptr;
@@ -125,7 +136,7 @@ void warnUnreadMap(const ModelAsset& model, const cgltf_texture* texture, const 
     if (texture && texture->has_basisu)
         reason = "a KTX2 / Basis image: export it as PNG, JPEG or WebP";
     else if (texture && texture->image && texture->image->uri)
-        reason = texture->image->uri;
+        reason = describeUri(texture->image->uri);
     else if (texture && texture->image && texture->image->mime_type)
         reason = texture->image->mime_type;
     Log::print(1, "LogAsset", "%s: the %s map of material '%s' could not be read (%s)", model.name.c_str(), map,

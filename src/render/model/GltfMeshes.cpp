@@ -10,8 +10,8 @@
 // have is left out with a warning, so nothing later indexes past a list.
 
 #include "core/Log.h"
-#include "render/model/GltfLoad.h"
 #include "render/mesh/Mesh.h"
+#include "render/model/GltfLoad.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +95,16 @@ std::shared_ptr<Mesh> readPrimitive(LoadState& state, const cgltf_mesh& source, 
 
     const cgltf_attribute* position = findAttribute(prim, cgltf_attribute_type_position, 0);
     const size_t V = position ? position->data->count : 0;
+    const size_t indexCount = prim.indices ? prim.indices->count : V;
+    // Each count is bounded by the loaded bytes (or 2^24 without data), so
+    // the sum cannot wrap.
+    if (!state.take(V * (1 + prim.targets_count) + indexCount)) {
+        Log::print(1, "LogAsset",
+                   "%s: mesh '%s' primitive %zu needs more vertices and indices than a file of its size may hold; "
+                   "the primitive is left out",
+                   model.name.c_str(), imported.name.c_str(), primIndex);
+        return nullptr;
+    }
     MeshVertex defaults;
     defaults.normal = glm::vec3(0.0f, 1.0f, 0.0f);
     mesh->vertices.assign(V, defaults);

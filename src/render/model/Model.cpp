@@ -18,9 +18,9 @@
 #include "render/model/Model.h"
 
 #include "core/Files.h"
-#include "render/gl/GLTextures.h"
+#include "core/JsonParse.h"
 #include "render/mesh/Mesh.h"
-#include "render/texture/TextureStreaming.h"
+#include "render/texture/TextureUpload.h"
 #include "tools/pak/Pak.h"
 
 #include <glad/gl.h>
@@ -35,21 +35,15 @@ ModelAsset::~ModelAsset() {
     if (capturedTextures_ || !glDeleteTextures)
         return;
     for (uint32_t texture : textures)
-        if (texture != 0)
-            glDeleteTextures(1, &texture);
+        Textures::release(texture);
 }
 
 void ModelAsset::releaseTextures() {
     if (capturedTextures_)
         return;
     if (glDeleteTextures)
-        for (uint32_t texture : textures) {
-            if (texture == 0)
-                continue;
-            TextureStreaming::forget(texture);
-            GL::forgetTexture(texture);
-            glDeleteTextures(1, &texture);
-        }
+        for (uint32_t texture : textures)
+            Textures::release(texture);
     textures.clear();
 }
 
@@ -139,8 +133,9 @@ nlohmann::json readSide(const std::string& modelPath) {
     } catch (const std::exception&) { // a folder in the side file's place
         return nullptr;
     }
-    nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
-    if (value.is_discarded() || !value.is_object())
+    nlohmann::json value;
+    std::string error;
+    if (!Json::parse(text, value, error) || !value.is_object())
         return nullptr;
     return value;
 }

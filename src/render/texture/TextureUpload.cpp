@@ -18,10 +18,10 @@
 #include "render/texture/TextureUpload.h"
 
 #include "core/Log.h"
-#include "render/texture/codec/BlockCompression.h"
 #include "render/gl/GLTextures.h"
-#include "render/texture/codec/MipChain.h"
 #include "render/texture/TextureStreaming.h"
+#include "render/texture/codec/BlockCompression.h"
+#include "render/texture/codec/MipChain.h"
 
 #include <glad/gl.h>
 
@@ -85,6 +85,15 @@ bool hasExtension(const char* name, int count) {
 }
 
 } // namespace
+
+void release(uint32_t texture) {
+    if (texture == 0)
+        return;
+    TextureStreaming::forget(texture);
+    GL::forgetTexture(texture);
+    GLuint name = texture;
+    glDeleteTextures(1, &name);
+}
 
 uint32_t upload(const uint8_t* rgba, int width, int height, bool srgb, bool alphaTested, float alphaCutoff) {
     if (width <= 0 || height <= 0 || !rgba)

@@ -29,6 +29,11 @@ uint32_t upload(const uint8_t* rgba, int width, int height, bool srgb, bool alph
 /// or level 0 has no area.
 uint32_t uploadLevels(TextureChain chain, uint32_t internalFormat, bool compressed);
 
+/// Releases a texture of upload or uploadLevels in the one safe order: its
+/// streaming record, its place in the sampling registry, then the GL object,
+/// so a later texture that GL gives the same name starts clean. 0 is ignored.
+void release(uint32_t texture);
+
 /// KELMOR_TEXTURE_COMPRESSION: unset or empty → on; exactly "0", "off",
 /// "OFF" or "false" → off; anything else → on.
 bool compressionFromEnv();

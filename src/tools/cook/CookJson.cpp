@@ -4,8 +4,11 @@
 // the JSON library. Its MessagePack reader recurses once per nesting level, and so do the library's writers, so a
 // document from outside is first checked for its nesting depth by a flat scan (no recursion, no allocation per
 // level beyond one counter) and refused beyond kMaxJsonDepth: a hostile file gets an error, never a stack overflow.
+// JSON text takes the program's one road for outside JSON (Json::parse), with the same bound.
 
 #include "tools/cook/CookJson.h"
+
+#include "core/JsonParse.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,31 +20,6 @@ namespace Cook {
 namespace {
 
 constexpr char kCookedTag[4] = {'K', 'J', 'S', 'B'};
-
-/// False when JSON text nests arrays and objects deeper than the limit (strings are skipped).
-bool textDepthWithin(const std::string& text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) {
-                return false;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
 
 /// False when the MessagePack value at `pos` nests arrays and maps deeper than the limit. Malformed or truncated
 /// input counts as within: the library's reader reports it.
@@ -174,20 +152,20 @@ bool packDepthWithin(const std::string& bytes, std::size_t pos, int limit) {
 
 bool parseJson(const std::string& bytes, nlohmann::json& document, std::string& error) {
     const bool cooked = bytes.size() >= 4 && std::memcmp(bytes.data(), kCookedTag, 4) == 0;
-    const bool within = cooked ? packDepthWithin(bytes, 4, kMaxJsonDepth) : textDepthWithin(bytes, kMaxJsonDepth);
-    if (!within) {
+    if (!cooked)
+        return Json::parse(bytes, document, error);
+    if (!packDepthWithin(bytes, 4, kMaxJsonDepth)) {
         error = "the document is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
         return false;
     }
     try {
-        if (cooked) {
-            document = nlohmann::json::from_msgpack(bytes.begin() + 4, bytes.end());
-        } else {
-            document = nlohmann::json::parse(bytes);
-        }
+        document = nlohmann::json::from_msgpack(bytes.begin() + 4, bytes.end());
         return true;
     } catch (const nlohmann::json::exception& failure) {
         error = failure.what();
+        return false;
+    } catch (const std::bad_alloc&) {
+        error = "the document does not fit in memory";
         return false;
     }
 }

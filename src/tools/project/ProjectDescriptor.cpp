@@ -1,12 +1,15 @@
 // The project file. Reading is lenient about the shape of each key (a key of
 // the wrong type keeps its default) but strict about the JSON itself, and the
-// three ways a read can fail each have one fixed message. Writing always puts
+// three ways a read can fail each have one fixed message. The text goes
+// through the one parser of outside JSON, so Settings nested without bound are
+// refused before anything copies them. Writing always puts
 // out all thirteen keys in byte order, so a file read and written again comes
 // out byte for byte the same, whatever its Settings hold.
 
 #include "tools/project/ProjectDescriptor.h"
 
 #include "core/Files.h"
+#include "core/JsonParse.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -159,7 +162,13 @@ bool readDescriptor(const std::string& path, ProjectDescriptor& out, std::string
         return false;
     }
     try {
-        json document = json::parse(text, nullptr, true, false);
+        json document;
+        std::string reason;
+        if (!Json::parse(text, document, reason)) {
+            if (error)
+                *error = path + ": " + reason;
+            return false;
+        }
         if (!document.is_object()) {
             if (error)
                 *error = path + " is not a project file";

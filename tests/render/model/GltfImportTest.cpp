@@ -1,8 +1,8 @@
 #include "render/model/GltfImport.h"
 
-#include "gltf/GltfFixture.h"
 #include "TestSupport.h"
 #include "core/Log.h"
+#include "gltf/GltfFixture.h"
 #include "render/mesh/Mesh.h"
 #include "render/model/Model.h"
 
@@ -377,6 +377,69 @@ TEST_F(GltfImportTest, TextureCaptureMakesNoGlObjects) {
     ASSERT_FALSE(mesh.lods.empty());
     EXPECT_EQ(mesh.lods[0].indexCount, 3u);
     expectVec(mesh.boundsMax, {1, 2, 0});
+}
+
+} // namespace
+
+namespace {
+
+// Key times glTF forbids (not finite, not strictly rising) drop their channel
+// with a warning that names it; the rest of the model loads.
+TEST_F(GltfImportTest, ChannelsWithBadKeyTimesAreLeftOut) {
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    for (const std::vector<float>& times :
+         {std::vector<float>{0, nan, 2}, std::vector<float>{nan, 1, 2}, std::vector<float>{0, 2, 1},
+          std::vector<float>{0, 1, 1}, std::vector<float>{0, 1, inf}}) {
+        Log::clear();
+        Builder b = GltfFixture::skinnedModel();
+        const int badTimes = b.floats(times, "SCALAR");
+        b.doc["animations"][0]["samplers"][0]["input"] = badTimes;
+        auto model = load(b);
+        ASSERT_EQ(model->clips.size(), 1u);
+        ASSERT_EQ(model->clips[0].channels.size(), 1u) << "only the translation channel stays";
+        EXPECT_EQ(model->clips[0].channels[0].path, uint32_t(PathTranslation));
+        EXPECT_EQ(countLogged("animation 'Bend' channel 0 has key times that are not finite and strictly rising; "
+                              "the channel is left out"),
+                  1);
+        Pose pose;
+        model->sampleClip(0, 1.5f, pose, false);
+        EXPECT_EQ(pose.translations[0].x, 2.0f);
+    }
+}
+
+// What a load builds is bounded by the file's size: a few hundred bytes
+// naming 2^24 vertices without data from several primitives load in a few
+// megabytes, the primitives left out with a warning.
+TEST_F(GltfImportTest, HostileCountsAreBoundedByTheFileSize) {
+    nlohmann::json doc = {{"asset", {{"version", "2.0"}}},
+                          {"accessors", {{{"componentType", 5126}, {"count", 1 << 24}, {"type", "VEC3"}}}},
+                          {"nodes", {{{"mesh", 0}}}}};
+    nlohmann::json primitive = {{"attributes", {{"POSITION", 0}}}};
+    doc["meshes"] = {{{"name", "Huge"}, {"primitives", nlohmann::json::array()}}};
+    for (int i = 0; i < 8; ++i)
+        doc["meshes"][0]["primitives"].push_back(primitive);
+    const std::string text = doc.dump();
+    ASSERT_LT(text.size(), 400u);
+    ModelAsset model;
+    ASSERT_TRUE(model.loadGltf(write("huge.gltf", text), 0));
+    ASSERT_EQ(model.meshes.size(), 1u);
+    EXPECT_TRUE(model.meshes[0].parts.empty());
+    EXPECT_EQ(countLogged("needs more vertices and indices than a file of its size may hold"), 8);
+
+    // Within the budget, the same file shape loads.
+    doc["accessors"][0]["count"] = 3;
+    ModelAsset small;
+    ASSERT_TRUE(small.loadGltf(write("small.gltf", doc.dump()), 0));
+    EXPECT_EQ(small.meshes[0].parts.size(), 8u);
+}
+
+TEST_F(GltfImportTest, DataUrisAreCutInMessages) {
+    const std::string uri = "data:image/png;base64," + std::string(5000, 'A');
+    const std::string shown = GltfImport::describeUri(uri.c_str());
+    EXPECT_EQ(shown, "data:image/png;base64, a data URI of 5022 characters");
+    EXPECT_EQ(GltfImport::describeUri(std::string(300, 'x').c_str()), std::string(120, 'x') + "...");
+    EXPECT_EQ(GltfImport::describeUri("textures/wood.png"), "textures/wood.png");
 }
 
 } // namespace

@@ -24,8 +24,11 @@
 
 #include "render/model/gltf/GltfInternal.h"
 
+#include "core/JsonParse.h"
+
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +55,45 @@ uint32_t readU32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// JSON numbers with an integral value are integers whatever their spelling:
+// 1, 1.0 and 1e0 alike.
+bool unsignedValue(const json& value, uint64_t& out) {
+    if (value.is_number_unsigned()) {
+        out = value.get<uint64_t>();
+        return true;
+    }
+    if (!value.is_number_float())
+        return false;
+    const double d = value.get<double>();
+    if (!(d >= 0.0 && d < 18446744073709551616.0) || d != std::floor(d))
+        return false;
+    out = uint64_t(d);
+    return true;
+}
+
+bool integerValue(const json& value, int64_t& out) {
+    if (value.is_number_unsigned()) {
+        if (value.get<uint64_t>() > uint64_t(INT64_MAX))
+            return false;
+        out = int64_t(value.get<uint64_t>());
+        return true;
+    }
+    if (value.is_number_integer()) {
+        out = value.get<int64_t>();
+        return true;
+    }
+    if (!value.is_number_float())
+        return false;
+    const double d = value.get<double>();
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || d != std::floor(d))
+        return false;
+    out = int64_t(d);
+    return true;
+}
+
 // ---- Reading the JSON tree -----------------------------------------------------------
+
+cgltf_component_type componentTypeOf(int code);
 
 class Parser {
 public:
@@ -85,9 +126,9 @@ private:
     }
 
     size_t readIndex(const json& value, const std::string& what, size_t count) {
-        if (!value.is_number_unsigned())
+        uint64_t index = 0;
+        if (!unsignedValue(value, index))
             fail(what + " is not an index");
-        uint64_t index = value.get<uint64_t>();
         if (index >= count)
             fail(what + " is " + std::to_string(index) + ", past the " + std::to_string(count) + " there are");
         return size_t(index);
@@ -112,18 +153,19 @@ private:
                 fail(what + " has no \"" + key + "\"");
             return fallback;
         }
-        if (!value->is_number_unsigned())
+        uint64_t size = 0;
+        if (!unsignedValue(*value, size))
             fail(what + " \"" + key + "\" is not a count");
-        return cgltf_size(value->get<uint64_t>());
+        return cgltf_size(size);
     }
 
     int getInt(const json& obj, const char* key, const std::string& what, int fallback) {
         const json* value = member(obj, key);
         if (!value)
             return fallback;
-        if (!value->is_number_integer())
+        int64_t v = 0;
+        if (!integerValue(*value, v))
             fail(what + " \"" + key + "\" is not an integer");
-        int64_t v = value->get<int64_t>();
         if (v < INT32_MIN || v > INT32_MAX)
             fail(what + " \"" + key + "\" is out of range");
         return int(v);
@@ -169,6 +211,31 @@ private:
         if (!value->is_string())
             fail(what + " \"" + key + "\" is not a string");
         return copyString(s_, value->get_ref<const std::string&>());
+    }
+
+    void readSparse(const json& sparse, cgltf_accessor_sparse& out, const std::string& what) {
+        requireObject(sparse, what);
+        out.count = getSize(sparse, "count", what, true);
+        if (out.count == 0)
+            fail(what + " has a count of 0");
+        const json* indices = member(sparse, "indices");
+        const json* values = member(sparse, "values");
+        if (!indices || !values)
+            fail(what + " has no indices or no values");
+        requireObject(*indices, what + " indices");
+        requireObject(*values, what + " values");
+        out.indices_buffer_view =
+            ref(*indices, "bufferView", data_.buffer_views, data_.buffer_views_count, what + " indices", true);
+        out.indices_byte_offset = getSize(*indices, "byteOffset", what + " indices", false);
+        int code = getInt(*indices, "componentType", what + " indices", 0);
+        out.indices_component_type = componentTypeOf(code);
+        if (out.indices_component_type != cgltf_component_type_r_8u &&
+            out.indices_component_type != cgltf_component_type_r_16u &&
+            out.indices_component_type != cgltf_component_type_r_32u)
+            fail(what + " indices have the component type " + std::to_string(code) + " (not unsigned)");
+        out.values_buffer_view =
+            ref(*values, "bufferView", data_.buffer_views, data_.buffer_views_count, what + " values", true);
+        out.values_byte_offset = getSize(*values, "byteOffset", what + " values", false);
     }
 
     void readExtras(const json& obj, cgltf_extras& out) {
@@ -237,8 +304,37 @@ private:
             a.name = copyString(s_, name);
             a.data = &data_.accessors[readIndex(it.value(), what + " " + name, data_.accessors_count)];
             classifyAttribute(name, a);
+            if (!typeFits(a))
+                fail(what + " " + name + " is a " + typeName(a.data->type) + " accessor, which it cannot be");
         }
         return out;
+    }
+
+    static const char* typeName(cgltf_type type) {
+        static const char* const names[] = {"invalid", "SCALAR", "VEC2", "VEC3", "VEC4", "MAT2", "MAT3", "MAT4"};
+        return names[std::clamp(int(type), 0, 7)];
+    }
+
+    // The element types glTF allows for each attribute (a morph target's
+    // TANGENT is a VEC3 of deltas); custom attributes take any.
+    static bool typeFits(const cgltf_attribute& a) {
+        const cgltf_type t = a.data->type;
+        switch (a.type) {
+        case cgltf_attribute_type_position:
+        case cgltf_attribute_type_normal:
+            return t == cgltf_type_vec3;
+        case cgltf_attribute_type_tangent:
+            return t == cgltf_type_vec4 || t == cgltf_type_vec3;
+        case cgltf_attribute_type_texcoord:
+            return t == cgltf_type_vec2;
+        case cgltf_attribute_type_color:
+            return t == cgltf_type_vec3 || t == cgltf_type_vec4;
+        case cgltf_attribute_type_joints:
+        case cgltf_attribute_type_weights:
+            return t == cgltf_type_vec4;
+        default:
+            return true;
+        }
     }
 
     static void classifyAttribute(const std::string& name, cgltf_attribute& a) {
@@ -400,9 +496,10 @@ void Parser::parse(const json& root) {
         out.buffer_view = ref(a, "bufferView", data_.buffer_views, data_.buffer_views_count, what);
         out.offset = getSize(a, "byteOffset", what, false);
         const json* componentType = member(a, "componentType");
-        if (!componentType || !componentType->is_number_integer())
+        int64_t componentCode = 0;
+        if (!componentType || !integerValue(*componentType, componentCode))
             fail(what + " has no component type");
-        out.component_type = componentTypeOf(componentType->get<int>());
+        out.component_type = componentTypeOf(int(std::clamp<int64_t>(componentCode, 0, 65535)));
         if (out.component_type == cgltf_component_type_invalid)
             fail(what + " has the unknown component type " + componentType->dump());
         out.normalized = getBool(a, "normalized", what, false);
@@ -415,7 +512,10 @@ void Parser::parse(const json& root) {
         out.count = getSize(a, "count", what, true);
         out.has_min = getFloats(a, "min", out.min, 16, what);
         out.has_max = getFloats(a, "max", out.max, 16, what);
-        out.is_sparse = member(a, "sparse") != nullptr;
+        if (const json* sparse = member(a, "sparse")) {
+            out.is_sparse = 1;
+            readSparse(*sparse, out.sparse, what + " sparse");
+        }
         size_t size = elementSize(out.type, out.component_type);
         out.stride = out.buffer_view && out.buffer_view->stride ? out.buffer_view->stride : size;
         if (out.stride < size)
@@ -774,7 +874,7 @@ cgltf_result cgltf_parse(const cgltf_options* options, const void* bytes, cgltf_
         uint32_t total = readU32(p + 8);
         if (total > size || size < 20) {
             lastError() = "the file is shorter than its header says (" + std::to_string(size) + " of " +
-                        std::to_string(total) + " bytes)";
+                          std::to_string(total) + " bytes)";
             return cgltf_result_data_too_short;
         }
         uint32_t jsonLength = readU32(p + 12);
@@ -788,25 +888,28 @@ cgltf_result cgltf_parse(const cgltf_options* options, const void* bytes, cgltf_
         }
         jsonText = reinterpret_cast<const char*>(p + 20);
         jsonSize = jsonLength;
-        uint64_t binStart = 20 + uint64_t(jsonLength);
-        if (binStart + 8 <= total) {
-            uint32_t binLength = readU32(p + binStart);
-            if (readU32(p + binStart + 4) != 0x004E4942u) {
-                lastError() = "the second chunk is not BIN";
-                return cgltf_result_unknown_format;
-            }
-            if (binStart + 8 + binLength > total) {
-                lastError() = "the binary chunk runs past the end of the file";
+        // The chunks after JSON: the first BIN chunk is the binary buffer;
+        // chunks of other types are skipped, as glTF asks.
+        uint64_t chunkStart = 20 + uint64_t(jsonLength);
+        while (chunkStart + 8 <= total) {
+            const uint32_t chunkLength = readU32(p + chunkStart);
+            const uint32_t chunkType = readU32(p + chunkStart + 4);
+            if (chunkStart + 8 + chunkLength > total) {
+                lastError() = "a chunk runs past the end of the file";
                 return cgltf_result_data_too_short;
             }
-            bin = p + binStart + 8;
-            binSize = binLength;
+            if (chunkType == 0x004E4942u && !bin) {
+                bin = p + chunkStart + 8;
+                binSize = chunkLength;
+            }
+            chunkStart += 8 + uint64_t(chunkLength);
         }
     }
 
-    json root = json::parse(jsonText, jsonText + jsonSize, nullptr, false);
-    if (root.is_discarded()) {
-        lastError() = "the JSON does not read";
+    json root;
+    std::string reason;
+    if (!Json::parse(std::string_view(jsonText, jsonSize), root, reason)) {
+        lastError() = "the JSON does not read: " + reason;
         return cgltf_result_invalid_json;
     }
 

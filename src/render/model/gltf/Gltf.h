@@ -7,7 +7,7 @@
 /// integers or indices, unpacking normalized and quantized components.
 ///
 /// What is read: the asset version, extensionsUsed/Required, buffers, buffer
-/// views, accessors (sparse ones are marked, never expanded), images,
+/// views, accessors (sparse ones expanded on read), images,
 /// samplers, textures (with their WebP and KTX2 sources), materials (metal-
 /// roughness, specular-glossiness, emissive strength, unlit, texture
 /// transforms), meshes with morph targets and "targetNames", skins, cameras
@@ -24,8 +24,15 @@
 ///
 /// Safety: accessor reads never leave their buffer view, their buffer or the
 /// loaded bytes. `cgltf_load_buffers` refuses buffers shorter than their
-/// declared length, views outside their buffer and accessors outside their
-/// view, so the element counts of a loaded document can be trusted.
+/// declared length, views outside their buffer, accessors outside their
+/// view and sparse substitutions that are out of order or outside their
+/// views, so the element counts of a loaded document can be trusted.
+///
+/// Caps: an accessor without data behind it (no view: zeros, or zeros under
+/// sparse substitutions) claims at most 2^24 elements; a data URI's declared
+/// length must fit its base64 text before anything is allocated; JSON nests
+/// at most 512 levels (Json::parse). The element counts themselves size
+/// nothing in the reader: callers bound what they build from them.
 
 #include <cstddef>
 #include <cstdint>
@@ -168,6 +175,17 @@ struct cgltf_buffer_view {
     cgltf_extras extras;
 };
 
+/// The substitutions of a sparse accessor: `count` strictly increasing
+/// element indices and as many tightly packed values, each in its own view.
+struct cgltf_accessor_sparse {
+    cgltf_size count = 0;
+    cgltf_buffer_view* indices_buffer_view = nullptr;
+    cgltf_size indices_byte_offset = 0;
+    cgltf_component_type indices_component_type = cgltf_component_type_invalid; ///< 8, 16 or 32-bit unsigned
+    cgltf_buffer_view* values_buffer_view = nullptr;
+    cgltf_size values_byte_offset = 0;
+};
+
 struct cgltf_accessor {
     char* name = nullptr;
     cgltf_component_type component_type = cgltf_component_type_invalid;
@@ -181,7 +199,8 @@ struct cgltf_accessor {
     cgltf_float min[16] = {};
     cgltf_bool has_max = 0;
     cgltf_float max[16] = {};
-    cgltf_bool is_sparse = 0; ///< sparse accessors are not expanded: reads fail
+    cgltf_bool is_sparse = 0; ///< reads apply `sparse` over the base data (or zeros)
+    cgltf_accessor_sparse sparse;
     cgltf_extras extras;
 };
 
@@ -444,9 +463,9 @@ void cgltf_free(cgltf_data* data);
 /// Components per element: 1 for scalar up to 16 for mat4.
 cgltf_size cgltf_num_components(cgltf_type type);
 /// Element `index` as floats (normalized integers unpacked, plain integers
-/// converted). False for a sparse accessor, an index past the count, a short
-/// `element_size` or bytes outside the data; an accessor without a view
-/// reads zeros.
+/// converted), sparse substitutions applied. False for an index past the
+/// count, a short `element_size` or bytes outside the data; an accessor
+/// without a view reads zeros where no substitution replaces them.
 cgltf_bool cgltf_accessor_read_float(const cgltf_accessor* accessor, cgltf_size index, cgltf_float* out,
                                      cgltf_size element_size);
 /// Element `index` as unsigned integers (signed components cast, float

@@ -75,6 +75,64 @@ float readComponentFloat(const uint8_t* p, cgltf_component_type type, bool norma
     return float(v);
 }
 
+// Where element `index` comes from: a sparse substitution, the accessor's
+// view, or nothing (zeros). Null with `zero` clear when it cannot be read.
+const uint8_t* sparseValue(const cgltf_accessor* accessor, cgltf_size index, bool& found) {
+    const cgltf_accessor_sparse& sparse = accessor->sparse;
+    found = false;
+    const cgltf_buffer_view* indices = sparse.indices_buffer_view;
+    const cgltf_buffer_view* values = sparse.values_buffer_view;
+    const size_t indexBytes = componentSize(sparse.indices_component_type);
+    const size_t valueBytes = elementSize(accessor->type, accessor->component_type);
+    if (!indices || !values || !indices->buffer->data || !values->buffer->data || indexBytes == 0 ||
+        sparse.count == 0 || sparse.count > indices->size / indexBytes)
+        return nullptr;
+    const cgltf_size indexEnd = sparse.indices_byte_offset + sparse.count * indexBytes;
+    if (!sumFits(indices->offset, indices->size, indices->buffer->size) || indexEnd > indices->size ||
+        indexEnd < sparse.indices_byte_offset)
+        return nullptr;
+    const uint8_t* base =
+        static_cast<const uint8_t*>(indices->buffer->data) + indices->offset + sparse.indices_byte_offset;
+    // The indices rise strictly (checked when the buffers were loaded).
+    cgltf_size low = 0, high = sparse.count;
+    while (low < high) {
+        const cgltf_size mid = low + (high - low) / 2;
+        const uint64_t at = uint64_t(readInteger(base + mid * indexBytes, sparse.indices_component_type));
+        if (at < index)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    if (low == sparse.count || uint64_t(readInteger(base + low * indexBytes, sparse.indices_component_type)) != index)
+        return nullptr;
+    const cgltf_size start = sparse.values_byte_offset + low * valueBytes;
+    const size_t extent = elementExtent(accessor->type, accessor->component_type);
+    if (low > values->size / valueBytes || !sumFits(values->offset, values->size, values->buffer->size) ||
+        !sumFits(start, extent, values->size))
+        return nullptr;
+    found = true;
+    return static_cast<const uint8_t*>(values->buffer->data) + values->offset + start;
+}
+
+// The bytes of element `index`, or null for an element of zeros (`zero` set)
+// or one that cannot be read (`zero` clear).
+const uint8_t* elementBytes(const cgltf_accessor* accessor, cgltf_size index, bool& zero) {
+    zero = false;
+    if (index >= accessor->count)
+        return nullptr;
+    if (accessor->is_sparse) {
+        bool found = false;
+        const uint8_t* value = sparseValue(accessor, index, found);
+        if (found)
+            return value;
+    }
+    if (!accessor->buffer_view) {
+        zero = true;
+        return nullptr;
+    }
+    return elementAt(accessor, index, elementExtent(accessor->type, accessor->component_type));
+}
+
 // Byte offset of component i of an element: matrix columns of byte and
 // short components are padded to 4 bytes.
 size_t componentOffset(cgltf_type type, size_t componentBytes, size_t i) {
@@ -107,6 +165,14 @@ size_t componentSize(cgltf_component_type type) {
 
 // Bytes of one element. Matrix columns start on 4-byte boundaries, which
 // pads the columns of byte and short matrices.
+size_t elementExtent(cgltf_type type, cgltf_component_type component) {
+    const size_t bytes = componentSize(component);
+    const size_t rows = type == cgltf_type_mat2 ? 2 : type == cgltf_type_mat3 ? 3 : type == cgltf_type_mat4 ? 4 : 0;
+    if (rows == 0)
+        return elementSize(type, component);
+    return componentOffset(type, bytes, rows * rows - 1) + bytes;
+}
+
 size_t elementSize(cgltf_type type, cgltf_component_type component) {
     size_t size = componentSize(component);
     if (type == cgltf_type_mat2 && size == 1)
@@ -142,21 +208,20 @@ cgltf_size cgltf_num_components(cgltf_type type) {
 
 cgltf_bool cgltf_accessor_read_float(const cgltf_accessor* accessor, cgltf_size index, cgltf_float* out,
                                      cgltf_size element_size) {
-    if (!accessor || accessor->is_sparse)
+    if (!accessor)
         return 0;
     cgltf_size n = cgltf_num_components(accessor->type);
     if (element_size < n)
         return 0;
-    if (!accessor->buffer_view) {
-        if (index >= accessor->count)
-            return 0;
+    bool zero = false;
+    const uint8_t* element = elementBytes(accessor, index, zero);
+    if (zero) {
         std::fill(out, out + n, 0.0f);
         return 1;
     }
-    size_t bytes = componentSize(accessor->component_type);
-    const uint8_t* element = elementAt(accessor, index, elementSize(accessor->type, accessor->component_type));
     if (!element)
         return 0;
+    size_t bytes = componentSize(accessor->component_type);
     for (cgltf_size i = 0; i < n; ++i)
         out[i] = readComponentFloat(element + componentOffset(accessor->type, bytes, i), accessor->component_type,
                                     accessor->normalized);
@@ -165,31 +230,30 @@ cgltf_bool cgltf_accessor_read_float(const cgltf_accessor* accessor, cgltf_size 
 
 cgltf_bool cgltf_accessor_read_uint(const cgltf_accessor* accessor, cgltf_size index, cgltf_uint* out,
                                     cgltf_size element_size) {
-    if (!accessor || accessor->is_sparse)
+    if (!accessor)
         return 0;
     cgltf_size n = cgltf_num_components(accessor->type);
     if (element_size < n || accessor->type >= cgltf_type_mat2)
         return 0;
-    if (!accessor->buffer_view) {
-        if (index >= accessor->count)
-            return 0;
+    bool zero = false;
+    const uint8_t* element = elementBytes(accessor, index, zero);
+    if (zero) {
         std::fill(out, out + n, 0u);
         return 1;
     }
-    size_t bytes = componentSize(accessor->component_type);
-    const uint8_t* element = elementAt(accessor, index, bytes * n);
     if (!element)
         return 0;
+    size_t bytes = componentSize(accessor->component_type);
     for (cgltf_size i = 0; i < n; ++i)
         out[i] = cgltf_uint(readInteger(element + i * bytes, accessor->component_type));
     return 1;
 }
 
 cgltf_size cgltf_accessor_read_index(const cgltf_accessor* accessor, cgltf_size index) {
-    if (!accessor || accessor->is_sparse || !accessor->buffer_view)
+    if (!accessor)
         return 0;
-    size_t bytes = componentSize(accessor->component_type);
-    const uint8_t* element = elementAt(accessor, index, bytes);
+    bool zero = false;
+    const uint8_t* element = elementBytes(accessor, index, zero);
     if (!element)
         return 0;
     if (accessor->component_type == cgltf_component_type_r_32f) {

@@ -134,10 +134,67 @@ std::string gltfDecodeUri(const char* uri) {
     return out;
 }
 
+namespace {
+
+// The sparse substitutions of an accessor: both views loaded, the indices
+// and values inside them, the indices rising strictly below the count.
+bool checkSparse(const cgltf_accessor& accessor, const std::string& what) {
+    const cgltf_accessor_sparse& sparse = accessor.sparse;
+    if (sparse.count > accessor.count) {
+        lastError() = what + " substitutes " + std::to_string(sparse.count) + " of its " +
+                      std::to_string(accessor.count) + " elements";
+        return false;
+    }
+    const size_t indexBytes = componentSize(sparse.indices_component_type);
+    const size_t valueBytes = elementSize(accessor.type, accessor.component_type);
+    const cgltf_buffer_view* indices = sparse.indices_buffer_view;
+    const cgltf_buffer_view* values = sparse.values_buffer_view;
+    if (sparse.count > indices->size / indexBytes ||
+        !sumFits(sparse.indices_byte_offset, sparse.count * indexBytes, indices->size) ||
+        sparse.count - 1 > values->size / valueBytes ||
+        !sumFits(sparse.values_byte_offset, (sparse.count - 1) * valueBytes, values->size) ||
+        !sumFits(sparse.values_byte_offset + (sparse.count - 1) * valueBytes,
+                 elementExtent(accessor.type, accessor.component_type), values->size)) {
+        lastError() = what + " has sparse indices or values past the end of their buffer view";
+        return false;
+    }
+    const uint8_t* p =
+        static_cast<const uint8_t*>(indices->buffer->data) + indices->offset + sparse.indices_byte_offset;
+    uint64_t previous = 0;
+    for (cgltf_size i = 0; i < sparse.count; ++i, p += indexBytes) {
+        uint64_t index = p[0];
+        if (indexBytes >= 2)
+            index |= uint64_t(p[1]) << 8;
+        if (indexBytes == 4)
+            index |= uint64_t(p[2]) << 16 | uint64_t(p[3]) << 24;
+        if (index >= accessor.count || (i > 0 && index <= previous)) {
+            lastError() = what + " has sparse indices that do not rise strictly below its count";
+            return false;
+        }
+        previous = index;
+    }
+    return true;
+}
+
+cgltf_result loadBuffers(const cgltf_options* options, cgltf_data* data, const char* gltf_path);
+
+} // namespace
+
 cgltf_result cgltf_load_buffers(const cgltf_options* options, cgltf_data* data, const char* gltf_path) {
     lastError().clear();
     if (!options || !data)
         return cgltf_result_invalid_options;
+    try {
+        return loadBuffers(options, data, gltf_path);
+    } catch (const std::bad_alloc&) {
+        lastError() = "out of memory";
+        return cgltf_result_out_of_memory;
+    }
+}
+
+namespace {
+
+cgltf_result loadBuffers(const cgltf_options* options, cgltf_data* data, const char* gltf_path) {
     cgltf_read_func read = options->file.read ? options->file.read : defaultRead;
     std::string folder;
     if (gltf_path) {
@@ -167,6 +224,13 @@ cgltf_result cgltf_load_buffers(const cgltf_options* options, cgltf_data* data, 
             if (comma == std::string::npos || comma < 7 || uri.compare(comma - 7, 7, ";base64") != 0) {
                 lastError() = what + " has a data URI that is not base64";
                 return cgltf_result_unknown_format;
+            }
+            // Four base64 characters carry three bytes: the text bounds the
+            // length before anything is allocated for it.
+            const size_t text = uri.size() - comma - 1;
+            if (buffer.size > text / 4 * 3 + (text % 4) * 3 / 4) {
+                lastError() = what + " has a data URI shorter than its byte length or not base64";
+                return cgltf_result_data_too_short;
             }
             uint8_t* bytes = allocArray<uint8_t>(*data->storage, std::max<cgltf_size>(buffer.size, 1));
             if (!decodeBase64(uri.c_str() + comma + 1, uri.size() - comma - 1, buffer.size, bytes)) {
@@ -202,7 +266,7 @@ cgltf_result cgltf_load_buffers(const cgltf_options* options, cgltf_data* data, 
         const cgltf_buffer_view& view = data->buffer_views[i];
         if (!view.buffer->data) {
             lastError() = "buffer view " + std::to_string(i) + " uses buffer " +
-                        std::to_string(view.buffer - data->buffers) + ", which has no data";
+                          std::to_string(view.buffer - data->buffers) + ", which has no data";
             return cgltf_result_invalid_gltf;
         }
         if (!sumFits(view.offset, view.size, view.buffer->size)) {
@@ -213,7 +277,9 @@ cgltf_result cgltf_load_buffers(const cgltf_options* options, cgltf_data* data, 
     for (size_t i = 0; i < data->accessors_count; ++i) {
         const cgltf_accessor& accessor = data->accessors[i];
         std::string what = "accessor " + std::to_string(i);
-        if (!accessor.buffer_view || accessor.is_sparse) {
+        if (accessor.is_sparse && !checkSparse(accessor, what))
+            return cgltf_result_data_too_short;
+        if (!accessor.buffer_view) {
             if (accessor.count > MaxDatalessCount) {
                 lastError() = what + " claims " + std::to_string(accessor.count) + " elements with no data behind them";
                 return cgltf_result_invalid_gltf;
@@ -222,7 +288,7 @@ cgltf_result cgltf_load_buffers(const cgltf_options* options, cgltf_data* data, 
         }
         if (accessor.count == 0)
             continue;
-        size_t size = elementSize(accessor.type, accessor.component_type);
+        size_t size = elementExtent(accessor.type, accessor.component_type);
         const cgltf_size limit = accessor.buffer_view->size;
         cgltf_size last = accessor.count - 1;
         if (accessor.stride && last > limit / accessor.stride) {
@@ -237,3 +303,5 @@ cgltf_result cgltf_load_buffers(const cgltf_options* options, cgltf_data* data, 
     }
     return cgltf_result_success;
 }
+
+} // namespace

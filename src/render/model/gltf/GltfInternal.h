@@ -25,9 +25,9 @@ namespace GltfDetail {
 /// The reason of the calling thread's last failed call (`cgltf_last_error`).
 std::string& lastError();
 
-// Largest element count of an accessor that has no bytes behind it (zeros or
-// sparse): such elements cost nothing in the file, so a count has to be
-// bounded before a caller sizes arrays by it.
+// Largest element count of an accessor that has no buffer view (zeros, or
+// zeros under sparse substitutions): such elements cost nothing in the file,
+// so a count has to be bounded before a caller sizes arrays by it.
 constexpr cgltf_size MaxDatalessCount = cgltf_size(1) << 24;
 
 template <class T> T* allocArray(cgltf_storage& storage, size_t count) {
@@ -52,6 +52,9 @@ size_t componentSize(cgltf_component_type type);
 /// Bytes of one element. Matrix columns start on 4-byte boundaries, which pads the columns of byte and short
 /// matrices.
 size_t elementSize(cgltf_type type, cgltf_component_type component);
+/// Bytes an element's components reach: its size without the padding after a matrix's last column (what the last
+/// element of a tight view needs).
+size_t elementExtent(cgltf_type type, cgltf_component_type component);
 /// True when a + b stays within `limit` (no overflow).
 inline bool sumFits(cgltf_size a, cgltf_size b, cgltf_size limit) {
     return a <= limit && b <= limit - a;

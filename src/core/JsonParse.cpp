@@ -1,0 +1,54 @@
+// Outside JSON text: a depth scan, then the JSON library.
+//
+// The library's parser keeps its own stack, but the documents it builds are
+// copied, compared and written by functions that recurse once per level, so
+// a document a hundred thousand levels deep would overflow the stack far
+// from the read. The scan refuses it first; it costs one pass over the bytes.
+
+#include "core/JsonParse.h"
+
+#include <nlohmann/json.hpp>
+
+#include <new>
+
+namespace Json {
+
+bool depthWithin(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+bool parse(std::string_view text, nlohmann::json& document, std::string& error) {
+    if (!depthWithin(text, kMaxDepth)) {
+        error = "the document is nested deeper than " + std::to_string(kMaxDepth) + " levels";
+        return false;
+    }
+    try {
+        document = nlohmann::json::parse(text.begin(), text.end());
+        return true;
+    } catch (const nlohmann::json::exception& failure) {
+        error = failure.what();
+    } catch (const std::bad_alloc&) {
+        error = "the document does not fit in memory";
+    }
+    return false;
+}
+
+} // namespace Json
