@@ -1,7 +1,7 @@
 // Fuzzes the DEFLATE decoder: the first two bytes choose the output capacity,
 // the rest is the stream. Input and output are allocated at their exact sizes
-// (the input with its 64 zero bytes), so the sanitizer catches any read or
-// write outside them.
+// (the input with its 64 zero bytes, the output without a spare byte), so the
+// sanitizer catches any read or write outside them, a one-byte overrun too.
 
 #include "tools/pak/RawDeflate.h"
 
@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<uint8_t[]> input(new uint8_t[size_t(streamSize) + Pak::kInflateInputPadding]);
     std::memcpy(input.get(), data + 2, size_t(streamSize));
     std::memset(input.get() + streamSize, 0, Pak::kInflateInputPadding);
-    std::unique_ptr<uint8_t[]> output(new uint8_t[size_t(capacity) + 1]);
+    std::unique_ptr<uint8_t[]> output(new uint8_t[size_t(capacity)]);
     const int32_t result = Pak::inflateRaw(output.get(), capacity, input.get(), streamSize);
-    if (result < -2 || result == -1 || result > capacity)
+    if (result < -2 || result > capacity)
         std::abort();
 
     std::string out;

@@ -485,6 +485,13 @@ void writeBlocks(State* s, BitWriter& w, const uint8_t* in, int length, int leve
 int writeStream(State* s, uint8_t* out, const uint8_t* in, int length, int level) {
     s->bitBuffer = 0;
     s->bitCount = 0;
+    if (length <= 0) {
+        // One empty final block with fixed codes: BFINAL 1, BTYPE 01, then
+        // the 7-bit end-of-block code 0.
+        out[0] = 0x03;
+        out[1] = 0x00;
+        return 2;
+    }
     BitWriter w{out, 0, 0};
     writeBlocks(s, w, in, length, level);
     w.align();

@@ -41,7 +41,7 @@ int bound(int length);
 
 /// Compresses `length` bytes at `level` (0..8; higher searches longer chains)
 /// into `out` and returns the bytes written: a whole raw DEFLATE stream ending
-/// on a byte boundary, or 0 bytes for an empty input.
+/// on a byte boundary; an empty input gives one empty final block (2 bytes).
 int compress(State* state, uint8_t* out, const uint8_t* in, int length, int level);
 
 /// The zlib form: 0x78 0x01, the raw stream, then the input's Adler-32 in

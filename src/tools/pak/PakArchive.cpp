@@ -4,7 +4,11 @@
 // with a cursor that never reads past its end. Every record must lie inside
 // the data area (before the table), so a later entry read never seeks outside
 // the file as it was when opened; a file that shrank since is caught by the
-// short read.
+// short read. No size read from the file allocates before it is checked: the
+// table's stored bytes against the file's size, its decoded size (and, when
+// read, a deflated entry's) against DEFLATE's largest ratio to the bytes
+// stored. A record must name a file inside the content (not empty, no NUL,
+// not rooted, no ".." part), or the table is damaged.
 
 #include "tools/pak/PakArchive.h"
 
@@ -66,6 +70,23 @@ struct Cursor {
 
 // Smallest record: 2 bytes of path length, the kind and five 64-bit fields.
 constexpr size_t kMinRecordSize = 43;
+
+// A record names a file inside the content: not empty, no NUL byte, not
+// rooted, and no ".." part that would climb out of where the pak is mounted.
+bool recordPathIsSound(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos || path[0] == '/' || path[0] == '\\')
+        return false;
+    size_t begin = 0;
+    while (begin <= path.size()) {
+        size_t end = path.find_first_of("/\\", begin);
+        if (end == std::string::npos)
+            end = path.size();
+        if (path.compare(begin, end - begin, "..") == 0)
+            return false;
+        begin = end + 1;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -130,7 +151,7 @@ bool Archive::open(const std::string& pakPath, std::string* error) {
     const uint64_t tocSize = readU64(header + 32);
     const uint64_t tocHash = readU64(header + 48);
     if (tocOffset < kPakHeaderSize || tocStoredSize > fileSize || tocOffset > fileSize - tocStoredSize ||
-        tocSize > kMaxTocSize)
+        tocSize > kMaxTocSize || tocSize > tocStoredSize * kMaxDeflateRatio)
         return openError(error, "damaged (its table of contents is not where it says)");
 
     std::string stored(size_t(tocStoredSize), '\0');
@@ -167,6 +188,8 @@ bool Archive::open(const std::string& pakPath, std::string* error) {
         if (!cursor.ok || kind > 2 || entry.storedSize > tocOffset || entry.offset > tocOffset - entry.storedSize)
             return openError(error, "damaged (a file of it is outside it)");
         entry.kind = EntryKind(kind);
+        if (!recordPathIsSound(entry.path))
+            return openError(error, "damaged (a file of it is outside it)");
         index[normalizeKey(entry.path)] = entries.size();
         entries.push_back(std::move(entry));
     }

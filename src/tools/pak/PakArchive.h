@@ -45,7 +45,10 @@ struct Entry {
 constexpr char kPakMagic[8] = {'K', 'E', 'L', 'M', 'O', 'R', 'P', 'K'};
 constexpr uint32_t kPakVersion = 1;
 constexpr size_t kPakHeaderSize = 64;
-/// The largest raw table of contents a reader accepts, in bytes.
+/// The largest raw table of contents a reader accepts, in bytes. Below this
+/// cap, the table and every deflated entry decode to at most
+/// kMaxDeflateRatio (RawDeflate.h) times their stored bytes; a larger claim is
+/// refused before anything is allocated for it.
 constexpr uint64_t kMaxTocSize = 0x10000000;
 
 class Archive {

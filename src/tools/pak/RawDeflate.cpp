@@ -4,8 +4,9 @@
 // without testing for the end of the input: the caller guarantees 64 zero
 // bytes behind the input, and the only bound it checks is that a refill never
 // loads past them. A stream that runs into the padding reads zero bits, which
-// ends soon in a malformed block or a short output; either way the caller sees
-// a size that differs from the one it expects.
+// ends soon in a malformed block or a short output. A final block that ends
+// only inside the padding (a stream cut short, completed by zero bits) is told
+// apart by its bit count and never reported as a whole stream.
 //
 // Invariant of the bit reader: the bits consumed so far plus `bitsLeft` equal
 // eight times the bytes the input pointer has moved, so a stored block finds
@@ -246,7 +247,7 @@ int32_t inflateRaw(uint8_t* out, int32_t capacity, const uint8_t* input, int32_t
 #define KELMOR_REFILL()                                                                                                \
     do {                                                                                                               \
         if (ip > loadLimit)                                                                                            \
-            return int32_t(op - out);                                                                                  \
+            return -1;                                                                                                 \
         bits |= load64(ip) << bitsLeft;                                                                                \
         ip += (63 - bitsLeft) >> 3;                                                                                    \
         bitsLeft |= 56;                                                                                                \
@@ -274,14 +275,14 @@ int32_t inflateRaw(uint8_t* out, int32_t capacity, const uint8_t* input, int32_t
             bits = 0;
             bitsLeft = 0;
             if (inEnd - pos < 4)
-                return int32_t(op - out);
+                return -1;
             uint32_t len = uint32_t(pos[0]) | uint32_t(pos[1]) << 8;
             uint32_t nlen = uint32_t(pos[2]) | uint32_t(pos[3]) << 8;
             if (len != (~nlen & 0xFFFF))
                 return int32_t(op - out);
             pos += 4;
             if (inEnd - pos < int64_t(len))
-                return int32_t(op - out);
+                return -1;
             if (outEnd - op < int64_t(len))
                 return -2;
             std::memcpy(op, pos, len);
@@ -435,21 +436,24 @@ int32_t inflateRaw(uint8_t* out, int32_t capacity, const uint8_t* input, int32_t
                 break;
             return int32_t(op - out); // an invalid code or symbol 286/287
         }
-        if (final)
-            return int32_t(op - out);
+        if (final) {
+            // Bits consumed: eight per byte the pointer moved, less those still held.
+            const int64_t consumed = int64_t(ip - input) * 8 - int64_t(bitsLeft);
+            return consumed > int64_t(inputSize) * 8 ? -1 : int32_t(op - out);
+        }
     }
 #undef KELMOR_REFILL
 #undef KELMOR_CONSUME
 }
 
 bool inflate(const void* data, uint64_t size, uint64_t expectedSize, std::string& out) {
-    if (size > kMaxDeflateSize || expectedSize > kMaxDeflateSize)
+    if (size > kMaxDeflateSize || expectedSize > kMaxDeflateSize || expectedSize > size * kMaxDeflateRatio)
         return false;
     std::unique_ptr<uint8_t[]> work(new uint8_t[size + kInflateInputPadding]);
     if (size > 0)
         std::memcpy(work.get(), data, size);
     std::memset(work.get() + size, 0, kInflateInputPadding);
-    out.assign(expectedSize + kInflateInputPadding, '\0');
+    out.assign(expectedSize, '\0');
     int32_t produced =
         inflateRaw(reinterpret_cast<uint8_t*>(out.data()), int32_t(expectedSize), work.get(), int32_t(size));
     if (produced == int32_t(expectedSize)) {
@@ -475,10 +479,6 @@ bool deflate(const std::string& input, std::string& out, int level) {
                                     reinterpret_cast<const uint8_t*>(input.data()), length, level);
     if (written >= 1) {
         out.resize(size_t(written));
-        return true;
-    }
-    if (input.empty()) {
-        out.clear();
         return true;
     }
     return false;

@@ -101,8 +101,6 @@ TEST(Deflate, ZlibFormCarriesAdler32) {
                                             reinterpret_cast<const uint8_t*>(input.data()), int(input.size()), 6);
         std::string back(input.size() + 1, '\0');
         uLongf backSize = uLongf(back.size());
-        if (input.empty())
-            continue; // an empty input has no block, which zlib's reader does not accept
         ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &backSize,
                              reinterpret_cast<const Bytef*>(out.data()), uLong(written)),
                   Z_OK);
@@ -112,7 +110,7 @@ TEST(Deflate, ZlibFormCarriesAdler32) {
 }
 
 TEST(Deflate, SizesOfSmallRepeatedAndRandomInputs) {
-    EXPECT_EQ(compress("", 6).size(), 0u);
+    EXPECT_EQ(compress("", 6), std::string("\x03\x00", 2)); // one empty final block
     // Up to 4 bytes: no search, one stored piece.
     for (const char* tiny : {"a", "ab", "abc", "abcd"})
         EXPECT_EQ(compress(tiny, 6).size(), 5 + std::strlen(tiny)) << tiny;

@@ -133,6 +133,16 @@ TEST_F(PakArchiveTest, RefusesBrokenHeadersAndTables) {
     RawPak hugeOffset;
     hugeOffset.fileCount = 1;
     hugeOffset.toc = table(1, record("a", 0, ~uint64_t(0), 2));
+    RawPak hugeClaim; // 256 MB claimed by a table of a few bytes
+    hugeClaim.toc = table(0, "");
+    hugeClaim.tocSize = 0x10000000;
+    auto named = [](const std::string& name) {
+        RawPak pak;
+        pak.fileCount = 1;
+        pak.data = "x";
+        pak.toc = table(1, record(name, 0, 64, 1, 1, 0, Pak::hash64("x", 1, 0)));
+        return pak.build();
+    };
     RawPak cutInHashes;
     cutInHashes.fileCount = 1;
     cutInHashes.data = "x";
@@ -160,6 +170,13 @@ TEST_F(PakArchiveTest, RefusesBrokenHeadersAndTables) {
         {"a file one byte past the table", pastToc.build(), "damaged (a file of it is outside it)"},
         {"a file whose end wraps around", hugeOffset.build(), "damaged (a file of it is outside it)"},
         {"a record cut in its hashes", cutInHashes.build(), "damaged (a file of it is outside it)"},
+        {"a 256 MB table from a few bytes", hugeClaim.build(), "damaged (its table of contents is not where it says)"},
+        {"a record above the root", named("../../outside.txt"), "damaged (a file of it is outside it)"},
+        {"a record climbing out midway", named("a/../../b.txt"), "damaged (a file of it is outside it)"},
+        {"a rooted record", named("/etc/passwd"), "damaged (a file of it is outside it)"},
+        {"a rooted record, backslash", named("\\etc\\passwd"), "damaged (a file of it is outside it)"},
+        {"a record without a name", named(""), "damaged (a file of it is outside it)"},
+        {"a record with a NUL", named(std::string("a\0b", 3)), "damaged (a file of it is outside it)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(openError(c.bytes), prefix() + c.reason) << c.name;

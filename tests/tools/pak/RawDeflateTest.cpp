@@ -240,7 +240,7 @@ TEST(RawDeflate, MalformedStreamsStopWithTheBytesMadeSoFar) {
     };
     for (const Case& c : cases) {
         int32_t result = decode(c.stream, 100);
-        EXPECT_GE(result, 0) << c.name;
+        EXPECT_GE(result, -1) << c.name; // -1: it needs bits past its input
         EXPECT_LE(result, 2) << c.name;
         std::string out = "junk";
         EXPECT_FALSE(Pak::inflate(c.stream.data(), c.stream.size(), 100, out)) << c.name;
@@ -315,11 +315,46 @@ TEST(RawDeflate, SizeLimits) {
     EXPECT_FALSE(Pak::inflate("", 0x40000000, 10, out));
     EXPECT_FALSE(Pak::inflate("", 0, 0x40000000, out));
     EXPECT_EQ(out, "untouched");
-    EXPECT_TRUE(Pak::inflate("", 0, 0, out));
-    EXPECT_EQ(out, "");
-    std::string packed = "untouched";
-    EXPECT_TRUE(Pak::deflate("", packed, 6));
-    EXPECT_EQ(packed, "");
+    // Beyond DEFLATE's largest ratio: refused before any allocation.
+    std::string packed;
+    ASSERT_TRUE(Pak::deflate(std::string(100000, 'a'), packed, 6));
+    EXPECT_FALSE(Pak::inflate(packed.data(), packed.size(), packed.size() * Pak::kMaxDeflateRatio + 1, out));
+    EXPECT_FALSE(Pak::inflate(packed.data(), 3, 0x3FFFFFFF, out));
+    EXPECT_EQ(out, "untouched");
+
+    // An empty input is one empty final block, which zlib reads too; no bytes
+    // at all are no stream.
+    for (int level : {0, 6}) {
+        packed = "untouched";
+        EXPECT_TRUE(Pak::deflate("", packed, level));
+        EXPECT_EQ(packed, std::string("\x03\x00", 2)) << level;
+        EXPECT_TRUE(Pak::inflate(packed.data(), packed.size(), 0, out));
+        EXPECT_EQ(out, "");
+        z_stream z{};
+        ASSERT_EQ(inflateInit2(&z, -15), Z_OK);
+        char sink[4];
+        z.next_in = reinterpret_cast<Bytef*>(packed.data());
+        z.avail_in = uInt(packed.size());
+        z.next_out = reinterpret_cast<Bytef*>(sink);
+        z.avail_out = sizeof sink;
+        EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+        EXPECT_EQ(z.total_out, 0u);
+        inflateEnd(&z);
+    }
+    EXPECT_FALSE(Pak::inflate("", 0, 0, out));
+}
+
+// A stream cut short is refused even where the zero padding behind it would
+// complete its final block: the decoding may not use bits past the input.
+TEST(RawDeflate, CutStreamsAreRefused) {
+    const std::string input = SampleData::text(20400);
+    for (const std::string& packed : {zlibDeflate(input, 9), zlibDeflate(input, 1, Z_FIXED)}) {
+        for (size_t cut = 0; cut < packed.size(); ++cut) {
+            std::string out;
+            EXPECT_FALSE(Pak::inflate(packed.data(), cut, input.size(), out)) << cut << " of " << packed.size();
+            EXPECT_NE(decode(packed.substr(0, cut), int32_t(input.size())), int32_t(input.size())) << cut;
+        }
+    }
 }
 
 // Cut-off, bit-flipped and size-lying streams never read or write outside
@@ -330,13 +365,8 @@ TEST(RawDeflate, DamagedStreamsAreRefused) {
     std::string packed;
     ASSERT_TRUE(Pak::deflate(input, packed, 6));
     std::string out;
-    for (size_t cut = 0; cut < packed.size(); ++cut) {
-        // The zero padding can at most stand in for the last byte's bits.
-        if (Pak::inflate(packed.data(), cut, input.size(), out)) {
-            EXPECT_EQ(cut, packed.size() - 1);
-            EXPECT_TRUE(out == input);
-        }
-    }
+    for (size_t cut = 0; cut < packed.size(); ++cut)
+        EXPECT_FALSE(Pak::inflate(packed.data(), cut, input.size(), out)) << cut;
     for (size_t bit = 0; bit < packed.size() * 8; bit += 7) {
         std::string flipped = packed;
         flipped[bit / 8] = char(flipped[bit / 8] ^ (1 << (bit % 8)));
