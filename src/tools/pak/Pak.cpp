@@ -14,7 +14,8 @@
 // A pak read runs wholly under the shared lock, so an unmount waits for the
 // reads in flight before it destroys a pak. Lock order: registry lock, then a
 // pak's read mutex (inside Archive::readEntry), then the statistics mutex.
-// Loose reads and disk queries hold no lock.
+// Loose reads and disk queries hold no lock but the folder-name cache's own,
+// taken only when an exact path is missing and released before any read.
 
 #include "tools/pak/Pak.h"
 
@@ -54,12 +55,90 @@ Registry& registry() {
     return instance;
 }
 
-// Two paths name the same pak when these agree: absolute, "/" separators,
-// normalised, A-Z lowered.
+// Two paths name the same pak when they lead to the same file: the real path
+// as the file system has it (links followed, letter case kept: Data.kpak and
+// data.kpak are two files on Linux).
 std::string identityKey(const std::string& path) {
     std::error_code ec;
-    std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), ec);
-    return normalizeKey(ec ? path : absolute.generic_string());
+    std::filesystem::path real = std::filesystem::weakly_canonical(std::filesystem::path(path), ec);
+    if (ec)
+        real = std::filesystem::absolute(std::filesystem::path(path), ec).lexically_normal();
+    return normalizePath(ec ? path : real.generic_string());
+}
+
+// Loose content takes case-insensitive keys as packaged content does: when
+// the exact path is missing below the content root, each element is matched
+// without regard to A-Z case against its folder's names. A folder's names
+// are listed once and kept (listed again when a name is not found, so new
+// files are seen); the walk starts at the root and never leaves it.
+struct FolderNames {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> folders; // folder -> key -> name
+};
+
+FolderNames& folderNames() {
+    static FolderNames names;
+    return names;
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+void listNames(const std::string& folder, std::unordered_map<std::string, std::string>& names) {
+    names.clear();
+    std::error_code ec;
+    std::filesystem::directory_iterator it(std::filesystem::path(folder), ec);
+    std::vector<std::string> found;
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        found.push_back(it->path().filename().string());
+    std::sort(found.begin(), found.end()); // among case twins, the first in byte order
+    for (const std::string& name : found)
+        names.emplace(lowered(name), name);
+}
+
+// The path on disk whose elements below the root match `path`'s without
+// regard to case; empty when there is none or the path is not below the root.
+std::string matchLooseCase(const std::string& path) {
+    const std::string& root = registry().root;
+    if (root.empty() || path.empty())
+        return {};
+    std::error_code ec;
+    const std::string full =
+        std::filesystem::absolute(std::filesystem::path(path), ec).lexically_normal().generic_string();
+    if (ec || full.size() <= root.size() + 1 || full.compare(0, root.size(), root) != 0 || full[root.size()] != '/')
+        return {};
+    std::string resolved = root;
+    FolderNames& cache = folderNames();
+    std::lock_guard lock(cache.mutex);
+    size_t begin = root.size() + 1;
+    while (begin < full.size()) {
+        size_t end = full.find('/', begin);
+        if (end == std::string::npos)
+            end = full.size();
+        const std::string element = full.substr(begin, end - begin);
+        auto& names = cache.folders[resolved];
+        auto found = names.find(lowered(element));
+        if (found == names.end()) {
+            listNames(resolved, names);
+            found = names.find(lowered(element));
+            if (found == names.end())
+                return {};
+        }
+        resolved += '/';
+        resolved += found->second;
+        begin = end + 1;
+    }
+    return resolved;
+}
+
+bool looseExists(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(path), ec);
+    return !ec && std::filesystem::exists(status);
 }
 
 } // namespace
@@ -139,9 +218,10 @@ bool exists(const std::string& path) {
     }
     if (path.empty())
         return false;
-    std::error_code ec;
-    std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(path), ec);
-    return !ec && std::filesystem::exists(status);
+    if (looseExists(path))
+        return true;
+    const std::string matched = matchLooseCase(path);
+    return !matched.empty() && looseExists(matched);
 }
 
 bool anyMounted() {
@@ -170,6 +250,10 @@ bool readFile(const std::string& path, std::string& out) {
         }
     }
     bool ok = readLooseFile(path, out);
+    if (!ok && !looseExists(path)) {
+        const std::string matched = matchLooseCase(path);
+        ok = !matched.empty() && readLooseFile(matched, out);
+    }
     if (ok) {
         std::lock_guard statsLock(r.statsMutex);
         r.stats.looseReads += 1;

@@ -13,7 +13,10 @@
 /// Content keys: a relative path is looked up as a path below the content
 /// root, an absolute one only when it lies inside the root; keys are
 /// Pak::normalizeKey forms ("/" or "\", "." and ".." resolved, A-Z lowered). A
-/// path that climbs out of the root is never served from a pak.
+/// path that climbs out of the root is never served from a pak. Loose files
+/// below the root answer to the same case-blind keys: when the exact path is
+/// missing, each element is matched without regard to A-Z case (folder
+/// listings cached), so content behaves alike packaged and loose.
 
 #include <cstdint>
 #include <memory>
@@ -89,8 +92,9 @@ bool readLooseFile(const std::string& path, std::string& out);
 ReadStats readStats();
 void resetStats();
 
-/// Opens the pak and mounts it; a pak of the same file (same absolute path
-/// regardless of A-Z case and separators) mounted before is replaced. On
+/// Opens the pak and mounts it; a pak of the same file (the same real path,
+/// links followed, letter case as the file system has it) mounted before is
+/// replaced. On
 /// failure `error` gets the pak's path, ": " and the reason; nothing changes.
 bool mount(const std::string& path, std::string* error = nullptr);
 /// Removes every pak of that file; true when one was removed.

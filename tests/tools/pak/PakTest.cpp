@@ -287,3 +287,49 @@ TEST_F(PakTest, ReadsWhileRemounting) {
 }
 
 } // namespace
+
+namespace {
+
+// A pak is the file the file system names: two files whose names differ only
+// in letter case are two paks.
+TEST_F(PakTest, PaksWhoseNamesDifferInCaseAreTwo) {
+    const std::string lower = writePak("data.kpak", {{"a.txt", "lower"}}, 0);
+    const std::string upper = writePak("Data.kpak", {{"b.txt", "upper"}}, 0);
+    ASSERT_TRUE(Pak::mount(upper));
+    ASSERT_TRUE(Pak::mount(lower));
+    EXPECT_EQ(Pak::mountedPaks().size(), 2u);
+    EXPECT_EQ(read("b.txt"), "upper");
+    EXPECT_TRUE(Pak::unmount(lower));
+    EXPECT_EQ(read("b.txt"), "upper");
+    EXPECT_EQ(Pak::mountedPaks().size(), 1u);
+    // A link to the file is the same pak.
+    const std::string link = dir.file("link.kpak");
+    std::filesystem::create_symlink(upper, link);
+    ASSERT_TRUE(Pak::mount(link));
+    EXPECT_EQ(Pak::mountedPaks().size(), 1u);
+}
+
+// Loose content answers to the keys packaged content does: a path in another
+// letter case finds the file below the content root, and nothing outside it.
+TEST_F(PakTest, LooseReadsIgnoreLetterCaseInsideTheRoot) {
+    const std::string root = dir.file("content");
+    std::filesystem::create_directories(root + "/Textures/Rock");
+    ASSERT_TRUE(TestSupport::writeFile(root + "/Textures/Rock/Albedo.png", "rock"));
+    ASSERT_TRUE(TestSupport::writeFile(dir.file("Outside.txt"), "outside"));
+    Pak::setContentRoot(root);
+    EXPECT_EQ(read(root + "/textures/rock/albedo.PNG"), "rock");
+    EXPECT_EQ(read(root + "/TEXTURES/Rock/Albedo.png"), "rock");
+    EXPECT_TRUE(Pak::exists(root + "/textures/ROCK/albedo.png"));
+    EXPECT_EQ(read(root + "/textures/rock/missing.png"), "(false: unread)");
+    EXPECT_EQ(read(dir.file("outside.txt")), "(false: unread)") << "outside the root: exact names only";
+    EXPECT_EQ(read(root + "/../outside.txt"), "(false: unread)");
+    // A file added later is found too (its folder is listed again).
+    ASSERT_TRUE(TestSupport::writeFile(root + "/Textures/Rock/Normal.png", "normal"));
+    EXPECT_EQ(read(root + "/textures/rock/normal.png"), "normal");
+    // The same miscased path, packaged.
+    Pak::setContentRoot(root);
+    ASSERT_TRUE(Pak::mount(writePak("content.kpak", {{"Textures/Rock/Packed.png", "packed"}})));
+    EXPECT_EQ(read(root + "/textures/rock/packed.PNG"), "packed");
+}
+
+} // namespace
