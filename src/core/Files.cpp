@@ -7,7 +7,9 @@
 // that move the target is untouched; after it the target is the whole new
 // file. Whatever fails on the way, the writer removes its own temporary file
 // and reports why; the only thing a crash can leave behind is a stray
-// temporary file, never a damaged target.
+// temporary file, never a damaged target. The new file takes the old one's
+// permission bits (a private file stays private), and a target whose owner
+// may not write it is refused as the move of a read-only file would be.
 //
 // Temporary names are "<target>.<hex>.<purpose>". The number mixes a
 // process-wide counter (each attempt of each thread draws its own value) with
@@ -24,9 +26,14 @@
 #include "platform/ReplaceFile.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Files {
 namespace {
@@ -61,11 +68,23 @@ bool nameTaken(const fs::path& path) {
 
 /// Writes every byte to a new file at `path`; false when creating it failed
 /// (`created` false) or any write, flush or close failed.
-bool writeNewFile(const fs::path& path, const std::string& bytes, bool& created) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    created = file != nullptr;
-    if (!file)
+// Creates the file and writes the bytes. With a mode (a target's permission
+// bits) the file is made private first and then given exactly that mode, so
+// it is never more open than the target it replaces.
+bool writeNewFile(const fs::path& path, const std::string& bytes, bool& created, int mode = -1) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode >= 0 ? 0600 : 0666);
+    created = fd >= 0;
+    if (fd < 0)
         return false;
+    if (mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0) {
+        ::close(fd);
+        return false;
+    }
+    FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        ::close(fd);
+        return false;
+    }
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     ok = std::fflush(file) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;
@@ -85,9 +104,21 @@ bool writeSafely(const std::string& path, const std::string& bytes, std::string*
         std::error_code ignored; // a folder that cannot be made fails the next step
         fs::create_directories(target.parent_path(), ignored);
     }
+    // An existing target keeps its permissions; one its owner may not write
+    // (read-only) is not replaced.
+    int mode = -1;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (!(info.st_mode & S_IWUSR)) {
+            if (error)
+                *error = "cannot put " + path + " in place (system error " + std::to_string(EACCES) + ")";
+            return false;
+        }
+        mode = int(info.st_mode & 07777);
+    }
     fs::path temp = tempPathBeside(target, "saving");
     bool created = false;
-    if (!writeNewFile(temp, bytes, created)) {
+    if (!writeNewFile(temp, bytes, created, mode)) {
         if (!created) {
             if (error)
                 *error = "cannot write " + temp.string();

@@ -29,7 +29,9 @@ struct FileStamp {
 /// Writes `bytes` to a fresh temporary file beside `path` and moves it over
 /// `path` (creating missing folders first). True when the target now holds
 /// exactly the bytes. On false the old target is untouched, the temporary
-/// file is gone and `error` (when given) says why.
+/// file is gone and `error` (when given) says why. The new file takes an
+/// existing target's permission bits; a target without the owner's write bit
+/// fails with "cannot put <path> in place (system error 13)".
 bool writeSafely(const std::string& path, const std::string& bytes, std::string* error = nullptr);
 
 /// Moves the finished temporary file over the target in one durable step. On

@@ -162,9 +162,7 @@ TEST(FilesTest, FailedWritesKeepTheOldTargetAndLeaveNothing) {
     EXPECT_FALSE(Files::writeSafely(target, "bytes", nullptr)); // no error text wanted
 }
 
-// Permission bits live on the folder: on this system a read-only file is
-// replaced like any other, while a read-only folder refuses both the new
-// temporary file and the move.
+// A read-only folder refuses both the new temporary file and the move.
 TEST(FilesTest, ReadOnlyFolderRefusesWriteAndMove) {
     TestSupport::TempDir dir;
     fs::path folder = dir.path() / "locked";
@@ -195,6 +193,29 @@ TEST(FilesTest, ReadOnlyFolderRefusesWriteAndMove) {
     EXPECT_EQ(lines[2], "cannot put " + target + " in place (system error 13)");
     EXPECT_EQ(readFile(target), "old");
     EXPECT_EQ(listFolder(folder), (std::vector<std::string>{"save.dat", "save.dat.staged"}));
+}
+
+// A saved file keeps its permission bits, and a file its owner may not write
+// is not replaced (even for a user the system would let through).
+TEST(FilesTest, WriteSafelyKeepsPermissionsAndReadOnlyTargets) {
+    TestSupport::TempDir dir;
+    const std::string secret = dir.file("secret.cfg");
+    ASSERT_TRUE(writeFile(secret, "old"));
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(Files::writeSafely(secret, "new", nullptr));
+    EXPECT_EQ(readFile(secret), "new");
+    EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    const std::string locked = dir.file("locked.cfg");
+    ASSERT_TRUE(writeFile(locked, "old"));
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(locked, readOnly);
+    std::string error;
+    EXPECT_FALSE(Files::writeSafely(locked, "new", &error));
+    EXPECT_EQ(error, "cannot put " + locked + " in place (system error 13)");
+    EXPECT_EQ(readFile(locked), "old");
+    EXPECT_EQ(fs::status(locked).permissions() & fs::perms::all, readOnly);
+    EXPECT_EQ(listFolder(dir.path()), (std::vector<std::string>{"locked.cfg", "secret.cfg"}));
 }
 
 TEST(FilesTest, MoveIntoPlaceCases) {
