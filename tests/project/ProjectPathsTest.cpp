@@ -103,6 +103,8 @@ TEST_F(PathsTest, ResolvePathCases) {
         {"e.png", at("E/e.png")},
         {"sub\\file.png", at("P/sub/file.png")},
         {"/sub/file.png", "/sub/file.png"},
+        {"\\sub\\file.png", "/sub/file.png"}, // a leading backslash roots a path as "/" does
+        {"\\etc\\hostname", "/etc/hostname"},
         {"missing.png", "missing.png"},
         {"../outside.png", at("outside.png")}, // found; resolveContained refuses it
         {"Evil/e.png", at("P/Evil/e.png")},
@@ -292,6 +294,7 @@ TEST_F(PathsTest, ResolveContained) {
         {"../outside.png", std::nullopt},
         {"../../etc/passwd", std::nullopt},
         {"/etc/passwd", std::nullopt},
+        {"\\etc\\passwd", std::nullopt},
         {"link/s.png", std::nullopt}, // a link out of the project
         {"", std::nullopt},
     };

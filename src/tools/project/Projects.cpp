@@ -65,8 +65,9 @@ std::string joinPath(const std::string& a, const std::string& b) {
 }
 
 bool absolutePath(const std::string& path, std::string& out, std::string* error) {
-    if (!path.empty() && path[0] == '/') {
-        out = path;
+    // A leading "\\" roots a path as "/" does (normalPath's rule too).
+    if (!path.empty() && isSeparator(path[0])) {
+        out = path[0] == '/' ? path : normalPath(path);
         return true;
     }
     char buffer[4096];
@@ -306,8 +307,8 @@ std::string pathKey(const std::string& path) {
 std::string resolvePath(const std::string& path) {
     if (path.empty())
         return {};
-    if (path[0] == '/')
-        return path;
+    if (isSeparator(path[0])) // rooted, by "/" or "\\" alike
+        return path[0] == '/' ? path : normalPath(path);
     const State& s = state();
 
     if (!s.mounts.empty()) {
