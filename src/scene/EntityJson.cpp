@@ -284,6 +284,11 @@ void Scene::readComponents(entt::entity entity, const json& object) {
     }
 }
 
+namespace {
+/// The largest uid a stored actor may keep: 2^32 new uids fit above it before the counter could wrap.
+constexpr std::uint64_t kLargestStoredUid = UINT64_MAX - (std::uint64_t(1) << 32);
+} // namespace
+
 entt::entity Scene::entityFromJson(const json& object, bool keepUid) {
     std::uint64_t uid = 0;
     if (keepUid) {
@@ -292,6 +297,11 @@ entt::entity Scene::entityFromJson(const json& object, bool keepUid) {
         }
         if (const json* value = member(object, "uid")) {
             uid = SceneJson::toUint64(*value);
+            // New actors take uids above every stored one: a stored uid must leave them room.
+            if (uid > kLargestStoredUid) {
+                throw nlohmann::detail::out_of_range::create(
+                    406, "uid " + std::to_string(uid) + " leaves no room for new actors", value);
+            }
         }
     }
     if (!object.is_object()) {

@@ -66,6 +66,8 @@ TEST(EntityJson, ReadErrorsDestroyTheHalfMadeActor) {
         {R"({"name": 5})", "type must be string, but is number"},
         {R"({"name": null})", "type must be string, but is null"},
         {R"({"uid": true})", "type must be number, but is boolean"},
+        {R"({"uid": 18446744073709551614})", "uid 18446744073709551614 leaves no room for new actors"},
+        {R"({"uid": 1e30})", "uid 18446744073709551615 leaves no room for new actors"},
         {R"({"pointLight": {"castShadows": 1}})", "type must be boolean, but is number"},
         {R"({"spotLight": {"iesProfile": 3}})", "type must be string, but is number"},
         {R"({"postProcess": {"reflectionIntensity": null}})", "type must be number, but is null"},
@@ -91,6 +93,12 @@ TEST(EntityJson, NameAndUid) {
     const entt::entity cut = scene.entityFromJson(json::parse(R"({"uid": 40.7})"), true);
     EXPECT_EQ(scene.registry.get<IdComponent>(cut).uid, 40u);
     EXPECT_EQ(readError(scene, json::parse(R"({"uid": true})"), false), ""); // not read without keepUid
+
+    // The largest uid that leaves room: new actors still get uids above it.
+    const std::uint64_t largest = UINT64_MAX - (std::uint64_t(1) << 32);
+    const entt::entity high = scene.entityFromJson(json{{"uid", largest}}, true);
+    EXPECT_EQ(scene.registry.get<IdComponent>(high).uid, largest);
+    EXPECT_EQ(scene.registry.get<IdComponent>(scene.createEntity("Next")).uid, largest + 1);
 }
 
 TEST(EntityJson, ReadFunctions) {
