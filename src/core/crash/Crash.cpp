@@ -28,8 +28,8 @@
 // so a reader on another thread always finds a complete text.
 
 #include "core/crash/Crash.h"
-#include "core/crash/CrashState.h"
 #include "core/EngineVersion.h"
+#include "core/crash/CrashState.h"
 #include "platform/CallStack.h"
 #include "platform/FaultHook.h"
 
@@ -272,6 +272,10 @@ void onTerminate() {
     gExceptionReported.store(1);
     State::openReport();
     writeHeader(reason);
+    // More than the bare header: the calls. The C++ runtime calls terminate
+    // for an exception nobody catches before it unwinds anything, so this
+    // thread's calls still show where the exception escaped, which the
+    // reason alone cannot tell.
     State::writePiece("    calls (the newest first):\n");
     void* frames[kCaptureFrames];
     int count = Platform::captureCallStack(frames, kCaptureFrames);

@@ -119,6 +119,7 @@ bool Shader::load(const std::string& vertexSource, const std::string& fragmentSo
 
 bool Shader::loadCompute(const std::string& source, const std::string& newName) {
     forgetLocations(newName);
+    const Crash::Activity activity("compiling the compute program " + newName);
     const unsigned program = GL::buildComputeProgram(source, name, nullptr);
     if (program == 0) {
         return false;
