@@ -13,7 +13,7 @@ namespace {
 const std::string kFont = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Medium.ttf";
 
 class SplashWindow : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() { ASSERT_NE(GLContext::initWindowSystem(), 0); }
     static void TearDownTestSuite() { glfwTerminate(); }
 
@@ -65,13 +65,19 @@ TEST_F(SplashWindow, ShowShowsTheWindowAndHoldWaitsOutTheMinimumOnce) {
 }
 
 TEST_F(SplashWindow, HoldForAnotherWindowDoesNothing) {
+    const double start = glfwGetTime();
     Splash::show(window_, kFont);
     GLFWwindow* other = openHidden();
     ASSERT_NE(other, nullptr);
     EXPECT_LT(timeHold(other, 5.0f), 0.5);
     glfwDestroyWindow(other);
     glfwMakeContextCurrent(window_);
-    EXPECT_GT(timeHold(window_, 1.0f), 0.0); // still up on its own window
+    // Still up on its own window: that hold waits out the whole second since
+    // the splash came up.
+    const double beforeHold = glfwGetTime();
+    const double held = timeHold(window_, 1.0f);
+    EXPECT_GE(glfwGetTime() - start, 1.0);
+    EXPECT_GE(held, 1.0 - (beforeHold - start) - 0.01);
 }
 
 TEST_F(SplashWindow, ZeroSecondsAndCloseRequestsEndTheHoldAtOnce) {

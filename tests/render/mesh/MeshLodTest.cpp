@@ -71,9 +71,11 @@ TEST(MeshLodTest, TargetsFollowTheRatioAndStopRules) {
     ASSERT_EQ(mesh.indices.size(), 6000u);
     mesh.buildLods(5, 0.02f, false);
     ASSERT_EQ(mesh.lods.size(), 4u);
-    EXPECT_LE(mesh.lods[1].indexCount, 2100u);
-    EXPECT_LE(mesh.lods[2].indexCount, 735u);
-    EXPECT_LE(mesh.lods[3].indexCount, 255u);
+    // The smooth grid simplifies all the way to each target, so the counts
+    // pin the ratio itself, not only an upper bound.
+    EXPECT_EQ(mesh.lods[1].indexCount, 2100u);
+    EXPECT_EQ(mesh.lods[2].indexCount, 735u);
+    EXPECT_EQ(mesh.lods[3].indexCount, 255u);
     EXPECT_EQ(mesh.lods[0].error, 0.0f);
     expectChainIsConsistent(mesh);
 
@@ -82,7 +84,7 @@ TEST(MeshLodTest, TargetsFollowTheRatioAndStopRules) {
     makeGrid(deeper, 25, 40);
     deeper.buildLods(10, 0.0f, false);
     ASSERT_EQ(deeper.lods.size(), 5u);
-    EXPECT_LE(deeper.lods[4].indexCount, 90u);
+    EXPECT_EQ(deeper.lods[4].indexCount, 90u);
 
     // minRatio 0.2 stops after the first level (0.35).
     Mesh shallow;
