@@ -17,6 +17,8 @@
 
 #include "anim/Animator.h"
 
+#include "anim/PoseOps.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -165,9 +167,14 @@ void Animator::blendLocomotion(float dt, float speed, Pose& out) {
     }
 
     idleTime += dt;
-    m.resetPose(idlePose);
-    if (clipAt(&m, idleClip))
-        m.sampleClip(idleClip, idleTime, idlePose, true);
+    // The idle pose is only built when it shows: a full stride (idle weight
+    // 0, no alternative idle fading) needs none of it.
+    const bool idleShows = idle > 0.0f || !walk || clipAt(&m, idleAltClip);
+    if (idleShows) {
+        m.resetPose(idlePose);
+        if (clipAt(&m, idleClip))
+            m.sampleClip(idleClip, idleTime, idlePose, true);
+    }
 
     if (clipAt(&m, idleAltClip)) {
         if (idle > 0.95f)
@@ -229,7 +236,10 @@ void Animator::blendLocomotion(float dt, float speed, Pose& out) {
         m.sampleClip(runClip, phase * dRun, runPose, true);
         walkPose.blend(runPose, runW, walkPose);
     }
-    walkPose.blend(idlePose, idle, out);
+    if (idle > 0.0f)
+        walkPose.blend(idlePose, idle, out);
+    else
+        std::swap(out, walkPose); // weight 0: the walk pose as it is
     idleWeight = idle;
     runWeight = runW;
 }
@@ -237,6 +247,32 @@ void Animator::blendLocomotion(float dt, float speed, Pose& out) {
 // ---- Matrices ------------------------------------------------------------------------------
 
 void Animator::updateMatrices() {
-    if (model)
-        model->globalMatrices(pose, boneMatrices);
+    if (!model)
+        return;
+    // ModelAsset::globalMatrices, walked along a parents-first order cached
+    // per model so that the frame allocates nothing.
+    const ModelAsset& m = *model;
+    if (orderModel_ != model.get() || orderNodes_ != m.nodes.size() || orderData_ != m.nodes.data()) {
+        order_ = Anim::hierarchyOrder(m);
+        orderModel_ = model.get();
+        orderNodes_ = m.nodes.size();
+        orderData_ = m.nodes.data();
+    }
+    boneMatrices.resize(m.nodes.size(), glm::mat4(0.0f));
+    const size_t poseSize = std::min({pose.translations.size(), pose.rotations.size(), pose.scales.size()});
+    for (int32_t n : order_) {
+        if (size_t(n) >= poseSize)
+            continue;
+        const glm::vec3& tr = pose.translations[size_t(n)];
+        const glm::vec4& q = pose.rotations[size_t(n)];
+        const glm::vec3& sc = pose.scales[size_t(n)];
+        const float x = q.x, y = q.y, z = q.z, w = q.w;
+        glm::mat4 local;
+        local[0] = glm::vec4(1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0) * sc.x;
+        local[1] = glm::vec4(2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0) * sc.y;
+        local[2] = glm::vec4(2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y), 0) * sc.z;
+        local[3] = glm::vec4(tr, 1.0f);
+        const int32_t parent = m.nodes[size_t(n)].parent;
+        boneMatrices[size_t(n)] = parent < 0 ? local : boneMatrices[size_t(parent)] * local;
+    }
 }

@@ -125,6 +125,10 @@ private:
     void solveChain(const LegChain& chain, const glm::vec3& target, const glm::vec3& axis);
 
     Pose clipPose_; ///< scratch: the pose the update builds before the cross-fade
+    std::vector<int32_t> order_; ///< parents-first node order of the model, for the matrices
+    const ModelAsset* orderModel_ = nullptr; ///< the node list order_ was made for
+    size_t orderNodes_ = 0;
+    const ModelNode* orderData_ = nullptr;
 };
 
 /// Rotation of a matrix's upper 3 x 3 (columns normalised) as a unit
