@@ -618,3 +618,65 @@ TEST(MaterialCompiler, PinListsOfFunctionsAndCollections) {
     graph.findNode(collection)->props = {{"collection", "C"}, {"parameter", "V"}};
     EXPECT_EQ(outputPins(graph, *graph.findNode(collection), env).size(), 6u);
 }
+
+TEST(MaterialCompiler, LongChainsEndInAMessageNotAStackOverflow) {
+    for (const int count : {900, 5000}) {
+        Graph graph;
+        int32_t previous = graph.addNode("Time", {0, 0});
+        const char* pin = "Time";
+        for (int i = 0; i < count; ++i) {
+            const int32_t next = graph.addNode("OneMinus", {0, 0});
+            graph.links.push_back(Link{previous, pin, next, "Input"});
+            previous = next;
+            pin = "Result";
+        }
+        graph.links.push_back(Link{previous, pin, 1, "Metallic"});
+        const CompiledMaterial result = compileGlsl(graph, Environment());
+        if (count == 900) {
+            EXPECT_TRUE(result.ok);
+            EXPECT_EQ(result.graphStatementCount, 909);
+        } else {
+            ASSERT_EQ(result.errors.size(), 1u);
+            EXPECT_EQ(result.errors[0].message, "Too many nodes in a row (a material follows at most 1000)");
+        }
+    }
+}
+
+TEST(MaterialCompiler, CallFanOutIsBounded) {
+    // Each level calls the next eight times: 8^6 call sites in all.
+    TestEnvironment test;
+    const auto levelName = [](int level) { return std::string(1, 'L').append(std::to_string(level)); };
+    for (int level = 0; level < 6; ++level) {
+        Graph function = newFunctionGraph();
+        function.nodes[0].props["type"] = "Float";
+        if (level < 5) {
+            function.links.clear();
+            int32_t sum = 0;
+            for (int i = 0; i < 8; ++i) {
+                const int32_t call = function.addNode("FunctionCall", {0, 0});
+                function.findNode(call)->props["function"] = levelName(level + 1);
+                function.connect(1, "Value", call, "In");
+                if (sum == 0) {
+                    sum = call;
+                    continue;
+                }
+                const int32_t add = function.addNode("Add", {0, 0});
+                function.links.push_back(Link{sum, "Result", add, "A"});
+                function.links.push_back(Link{call, "Result", add, "B"});
+                sum = add;
+            }
+            function.connect(sum, "Result", 2, "Value");
+        }
+        test.functions[levelName(level)] = std::move(function);
+    }
+    Graph graph;
+    const int32_t call = graph.addNode("FunctionCall", {0, 0});
+    graph.findNode(call)->props["function"] = "L0";
+    graph.connect(call, "Result", 1, "Metallic");
+    const CompiledMaterial result = compileGlsl(graph, test.environment());
+    EXPECT_FALSE(result.ok);
+    ASSERT_FALSE(result.errors.empty());
+    EXPECT_EQ(result.errors[0].nodeId, call);
+    EXPECT_NE(result.errors[0].message.find("Too many function calls (a material inlines at most 4096)"),
+              std::string::npos);
+}
