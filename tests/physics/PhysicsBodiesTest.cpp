@@ -54,19 +54,21 @@ TEST(PhysicsBodies, TenMetreDropLandsOnTimeAtFreeFallSpeed) {
 }
 
 TEST(PhysicsBodies, DampingScalesVelocityByOneMinusCDtEachStep) {
-    Physics world;
-    BodyDesc desc = dynamicDesc();
-    desc.linearDamping = 0.05f;
-    const std::int32_t body = world.addBox(glm::vec3(0.5f), glm::vec3(0.0f), kIdentity, desc);
-    world.setLinearVelocity(std::uint32_t(body), glm::vec3(20.0f, 0.0f, 0.0f));
-    glm::vec3 expected(20.0f, 0.0f, 0.0f);
-    for (int i = 0; i < 120; ++i) {
-        world.step(kStep);
-        expected = (expected + glm::vec3(0.0f, -9.81f, 0.0f) * kStep) * (1 - 0.05f * kStep);
+    for (const float damping : {0.05f, 2.0f}) {
+        Physics world;
+        BodyDesc desc = dynamicDesc();
+        desc.linearDamping = damping;
+        const std::int32_t body = world.addBox(glm::vec3(0.5f), glm::vec3(0.0f), kIdentity, desc);
+        world.setLinearVelocity(std::uint32_t(body), glm::vec3(20.0f, 0.0f, 0.0f));
+        glm::vec3 expected(20.0f, 0.0f, 0.0f);
+        for (int i = 0; i < 120; ++i) {
+            world.step(kStep);
+            expected = (expected + glm::vec3(0.0f, -9.81f, 0.0f) * kStep) * (1 - damping * kStep);
+        }
+        const glm::vec3 v = world.linearVelocity(std::uint32_t(body));
+        EXPECT_NEAR(v.x, expected.x, std::abs(expected.x) * 0.005f) << damping;
+        EXPECT_NEAR(v.y, expected.y, std::abs(expected.y) * 0.005f) << damping;
     }
-    const glm::vec3 v = world.linearVelocity(std::uint32_t(body));
-    EXPECT_NEAR(v.x, expected.x, std::abs(expected.x) * 0.005f);
-    EXPECT_NEAR(v.y, expected.y, std::abs(expected.y) * 0.005f);
 }
 
 TEST(PhysicsBodies, MassComesFromVolumeUnlessGiven) {
