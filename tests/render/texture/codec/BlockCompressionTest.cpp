@@ -187,3 +187,188 @@ TEST(BlockCompression, RoundTripsStayWithinTheirErrors) {
 }
 
 } // namespace
+
+namespace {
+
+// The encoders' steps written out again, one line of arithmetic per rule:
+// the mean and covariance (32-bit floats, texels in order), six power
+// iterations from (0.9, 1.0, 0.7), the projections, the ends inset by a
+// sixteenth, rounding half away from zero, 5:6:5 with rounding, the palette
+// and the nearest entry with the lower index winning ties.
+struct Reference {
+    static uint16_t pack(const float end[3]) {
+        int q[3];
+        for (int c = 0; c < 3; ++c) {
+            const float r = std::round(end[c]); // half away from zero
+            q[c] = int(std::min(255.0f, std::max(0.0f, r)));
+        }
+        return uint16_t(((q[0] * 31 + 127) / 255) << 11 | ((q[1] * 63 + 127) / 255) << 5 | ((q[2] * 31 + 127) / 255));
+    }
+    static void expand(uint16_t c, int out[3]) {
+        const int r = c >> 11, g = (c >> 5) & 63, b = c & 31;
+        out[0] = (r << 3) | (r >> 2);
+        out[1] = (g << 2) | (g >> 4);
+        out[2] = (b << 3) | (b >> 2);
+    }
+    static std::array<uint8_t, 8> colour(const uint8_t* t) {
+        float m[3] = {};
+        for (int i = 0; i < 16; ++i)
+            for (int c = 0; c < 3; ++c)
+                m[c] += float(t[4 * i + c]) * 0.0625f;
+        float cov[3][3] = {};
+        for (int i = 0; i < 16; ++i) {
+            float d[3];
+            for (int c = 0; c < 3; ++c)
+                d[c] = float(t[4 * i + c]) - m[c];
+            cov[0][0] += d[0] * d[0];
+            cov[1][1] += d[1] * d[1];
+            cov[2][2] += d[2] * d[2];
+            cov[0][1] += d[0] * d[1];
+            cov[0][2] += d[0] * d[2];
+            cov[1][2] += d[1] * d[2];
+        }
+        cov[1][0] = cov[0][1];
+        cov[2][0] = cov[0][2];
+        cov[2][1] = cov[1][2];
+        float v[3] = {0.9f, 1.0f, 0.7f};
+        for (int step = 0; step < 6; ++step) {
+            float w[3];
+            for (int r = 0; r < 3; ++r)
+                w[r] = cov[r][0] * v[0] + cov[r][1] * v[1] + cov[r][2] * v[2];
+            const float n = std::max({std::fabs(w[0]), std::fabs(w[1]), std::fabs(w[2])});
+            if (n < 1e-6f)
+                break;
+            for (int c = 0; c < 3; ++c)
+                v[c] = w[c] / n;
+        }
+        const float L = std::max(v[0] * v[0] + v[1] * v[1] + v[2] * v[2], 1e-6f);
+        float tmax = 0.0f, tmin = 0.0f;
+        for (int i = 0; i < 16; ++i) {
+            const float along = ((float(t[4 * i]) - m[0]) * v[0] + (float(t[4 * i + 1]) - m[1]) * v[1] +
+                                 (float(t[4 * i + 2]) - m[2]) * v[2]) /
+                                L;
+            tmax = std::max(tmax, along);
+            tmin = std::min(tmin, along);
+        }
+        const float delta = (tmax - tmin) / 16.0f;
+        const float high = tmax - delta, low = tmin + delta;
+        float eh[3], el[3];
+        for (int c = 0; c < 3; ++c) {
+            eh[c] = high * v[c] + m[c];
+            el[c] = low * v[c] + m[c];
+        }
+        const uint16_t a = pack(eh), b = pack(el);
+        std::array<uint8_t, 8> out{};
+        if (a == b) {
+            out = {uint8_t(a), uint8_t(a >> 8), uint8_t(a), uint8_t(a >> 8), 0, 0, 0, 0};
+            return out;
+        }
+        const uint16_t c0 = std::max(a, b), c1 = std::min(a, b);
+        int p[4][3];
+        expand(c0, p[0]);
+        expand(c1, p[1]);
+        for (int c = 0; c < 3; ++c) {
+            p[2][c] = (2 * p[0][c] + p[1][c]) / 3;
+            p[3][c] = (p[0][c] + 2 * p[1][c]) / 3;
+        }
+        uint32_t indices = 0;
+        for (int i = 0; i < 16; ++i) {
+            int best = 0, bestDistance = 1 << 30;
+            for (int k = 0; k < 4; ++k) {
+                int distance = 0;
+                for (int c = 0; c < 3; ++c)
+                    distance += (int(t[4 * i + c]) - p[k][c]) * (int(t[4 * i + c]) - p[k][c]);
+                if (distance < bestDistance) {
+                    bestDistance = distance;
+                    best = k;
+                }
+            }
+            indices |= uint32_t(best) << (2 * i);
+        }
+        out = {uint8_t(c0),           uint8_t(c0 >> 8),       uint8_t(c1),           uint8_t(c1 >> 8), uint8_t(indices),
+               uint8_t(indices >> 8), uint8_t(indices >> 16), uint8_t(indices >> 24)};
+        return out;
+    }
+    static std::array<uint8_t, 8> alpha(const uint8_t* t) {
+        int amax = 0, amin = 255;
+        for (int i = 0; i < 16; ++i) {
+            amax = std::max(amax, int(t[4 * i + 3]));
+            amin = std::min(amin, int(t[4 * i + 3]));
+        }
+        std::array<uint8_t, 8> out{uint8_t(amax), uint8_t(amin)};
+        if (amax == amin)
+            return out;
+        const int P[8] = {amax,
+                          amin,
+                          (6 * amax + amin) / 7,
+                          (5 * amax + 2 * amin) / 7,
+                          (4 * amax + 3 * amin) / 7,
+                          (3 * amax + 4 * amin) / 7,
+                          (2 * amax + 5 * amin) / 7,
+                          (amax + 6 * amin) / 7};
+        uint64_t bits = 0;
+        for (int i = 0; i < 16; ++i) {
+            int best = 0;
+            for (int k = 1; k < 8; ++k)
+                if (std::abs(t[4 * i + 3] - P[k]) < std::abs(t[4 * i + 3] - P[best]))
+                    best = k;
+            bits |= uint64_t(best) << (3 * i);
+        }
+        for (int j = 0; j < 6; ++j)
+            out[size_t(2 + j)] = uint8_t(bits >> (8 * j));
+        return out;
+    }
+};
+
+std::array<uint8_t, 8> encoded(const std::vector<uint8_t>& texels) {
+    std::array<uint8_t, 8> block{};
+    Textures::encodeColorBlock(texels.data(), block.data());
+    return block;
+}
+
+// Blocks whose colour axis is far from grey, and blocks with ties: the bytes
+// of the steps above, pinned here, and the same steps over many blocks.
+TEST(BlockCompression, SkewedAxesAndTiesFollowEveryStep) {
+    // A red ramp against a falling blue and a little green: the axis leans
+    // far from (1, 1, 1), and the rounding and iteration count show in the
+    // endpoints.
+    std::vector<uint8_t> ramp;
+    for (int i = 0; i < 16; ++i)
+        ramp.insert(ramp.end(), {uint8_t(16 * i), uint8_t(40 + (i % 4) * 3), uint8_t(250 - 11 * i), 255});
+    // Two colours only, each texel as far from two palette entries: ties.
+    std::vector<uint8_t> ties;
+    for (int i = 0; i < 16; ++i) {
+        const bool first = (i * 7) % 3 == 0;
+        ties.insert(ties.end(), {uint8_t(first ? 10 : 200), uint8_t(first ? 100 : 60), uint8_t(first ? 30 : 31), 255});
+    }
+    using Bytes = std::array<uint8_t, 8>;
+    EXPECT_EQ(encoded(ramp), (Bytes{0x6C, 0xD9, 0x7D, 0x11, 0x55, 0xFF, 0xAA, 0x00}));
+    EXPECT_EQ(encoded(ties), (Bytes{0x04, 0xBA, 0x04, 0x1B, 0x41, 0x10, 0x04, 0x41}));
+    for (const auto& block : {ramp, ties})
+        EXPECT_EQ(encoded(block), Reference::colour(block.data()));
+
+    std::mt19937 random(29);
+    int colourDiffers = 0, alphaDiffers = 0;
+    for (int n = 0; n < 4000; ++n) {
+        std::vector<uint8_t> texels(64);
+        // Mostly two or three colours with noise, so ties and skewed axes are common.
+        const int kind = n % 3;
+        uint8_t base[3][4];
+        for (auto& colour : base)
+            for (auto& channel : colour)
+                channel = uint8_t(random() % 256);
+        for (int i = 0; i < 16; ++i)
+            for (int c = 0; c < 4; ++c) {
+                const int noise = kind == 0 ? 0 : int(random() % 9) - 4;
+                texels[size_t(4 * i + c)] = uint8_t(std::clamp(int(base[random() % 3][c]) + noise, 0, 255));
+            }
+        colourDiffers += encoded(texels) != Reference::colour(texels.data());
+        std::array<uint8_t, 8> alphaBlock{};
+        Textures::encodeAlphaBlock(texels.data(), alphaBlock.data());
+        alphaDiffers += alphaBlock != Reference::alpha(texels.data());
+    }
+    EXPECT_EQ(colourDiffers, 0);
+    EXPECT_EQ(alphaDiffers, 0);
+}
+
+} // namespace
