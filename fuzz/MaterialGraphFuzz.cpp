@@ -100,8 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
 #ifdef KELMOR_FUZZ_GLSLANG
     if (result.ok) {
-        const std::string fragment =
-            "#version 410 core\n" + MaterialShaderCheck::fragmentShader(result.fragmentCode);
+        const std::string fragment = "#version 410 core\n" + MaterialShaderCheck::fragmentShader(result.fragmentCode);
         const std::string vertex = "#version 410 core\n" + MaterialShaderCheck::vertexShader(result.vertexCode);
         std::string log;
         if (!MaterialShaderCheck::parses(fragment, true, &log) || !MaterialShaderCheck::parses(vertex, false, &log)) {

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <tuple>
 
 using namespace MaterialGraph;
 using json = nlohmann::json;
@@ -679,4 +680,28 @@ TEST(MaterialCompiler, CallFanOutIsBounded) {
     EXPECT_EQ(result.errors[0].nodeId, call);
     EXPECT_NE(result.errors[0].message.find("Too many function calls (a material inlines at most 4096)"),
               std::string::npos);
+}
+
+TEST(MaterialCompiler, ConversionsAndTheirMessages) {
+    const Graph graph;
+    const Environment env;
+    CompiledMaterial result;
+    Compiler compiler(graph, env, result);
+    const Scope root{&graph, nullptr, nullptr, 0, 0};
+    // value text and type, target, converted text and type
+    const std::vector<std::tuple<std::string, ValueType, ValueType, std::string, ValueType>> cases = {
+        {"x", ValueType::Float, ValueType::Vector3, "vec3(x)", ValueType::Vector3},
+        {"v", ValueType::Vector4, ValueType::Vector2, "v.xy", ValueType::Vector2},
+        {"v", ValueType::Vector4, ValueType::Vector3, "v.xyz", ValueType::Vector3},
+        {"v", ValueType::Vector3, ValueType::Float, "v.x", ValueType::Float},
+        {"a", ValueType::Any, ValueType::Vector4, "a", ValueType::Any},
+        {"v", ValueType::Vector2, ValueType::Any, "v", ValueType::Vector2},
+        {"v", ValueType::Vector3, ValueType::Vector4, "", ValueType::Any},
+    };
+    for (const auto& [text, type, target, wantedText, wantedType] : cases) {
+        const Expr converted = compiler.convert(Expr{text, type}, target, 7, "Pin", root);
+        EXPECT_EQ(converted.text, wantedText);
+        EXPECT_EQ(converted.type, wantedType);
+    }
+    EXPECT_EQ(errorsOf(result), std::vector<std::string>{"7|Pin: a Vector 3 cannot be used as a Vector 4"});
 }
