@@ -374,8 +374,10 @@ void SimulationWorld::performDiscreteCollisionDetection() {
 }
 
 void Physics::Impl::contactsAfterDetection() {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> current;
-    std::unordered_set<std::uint64_t> currentSet;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>& current = nextPairs;
+    std::unordered_set<std::uint64_t>& currentSet = nextSet;
+    current.clear();
+    currentSet.clear();
     const int count = dispatcher->getNumManifolds();
     for (int i = 0; i < count; ++i) {
         const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);

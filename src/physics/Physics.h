@@ -289,6 +289,8 @@ public:
 
     // ---- Ragdolls ------------------------------------------------------------
 
+    /// Parts in parent-before-child order, at most 1024; -1 when a parent is not lower than its part,
+    /// a shape cannot be made or the world is full.
     int addRagdoll(const std::vector<RagdollPartDesc>& parts, const glm::vec3& initialVelocity,
                    const std::vector<RagdollPair>& disablePairs, const std::vector<RagdollPair>& enablePairs,
                    bool selfCollision);

@@ -35,6 +35,7 @@ constexpr std::uint32_t kGenerationShift = 16;
 constexpr std::uint32_t kGenerationMask = 0x7FFFu;
 static_assert(((kGenerationMask << kGenerationShift) | kSlotMask) == 0x7FFFFFFFu);
 constexpr int kMaxBodies = 16384;
+constexpr int kMaxRagdollParts = 1024; ///< bounds the n x n collision table of a ragdoll
 
 constexpr float kMaxLinearVelocity = 500.0f;
 constexpr float kMaxAngularVelocity = 0.25f * 3.14159265358979f * 60.0f;
@@ -231,6 +232,8 @@ struct Physics::Impl {
     /// Contact pairs of interest touching after the last collision detection.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> touchingPairs; ///< in reported order
     std::unordered_set<std::uint64_t> touchingSet;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> nextPairs; ///< reused by each step
+    std::unordered_set<std::uint64_t> nextSet;
 
     /// The record of a body id, whether listed or a ragdoll part; null when none.
     PhysicsDetail::BodyRecord* record(std::uint32_t id) const;

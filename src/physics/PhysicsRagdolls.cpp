@@ -177,7 +177,7 @@ int buildRagdoll(Physics::Impl& w, const std::vector<RagdollPartDesc>& parts, co
                  const std::vector<RagdollPair>* disable, const std::vector<RagdollPair>* enable, bool selfCollision,
                  bool capsules) {
     const int n = int(parts.size());
-    if (n == 0 || n > kMaxBodies || !finite(velocity)) {
+    if (n == 0 || n > kMaxRagdollParts || !finite(velocity)) {
         return -1;
     }
     std::vector<PartPlan> plans(static_cast<std::size_t>(n));
