@@ -59,10 +59,10 @@ Graph generateGraph() {
             graph.findNode(id)->props["value"] = {pick(100) / 100.0, pick(100) / 100.0, pick(100) / 100.0};
         } else if (kind == 1) {
             const int32_t id = add("ScalarParameter", "Value");
-            graph.findNode(id)->props["name"] = "P" + std::to_string(pick(40));
+            graph.findNode(id)->props["name"] = std::string(1, 'P').append(std::to_string(pick(40)));
         } else if (kind == 2) {
             const int32_t id = add("TextureSample", "RGB");
-            graph.findNode(id)->props["texture"] = "Tex/t" + std::to_string(pick(8)) + ".png";
+            graph.findNode(id)->props["texture"] = std::string("Tex/t").append(std::to_string(pick(8))).append(".png");
             graph.connect(uv, "UV", id, "UVs");
         } else if (kind == 3) {
             add(pick(2) ? "WorldPosition" : "VertexNormal", "XYZ");

@@ -411,39 +411,32 @@ void Compiler::startFunction() {
     visiting_.clear();
 }
 
-std::string Compiler::generateGraphFunction(const Node& material, bool lit, bool usesOpacity) {
-    struct Row {
-        const char* pin;
-        const char* field;
-        ValueType type;
-        bool compiled;
-        const char* fallback;
-    };
-    const Row rows[] = {
-        {"Base Color", "baseColor", ValueType::Vector3, lit, "vec3(0.0)"},
-        {"Metallic", "metallic", ValueType::Float, lit, "0.0"},
-        {"Specular", "specular", ValueType::Float, lit, "0.5"},
-        {"Roughness", "roughness", ValueType::Float, lit, "0.5"},
-        {"Emissive", "emissive", ValueType::Vector3, true, "vec3(0.0)"},
-        {"Opacity", "opacity", ValueType::Float, usesOpacity, "1.0"},
-        {"Opacity Mask", "mask", ValueType::Float, result_.masked, "1.0"},
-        {"Normal", "normal", ValueType::Vector3, lit && result_.hasNormal, "vec3(0.0, 0.0, 1.0)"},
-        {"Ambient Occlusion", "ao", ValueType::Float, lit, "1.0"},
-    };
-    const Scope& root = scopes_.front();
-    std::string assignments;
-    for (const Row& row : rows) {
-        std::string text = row.fallback;
-        if (row.compiled) {
-            const Expr value = convert(compileInput(root, material, row.pin), row.type, material.id, row.pin, root);
-            if (!value.none()) {
-                text = value.text;
-            }
+void OutputEmitter::emit(const char* pin, const char* field, ValueType type, bool compiled,
+                         const char* defaultLiteral) {
+    std::string text = defaultLiteral;
+    if (compiled) {
+        const Expr value =
+            compiler_.convert(compiler_.compileInput(root_, material_, pin), type, material_.id, pin, root_);
+        if (!value.none()) {
+            text = value.text;
         }
-        assignments += std::string("    o.") + row.field + " = " + text + ";\n";
     }
+    lines_ += std::string("    o.") + field + " = " + text + ";\n";
+}
+
+std::string Compiler::generateGraphFunction(const Node& material, bool lit, bool usesOpacity) {
+    OutputEmitter emitter(*this, scopes_.front(), material);
+    emitter.emit("Base Color", "baseColor", ValueType::Vector3, lit, "vec3(0.0)");
+    emitter.emit("Metallic", "metallic", ValueType::Float, lit, "0.0");
+    emitter.emit("Specular", "specular", ValueType::Float, lit, "0.5");
+    emitter.emit("Roughness", "roughness", ValueType::Float, lit, "0.5");
+    emitter.emit("Emissive", "emissive", ValueType::Vector3, true, "vec3(0.0)");
+    emitter.emit("Opacity", "opacity", ValueType::Float, usesOpacity, "1.0");
+    emitter.emit("Opacity Mask", "mask", ValueType::Float, result_.masked, "1.0");
+    emitter.emit("Normal", "normal", ValueType::Vector3, lit && result_.hasNormal, "vec3(0.0, 0.0, 1.0)");
+    emitter.emit("Ambient Occlusion", "ao", ValueType::Float, lit, "1.0");
     result_.graphStatementCount = functionTemporaries_ + 9;
-    return std::string(kOutputStruct) + "KGOut materialGraph() {\n" + body_ + "    KGOut o;\n" + assignments +
+    return std::string(kOutputStruct) + "KGOut materialGraph() {\n" + body_ + "    KGOut o;\n" + emitter.lines() +
            "    return o;\n}\n";
 }
 

@@ -122,6 +122,28 @@ std::vector<const Node*> sortedNodesOfType(const Graph& graph, const std::string
 bool constantValue(const Graph& graph, const Environment& environment, const Node& node, const std::string& pin,
                    Vec4& out, int depth);
 
+class Compiler;
+
+/// Writes the assignment lines of materialGraph(), one per surface field.
+class OutputEmitter {
+public:
+    OutputEmitter(Compiler& compiler, const Scope& root, const Node& material)
+        : compiler_(compiler), root_(root), material_(material) {}
+
+    /// Appends "    o.<field> = <value>;": the Material node's input `pin`
+    /// converted to `type` when `compiled`, else (or when it has no value)
+    /// the default literal.
+    void emit(const char* pin, const char* field, ValueType type, bool compiled, const char* defaultLiteral);
+
+    const std::string& lines() const { return lines_; }
+
+private:
+    Compiler& compiler_;
+    const Scope& root_;
+    const Node& material_;
+    std::string lines_;
+};
+
 /// The working state of one compile (see compileGlsl).
 class Compiler {
 public:
