@@ -213,8 +213,10 @@ int warmUpGraphics(std::vector<unsigned>& list) {
     return count;
 }
 
-void add(ShaderStats& to, int ShaderStats::*field) {
-    ++(to.*field);
+/// Counts one event in the current start's figures and in the run's totals.
+void countEvent(int ShaderStats::*field) {
+    ++(gCurrent.*field);
+    ++(gTotals.*field);
 }
 
 } // namespace
@@ -395,24 +397,19 @@ void clearErrors() {
 }
 
 void countProgram() {
-    add(gCurrent, &ShaderStats::programs);
-    add(gTotals, &ShaderStats::programs);
+    countEvent(&ShaderStats::programs);
 }
 void countFromCache() {
-    add(gCurrent, &ShaderStats::fromCache);
-    add(gTotals, &ShaderStats::fromCache);
+    countEvent(&ShaderStats::fromCache);
 }
 void countCompiled() {
-    add(gCurrent, &ShaderStats::compiled);
-    add(gTotals, &ShaderStats::compiled);
+    countEvent(&ShaderStats::compiled);
 }
 void countSaved() {
-    add(gCurrent, &ShaderStats::saved);
-    add(gTotals, &ShaderStats::saved);
+    countEvent(&ShaderStats::saved);
 }
 void countRefused() {
-    add(gCurrent, &ShaderStats::refused);
-    add(gTotals, &ShaderStats::refused);
+    countEvent(&ShaderStats::refused);
 }
 void addCompileMs(double ms) {
     gCurrent.compileMs += ms;
