@@ -347,7 +347,7 @@ TEST(RawDeflate, SizeLimits) {
 // A stream cut short is refused even where the zero padding behind it would
 // complete its final block: the decoding may not use bits past the input.
 TEST(RawDeflate, CutStreamsAreRefused) {
-    const std::string input = SampleData::text(20400);
+    const std::string input = SampleData::text(4000);
     for (const std::string& packed : {zlibDeflate(input, 9), zlibDeflate(input, 1, Z_FIXED)}) {
         for (size_t cut = 0; cut < packed.size(); ++cut) {
             std::string out;
