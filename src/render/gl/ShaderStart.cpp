@@ -104,6 +104,16 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+/// Whether `name` is a program that linked: only those are made current to warm up.
+bool isLinkedProgram(unsigned name) {
+    if (!glIsProgram(name)) {
+        return false;
+    }
+    GLint linked = GL_FALSE;
+    glGetProgramiv(name, GL_LINK_STATUS, &linked);
+    return linked != GL_FALSE;
+}
+
 int warmUpCompute(std::vector<unsigned>& list) {
     GLint program = 0, activeTexture = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
@@ -122,12 +132,7 @@ int warmUpCompute(std::vector<unsigned>& list) {
     }
     int count = 0;
     for (unsigned name : list) {
-        GLint linked = GL_FALSE;
-        if (!glIsProgram(name)) {
-            continue;
-        }
-        glGetProgramiv(name, GL_LINK_STATUS, &linked);
-        if (!linked) {
+        if (!isLinkedProgram(name)) {
             continue;
         }
         glUseProgram(name);
@@ -182,12 +187,7 @@ int warmUpGraphics(std::vector<unsigned>& list) {
         glGenVertexArrays(1, &emptyArray);
         glBindVertexArray(emptyArray);
         for (unsigned name : list) {
-            GLint linked = GL_FALSE;
-            if (!glIsProgram(name)) {
-                continue;
-            }
-            glGetProgramiv(name, GL_LINK_STATUS, &linked);
-            if (!linked) {
+            if (!isLinkedProgram(name)) {
                 continue;
             }
             glUseProgram(name);
