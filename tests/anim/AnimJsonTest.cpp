@@ -11,7 +11,7 @@ using json = nlohmann::json;
 
 TEST(AnimJson, WriterRoundsFloatsAndIndentsWithTabs) {
     json j = {{"blendIn", double(0.1f)},    {"quarter", double(0.25f)},        {"loops", 3},
-              {"one", double(1.0f)},        {"precise", double(0.123456789f)}, {"big", double(1.0e10f)},
+              {"one", double(1.0f)},        {"precise", double(0.123456789f)}, {"seven", double(0.1234567f)}, {"big", double(1.0e10f)},
               {"tiny", double(1.5e-7f)},    {"list", json::array()},           {"nested", {{"x", double(-2.5e-5f)}}},
               {"name", "\xc3\xa9t\xc3\xa9"}};
     const std::string text = jsonFileText(j);
@@ -19,6 +19,7 @@ TEST(AnimJson, WriterRoundsFloatsAndIndentsWithTabs) {
     EXPECT_NE(text.find("\"quarter\": 0.25,"), std::string::npos);
     EXPECT_NE(text.find("\"loops\": 3,"), std::string::npos);
     EXPECT_NE(text.find("\"one\": 1.0,"), std::string::npos);
+    EXPECT_NE(text.find("\"seven\": 0.1234567,"), std::string::npos); // seven digits are enough
     EXPECT_NE(text.find("\"big\": 10000000000.0,"), std::string::npos);
     EXPECT_NE(text.find("\"tiny\": 1.5e-07\n"), std::string::npos);
     EXPECT_NE(text.find("\"x\": -2.5e-05"), std::string::npos);
