@@ -1,0 +1,110 @@
+#include "audio/engine/SoundDecode.h"
+
+#include "audio/decode/AudioDecode.h"
+
+#include <algorithm>
+#include <fstream>
+#include <new>
+#include <vector>
+
+namespace Audio {
+
+namespace {
+
+constexpr float minus3dB = 0.70710678f;
+constexpr uint64_t maxFileBytes = uint64_t{1} << 30;
+
+/// Where channel c of an n-channel file goes: gains into the left and the right output.
+void channelGains(int channels, int c, float& left, float& right) {
+    // The usual interleaving orders: 3 = L R C, 4 = L R BL BR, 5 = L R C BL BR, 6 = L R C LFE BL BR,
+    // 7 = L R C LFE BC SL SR, 8 = L R C LFE BL BR SL SR. Channels past the eighth are left out.
+    enum Role { Left, Right, Centre, Lfe, None };
+    static const Role roles[9][8] = {
+        {},
+        {},
+        {},
+        {Left, Right, Centre},
+        {Left, Right, Left, Right},
+        {Left, Right, Centre, Left, Right},
+        {Left, Right, Centre, Lfe, Left, Right},
+        {Left, Right, Centre, Lfe, Centre, Left, Right},
+        {Left, Right, Centre, Lfe, Left, Right, Left, Right},
+    };
+    const int table = std::min(channels, 8);
+    const Role role = c < 8 ? roles[table][c] : None;
+    const bool front = c < 2;
+    const float side = front ? 1.0f : minus3dB;
+    left = role == Left ? side : role == Centre ? minus3dB : 0.0f;
+    right = role == Right ? side : role == Centre ? minus3dB : 0.0f;
+}
+
+} // namespace
+
+void mixDownToStereo(const float* in, int64_t frames, int channels, float* stereo) {
+    float gl[8], gr[8];
+    const int used = std::min(channels, 8);
+    for (int c = 0; c < used; ++c)
+        channelGains(channels, c, gl[c], gr[c]);
+    for (int64_t f = 0; f < frames; ++f) {
+        const float* frame = in + f * channels;
+        float l = 0, r = 0;
+        for (int c = 0; c < used; ++c) {
+            l += frame[c] * gl[c];
+            r += frame[c] * gr[c];
+        }
+        stereo[2 * f] = l;
+        stereo[2 * f + 1] = r;
+    }
+}
+
+std::shared_ptr<const Pcm> decodeMemory(const void* bytes, size_t size, int64_t maxFrames) {
+    AudioDecoder decoder;
+    if (!decoder.openMemory(bytes, size, 0, 48000))
+        return nullptr;
+    const uint32_t fileChannels = decoder.channels();
+    if (fileChannels == 0 || decoder.sampleRate() != 48000)
+        return nullptr;
+    const int outChannels = fileChannels >= 2 ? 2 : 1;
+    const uint64_t block = std::max<uint64_t>(1, std::min<uint64_t>(4096, 65536 / fileChannels));
+    try {
+        auto pcm = std::make_shared<Pcm>();
+        pcm->channels = outChannels;
+        std::vector<float> buffer(static_cast<size_t>(block * fileChannels));
+        std::vector<float> stereo(fileChannels > 2 ? static_cast<size_t>(block * 2) : 0);
+        int64_t frames = 0;
+        while (frames < maxFrames) {
+            const uint64_t want = std::min<uint64_t>(block, static_cast<uint64_t>(maxFrames - frames));
+            const uint64_t got = decoder.read(buffer.data(), want);
+            if (got == 0)
+                break;
+            const float* from = buffer.data();
+            if (fileChannels > 2) {
+                mixDownToStereo(buffer.data(), static_cast<int64_t>(got), static_cast<int>(fileChannels),
+                                stereo.data());
+                from = stereo.data();
+            }
+            pcm->samples.insert(pcm->samples.end(), from, from + got * static_cast<uint64_t>(outChannels));
+            frames += static_cast<int64_t>(got);
+        }
+        pcm->frames = frames;
+        return pcm;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::shared_ptr<const Pcm> decodeFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file)
+        return nullptr;
+    const std::streamoff end = file.tellg();
+    if (end < 0 || static_cast<uint64_t>(end) > maxFileBytes)
+        return nullptr;
+    std::vector<char> bytes(static_cast<size_t>(end));
+    file.seekg(0);
+    if (!bytes.empty() && !file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        return nullptr;
+    return decodeMemory(bytes.data(), bytes.size());
+}
+
+} // namespace Audio
