@@ -196,10 +196,12 @@ TEST(MontagePlayback, AutomaticBlendOutAndPassLimit) {
     int blendOuts = 0;
     for (int i = 0; i < 30 && !p.finished; ++i) {
         p.tick(*m, 0.25f, events);
-        if (i == 4)
+        if (i == 4) {
             EXPECT_FALSE(p.blendingOut); // 0.75 s left
-        if (i == 5)
+        }
+        if (i == 5) {
             EXPECT_TRUE(p.blendingOut); // 0.5 s left
+        }
     }
     for (const Event& e : events)
         blendOuts += e.type == int32_t(EventType::MontageBlendingOut);
