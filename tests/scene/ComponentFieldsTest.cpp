@@ -111,6 +111,18 @@ void setValue(std::string& value, int index) {
 void setValue(glm::vec3& value, int index) {
     value = glm::vec3(1.0f, 2.0f, -1.0f) * (float(index) / 64.0f);
 }
+void setValue(std::uint8_t& value, int index) {
+    value = std::uint8_t(index + 1);
+}
+void setValue(std::uint32_t& value, int index) {
+    value = std::uint32_t(index) + 1000u;
+}
+void setValue(std::vector<std::string>& value, int index) {
+    value = {"name " + std::to_string(index), "other"};
+}
+void setValue(std::vector<float>& value, int index) {
+    value = {float(index) / 64.0f, 0.5f};
+}
 
 /// A component with every field of the table set away from its default.
 template <typename C> C nonDefault(FieldTable<C> fields) {
