@@ -2,6 +2,7 @@
 
 #include "render/lighting/LightingLevel.h"
 #include "scene/Scene.h"
+#include "world/Decals.h"
 #include "world/PartitionLevel.h"
 
 #include <nlohmann/json.hpp>
@@ -119,6 +120,7 @@ void registerSceneHooks() {
     SceneHooks& hooks = Scene::hooks();
     Lighting::registerSceneHooks(hooks);
     World::registerSceneHooks(hooks);
+    Decals::registerSceneHooks(hooks);
 }
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {

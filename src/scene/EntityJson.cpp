@@ -11,11 +11,12 @@
 // entityFromJson then destroys the half-made actor and passes the error on, so a level read either makes an actor
 // whole or not at all.
 //
-// Subsystems whose writers and readers run in this pass but are not built yet (characters, animation graphs,
-// learned deformers, the gameplay framework, actor tools, physics effects, Blueprints, AI, gameplay cameras and
-// camera rigs, 2D, the per-actor partition keys) write and read nothing; their calls join the pass at the places
-// marked below when they come.
+// The subsystems above the scene that keep components on actors (the character maker, animation, learned
+// deformers, the gameplay framework, actor tools, lighting, physics effects, Blueprints, AI, gameplay cameras,
+// camera rigs, 2D, the world's per-actor keys) join the pass through the scene's hooks at their fixed places; a
+// hook nobody registered writes and reads nothing.
 
+#include "scene/GameComponentsJson.h"
 #include "scene/JsonValues.h"
 #include "scene/Scene.h"
 
@@ -243,24 +244,48 @@ json Scene::writeEntity(entt::entity entity) {
     place["rotation"] = SceneJson::toJson(transform.rotation);
     place["scale"] = SceneJson::toJson(transform.scale);
 
-    // Meshes, bodies, characters, player starts, landscapes, particles, foliage, instanced meshes, replication
-    // and decals join here, each at its place around the lights.
-    SceneComponentsJson::writeLocalLights(*this, entity, object);
-    SceneComponentsJson::writeWeather(*this, entity, object);
-    // Tags, physical materials and behaviour trees, then the writers of the character maker, animation graphs,
-    // learned deformers, the gameplay framework and actor tools run here, before the lighting settings.
-    if (const auto& write = hooks().lightingSettings.write) {
-        write(*this, entity, object);
+    using namespace SceneComponentsJson;
+    const SceneHooks& hook = hooks();
+    writeStaticMesh(*this, entity, object);
+    writeSkeletalMesh(*this, entity, object);
+    writeLocalLights(*this, entity, object);
+    writeBodyCharacterStart(*this, entity, object);
+    // Landscapes and particles join here.
+    writeFoliage(*this, entity, object);
+    writeInstancedMesh(*this, entity, object);
+    writeReplicated(*this, entity, object);
+    writeDecal(*this, entity, object);
+    writeWeather(*this, entity, object);
+    writeTags(*this, entity, object);
+    writePhysicalMaterial(*this, entity, object);
+    writeBehaviorTree(*this, entity, object);
+    for (const EntityJsonHook* subsystem : {&hook.characters, &hook.animation, &hook.mlDeformer, &hook.gameFramework,
+                                            &hook.actorTools, &hook.lightingSettings, &hook.physicsEffects,
+                                            &hook.blueprint, &hook.ai, &hook.cameraSystem, &hook.cameraRigs}) {
+        if (subsystem->write) {
+            subsystem->write(*this, entity, object);
+        }
     }
-    // Then physics effects, Blueprints, AI, gameplay cameras and camera rigs; triggers, interactables, openables,
-    // mist walls, scene captures, cameras, 2D, cine cameras, sequences, scripts, audio, water and wandering AI.
+    writeTriggerInteractableOpenable(*this, entity, object);
+    // Mist walls and scene captures join here.
+    writeCamera(*this, entity, object);
+    if (hook.sprites2D.write) {
+        hook.sprites2D.write(*this, entity, object);
+    }
+    writeCineCameraSequence(*this, entity, object);
+    writeScript(*this, entity, object);
+    writeAudio(*this, entity, object);
+    // Water joins here.
+    writeWanderAI(*this, entity, object);
     SceneComponentsJson::writeDirectionalLight(*this, entity, object);
     SceneComponentsJson::writeSkyFogPostProcess(*this, entity, object);
     SceneComponentsJson::writeRememberedEnvironment(*this, entity, object);
     if (const PrefabComponent* prefab = registry.try_get<PrefabComponent>(entity)) {
         writePrefab(*prefab, object);
     }
-    // The per-actor partition keys are written last, once world partition places actors.
+    if (hook.worldKeys.write) {
+        hook.worldKeys.write(*this, entity, object);
+    }
     return object;
 }
 
@@ -271,16 +296,48 @@ void Scene::readComponents(entt::entity entity, const json& object) {
         readVec3(*place, "rotation", transform.rotation);
         readVec3(*place, "scale", transform.scale);
     }
-    SceneComponentsJson::readLocalLights(*this, entity, object);
-    SceneComponentsJson::readWeather(*this, entity, object);
+    using namespace SceneComponentsJson;
+    const SceneHooks& hook = hooks();
+    readStaticMesh(*this, entity, object);
+    readSkeletalMesh(*this, entity, object);
+    readLocalLights(*this, entity, object);
+    readBodyCharacterStart(*this, entity, object);
+    // Landscapes and particles join here.
+    readDecal(*this, entity, object);
+    readWeather(*this, entity, object);
+    for (const EntityJsonHook* subsystem : {&hook.characters, &hook.animation, &hook.mlDeformer, &hook.gameFramework,
+                                            &hook.actorTools, &hook.physicsEffects, &hook.blueprint, &hook.ai}) {
+        if (subsystem->read) {
+            subsystem->read(*this, entity, object);
+        }
+    }
+    readBehaviorTree(*this, entity, object);
+    readTags(*this, entity, object);
+    readPhysicalMaterial(*this, entity, object);
+    readTriggerInteractableOpenable(*this, entity, object);
+    // Mist walls and scene captures join here.
+    readCamera(*this, entity, object);
+    if (hook.sprites2D.read) {
+        hook.sprites2D.read(*this, entity, object);
+    }
+    readCineCameraSequence(*this, entity, object);
+    readFoliage(*this, entity, object);
+    readReplicated(*this, entity, object);
+    readInstancedMesh(*this, entity, object);
+    readScript(*this, entity, object);
+    readAudio(*this, entity, object);
+    // Water joins here.
+    readWanderAI(*this, entity, object);
     SceneComponentsJson::readDirectionalLight(*this, entity, object);
     SceneComponentsJson::readSkyFogPostProcess(*this, entity, object);
     if (const json* link = member(object, "prefab")) {
         readPrefab(registry, entity, *link);
     }
-    // The per-actor partition keys are read here, before the lighting settings.
-    if (const auto& read = hooks().lightingSettings.read) {
-        read(*this, entity, object);
+    for (const EntityJsonHook* subsystem :
+         {&hook.worldKeys, &hook.lightingSettings, &hook.cameraSystem, &hook.cameraRigs}) {
+        if (subsystem->read) {
+            subsystem->read(*this, entity, object);
+        }
     }
 }
 

@@ -67,6 +67,10 @@ public:
     entt::entity findByUid(std::uint64_t uid);
     /// An actor with exactly this name (the one latest in the name storage), or `entt::null`. A linear scan.
     entt::entity findByName(const std::string& name) const;
+    /// Duplicates an actor: a new uid, the name followed by "_Copy", the transform one metre further along +X, and
+    /// a copy of every component the scene or a copy hook knows, play state started afresh. `entt::null` when the
+    /// source is not alive; the source is not changed.
+    entt::entity copyActor(entt::entity source);
 
     // --- entity objects --------------------------------------------------------------------------------------
 

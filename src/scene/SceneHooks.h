@@ -17,6 +17,7 @@
 #include <string>
 
 class Scene;
+struct SequenceComponent;
 
 /// Writes and reads one subsystem's keys of an actor's entity object.
 struct EntityJsonHook {
@@ -24,13 +25,50 @@ struct EntityJsonHook {
     std::function<void(Scene&, entt::entity, nlohmann::json& object)> write;
     /// Reads them back into an actor whose scene components were just read.
     std::function<void(Scene&, entt::entity, const nlohmann::json& object)> read;
+    /// Gives `copy` an equal component for each of the subsystem's components that `source` carries (added, or
+    /// replacing the copy's), while `Scene::copyActor` builds the copy.
+    std::function<void(Scene&, entt::entity source, entt::entity copy)> copy;
 };
 
 struct SceneHooks {
     // --- the entity object, at their fixed places in the pass --------------------------------------------------
 
+    // Each unset hook means its subsystem is not there: its keys are neither written nor read, and a copy gets
+    // none of its components.
+
     /// The lights' lighting settings ("lighting"). Unset: no such key is written or read.
     EntityJsonHook lightingSettings;
+    /// The character maker's face and groom components.
+    EntityJsonHook characters;
+    /// The animation components: animation graphs and socket attachments.
+    EntityJsonHook animation;
+    /// The learned deformers.
+    EntityJsonHook mlDeformer;
+    /// The gameplay framework's components (abilities, inventory, pickups, ...).
+    EntityJsonHook gameFramework;
+    /// The actor tools' attachments, groups, layers and movement locks.
+    EntityJsonHook actorTools;
+    /// The physics effects (geometry collections, cloth, fluids, hair, wind sources).
+    EntityJsonHook physicsEffects;
+    /// The Blueprint class of an actor.
+    EntityJsonHook blueprint;
+    /// The AI components (state trees, smart objects, spawners, ...).
+    EntityJsonHook ai;
+    /// The gameplay cameras and camera shake sources.
+    EntityJsonHook cameraSystem;
+    /// The camera rigs (rails and cranes) of the sequencer.
+    EntityJsonHook cameraRigs;
+    /// The 2D components.
+    EntityJsonHook sprites2D;
+    /// The per-actor world-partition keys and the world's further components (last in every pass).
+    EntityJsonHook worldKeys;
+
+    /// Adds a sequence's further sections to its just written "sequence" object. Unset: none are written.
+    std::function<void(const SequenceComponent&, nlohmann::json& sequence)> writeSequenceJson;
+    /// Reads them back, after the tracks and cuts, whatever the "sequence" value holds. Unset: none are read.
+    std::function<void(SequenceComponent&, const nlohmann::json& sequence)> readSequenceJson;
+    /// The layer of a built-in decal type, -1 for a type the decals do not know. Unset: types are not checked.
+    std::function<int(const std::string& type)> decalLayerOf;
 
     // --- the level document and file ---------------------------------------------------------------------------
 
