@@ -9,6 +9,7 @@
 /// engine's mutex held (render from the device callback or the offline mix,
 /// parameters and triggers from the play functions). Sources take no locks.
 
+#include "audio/assets/SoundAttenuation.h"
 #include "audio/dsp/SynthProgram.h"
 #include "audio/dsp/SynthRuntime.h"
 
@@ -28,7 +29,15 @@ struct Pcm {
 /// A compiled synth asset as the sources play it.
 struct SynthProgram {
     std::string name;
-    std::shared_ptr<const AudioSynth::Program> compiled;
+    float volume = 1;
+    float duration = 0;
+    std::string soundClass = "SFX";
+    std::string attenuationName;
+    std::shared_ptr<const AudioSynth::Program> compiled; ///< the only part playback reads
+    SoundAttenuation attenuation;
+    bool hasAttenuation = false;
+    int64_t stamp = 0;
+    int64_t checkTime = 0;
 };
 
 /// The sound player shared by wave sources and the cue runtime's wave nodes.

@@ -11,6 +11,7 @@
 /// Everything here runs with the audio engine's mutex held, which also
 /// serialises the Random memory shared through the program.
 
+#include "audio/assets/SoundAttenuation.h"
 #include "audio/assets/SoundCue.h"
 #include "audio/engine/AudioSource.h"
 
@@ -27,7 +28,18 @@ constexpr int32_t cueNodeBudget = 4096;
 constexpr int32_t cueMaxDepth = 48;
 
 struct CueProgram {
-    std::string name;
+    std::string name; ///< the name it was loaded under
+    float volume = 1;
+    float pitch = 1;
+    std::string soundClass = "SFX";
+    std::string attenuationName;
+    float priority = 1;
+    int32_t maxCount = 0;
+    std::string rule = "StopOldest";
+    SoundAttenuation attenuation;
+    bool hasAttenuation = false;
+    int64_t stamp = 0; ///< the file's last-write time when read
+    int64_t checkTime = 0; ///< monotonic ns of the last comparison; 0 = never
     std::vector<SoundCueAsset::Node> nodes;
     std::map<int32_t, std::vector<std::shared_ptr<const Pcm>>> waves;
     std::map<int32_t, std::vector<std::string>> waveNames;
