@@ -166,7 +166,7 @@ std::shared_ptr<ModelAsset> loadModelFile(const std::string& name) {
             return nullptr;
         }
     }
-    if (auto maker = t.makers.find(lowerExtension(path)); maker != t.makers.end()) {
+    if (auto maker = t.makers.find(lowerExtension(path)); maker != t.makers.end() && maker->second) {
         const Scene::ModelMaker make = maker->second; // the maker may register makers of its own
         return make(name, path);
     }

@@ -34,6 +34,7 @@ class Mesh;
 class ModelAsset;
 struct Material;
 struct MeshPattern;
+struct SkeletalMeshComponent;
 
 namespace Lighting {
 /// The baked lighting of one level, owned by the lighting subsystem; the scene only holds it.
@@ -197,6 +198,11 @@ public:
     /// Adds a model file to the catalogue under its stem and loads it; true when the name was already there or
     /// the model loaded.
     static bool importModel(const std::string& path);
+    /// Makes a skeletal mesh ready to animate: its model loaded, an animator bound to that model (through the
+    /// `bindAnimator` hook), the clips of its animation libraries merged into the model when the list changed,
+    /// and its morph weights sized to the model. Nothing changes while the model cannot be loaded. Cheap when
+    /// nothing changed: meant for every frame. Main thread.
+    static void ensureAnimator(SkeletalMeshComponent& mesh);
 
     // --- inline surfaces of mesh components ------------------------------------------------------------------
 

@@ -14,8 +14,11 @@
 #include "ecs/Entity.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
+class Animator;
+class ModelAsset;
 class Scene;
 struct SequenceComponent;
 
@@ -99,4 +102,11 @@ struct SceneHooks {
     std::function<void()> releaseDecalAtlas;
     /// Last, the light-profile texture of the lighting. Unset: nothing.
     std::function<void()> releaseLightProfiles;
+
+    // --- skeletal meshes -----------------------------------------------------------------------------------------
+
+    /// Gives a skeletal mesh an animator of `model`: an animator that already holds the model stays as it is (clip,
+    /// time and pose); otherwise a new animator with its defaults, bound to the model in its rest pose, replaces
+    /// it. Filled by the program with the animation layer's `Animator`. Unset: no animator is made or replaced.
+    std::function<void(std::shared_ptr<Animator>& animator, const std::shared_ptr<ModelAsset>& model)> bindAnimator;
 };

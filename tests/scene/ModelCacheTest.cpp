@@ -145,7 +145,9 @@ TEST_F(ModelCacheTest, MakersTakeTheirExtensionInAnyCase) {
     // A dot in a folder name is no extension.
     EXPECT_EQ(Scene::loadModel(write(game_.path() / "x.kprop" / "plain", "x")), nullptr);
     EXPECT_EQ(calls, 1);
-    Scene::registerModelMaker(".kprop", nullptr);
+    Scene::registerModelMaker(".kprop", nullptr); // an empty maker is no maker
+    EXPECT_EQ(Scene::loadModel(write(game_.path() / "Other.kprop", "x")), nullptr);
+    EXPECT_EQ(calls, 1);
 }
 
 TEST_F(ModelCacheTest, CharacterFilesGoToTheCharacterMaker) {
