@@ -1,12 +1,17 @@
 // Each timed load or parse starts from a consolidated heap (malloc_trim between iterations): without it, glibc's
 // allocator spends most of a repeated 100,000-actor load searching the free lists the previous one left behind.
 //
+// Reading 10,000 entity objects that carry landscapes, particles, water, mist walls and scene captures, beside the
+// bare parse of their text.
+//
 // Level load and save of a generated level of 100,000 actors (each with its transform and a point or spot light),
 // beside the JSON library's bare parse of the same text, in one run. Memory: the peak resident size one load adds
 // to the process (loadPeakMB; a load over an open level also keeps that level as a document while it runs).
 
 #include "render/lighting/LightingLevel.h"
+#include "scene/LandscapeComponents.h"
 #include "scene/Scene.h"
+#include "scene/WaterComponents.h"
 #include "world/PartitionLevel.h"
 
 #include <benchmark/benchmark.h>
@@ -165,9 +170,60 @@ void BM_SaveLevel(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 
+/// 10,000 entity objects, each carrying a small landscape, a particle effect, a water body, a mist wall and a
+/// scene capture, as one JSON list.
+const std::string& componentActorsText() {
+    static const std::string text = [] {
+        Scene scene;
+        nlohmann::json list(nlohmann::json::value_t::array);
+        for (int i = 0; i < 10000; ++i) {
+            const entt::entity actor = scene.createEntity("Actor " + std::to_string(i));
+            LandscapeComponent& land = scene.registry.emplace<LandscapeComponent>(actor);
+            land.resolution = 5;
+            land.chunkQuads = 2;
+            for (int h = 0; h < 25; ++h) {
+                land.heights.push_back(float((h * 7 + i) % 11) * 0.5f);
+            }
+            land.weights.assign(100, std::uint8_t(i));
+            scene.registry.emplace<ParticleSystemComponent>(actor).rateScale = float(i % 5);
+            scene.registry.emplace<WaterComponent>(actor).size = float(i % 100);
+            scene.registry.emplace<MistWallComponent>(actor).radius = float(i);
+            scene.registry.emplace<SceneCaptureComponent>(actor).width = i % 2048;
+            list.push_back(scene.writeEntity(actor));
+        }
+        return list.dump();
+    }();
+    return text;
+}
+
+void BM_ComponentActorsBareParse(benchmark::State& state) {
+    const std::string& text = componentActorsText();
+    for (auto _ : state) {
+        nlohmann::json document = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(document);
+    }
+}
+
+void BM_ComponentActorsFromJson(benchmark::State& state) {
+    const nlohmann::json list = nlohmann::json::parse(componentActorsText());
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<Scene>();
+        state.ResumeTiming();
+        for (const nlohmann::json& object : list) {
+            scene->entityFromJson(object, true);
+        }
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadLevelOverOpenLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SaveLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ComponentActorsBareParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ComponentActorsFromJson)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace

@@ -18,6 +18,7 @@
 
 #include "scene/GameComponentsJson.h"
 #include "scene/JsonValues.h"
+#include "scene/LandscapeWaterJson.h"
 #include "scene/Scene.h"
 
 #include <cmath>
@@ -250,7 +251,7 @@ json Scene::writeEntity(entt::entity entity) {
     writeSkeletalMesh(*this, entity, object);
     writeLocalLights(*this, entity, object);
     writeBodyCharacterStart(*this, entity, object);
-    // Landscapes and particles join here.
+    writeLandscapeParticles(*this, entity, object);
     writeFoliage(*this, entity, object);
     writeInstancedMesh(*this, entity, object);
     writeReplicated(*this, entity, object);
@@ -267,7 +268,7 @@ json Scene::writeEntity(entt::entity entity) {
         }
     }
     writeTriggerInteractableOpenable(*this, entity, object);
-    // Mist walls and scene captures join here.
+    writeMistWallSceneCapture(*this, entity, object);
     writeCamera(*this, entity, object);
     if (hook.sprites2D.write) {
         hook.sprites2D.write(*this, entity, object);
@@ -275,7 +276,7 @@ json Scene::writeEntity(entt::entity entity) {
     writeCineCameraSequence(*this, entity, object);
     writeScript(*this, entity, object);
     writeAudio(*this, entity, object);
-    // Water joins here.
+    writeWater(*this, entity, object);
     writeWanderAI(*this, entity, object);
     SceneComponentsJson::writeDirectionalLight(*this, entity, object);
     SceneComponentsJson::writeSkyFogPostProcess(*this, entity, object);
@@ -302,7 +303,7 @@ void Scene::readComponents(entt::entity entity, const json& object) {
     readSkeletalMesh(*this, entity, object);
     readLocalLights(*this, entity, object);
     readBodyCharacterStart(*this, entity, object);
-    // Landscapes and particles join here.
+    readLandscapeParticles(*this, entity, object);
     readDecal(*this, entity, object);
     readWeather(*this, entity, object);
     for (const EntityJsonHook* subsystem : {&hook.characters, &hook.animation, &hook.mlDeformer, &hook.gameFramework,
@@ -315,7 +316,7 @@ void Scene::readComponents(entt::entity entity, const json& object) {
     readTags(*this, entity, object);
     readPhysicalMaterial(*this, entity, object);
     readTriggerInteractableOpenable(*this, entity, object);
-    // Mist walls and scene captures join here.
+    readMistWallSceneCapture(*this, entity, object);
     readCamera(*this, entity, object);
     if (hook.sprites2D.read) {
         hook.sprites2D.read(*this, entity, object);
@@ -326,7 +327,7 @@ void Scene::readComponents(entt::entity entity, const json& object) {
     readInstancedMesh(*this, entity, object);
     readScript(*this, entity, object);
     readAudio(*this, entity, object);
-    // Water joins here.
+    readWater(*this, entity, object);
     readWanderAI(*this, entity, object);
     SceneComponentsJson::readDirectionalLight(*this, entity, object);
     SceneComponentsJson::readSkyFogPostProcess(*this, entity, object);

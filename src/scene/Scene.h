@@ -105,6 +105,22 @@ public:
     /// The element at base + offset of a list, as a float.
     static float numberAt(const nlohmann::json& list, std::size_t base, std::size_t offset);
 
+    // --- the built-in demo level ------------------------------------------------------------------------------
+
+    /// Replaces the whole content by the demo level (cleared first; name "DemoLevel", `demoVersion` 19).
+    void buildDemoLevel();
+    /// Gives the actor's static-mesh material the surface preset `surface` (white, metallic and roughness 1,
+    /// world-aligned, tiling 1, no world grid); an actor without a static mesh is left alone.
+    void setMeshSurface(entt::entity entity, const std::string& surface);
+
+    // --- water -----------------------------------------------------------------------------------------------
+
+    /// The value `waterHeightAt` gives where no water body covers the point.
+    static constexpr float kNoWater = -1000000000.0f;
+    /// The height of the highest water body (an actor with a transform and a water component) over the point
+    /// (x, z) of the ground plane, or `kNoWater`. Reads the registry only; allocates nothing.
+    float waterHeightAt(float x, float z) const;
+
     // --- environment and time of day -------------------------------------------------------------------------
 
     /// Makes the sun, sky, fog and post-process actors that the scene lacks.

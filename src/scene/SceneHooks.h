@@ -20,6 +20,7 @@
 class Animator;
 class ModelAsset;
 class Scene;
+struct LandscapeComponent;
 struct SequenceComponent;
 
 /// Writes and reads one subsystem's keys of an actor's entity object.
@@ -31,6 +32,29 @@ struct EntityJsonHook {
     /// Gives `copy` an equal component for each of the subsystem's components that `source` carries (added, or
     /// replacing the copy's), while `Scene::copyActor` builds the copy.
     std::function<void(Scene&, entt::entity source, entt::entity copy)> copy;
+};
+
+/// The landscape code's services that the landscape's entity object needs (its codecs, chunk list and counts).
+/// Unset (any of them): the scene neither writes nor reads the "landscape" key.
+struct LandscapeHooks {
+    /// The chunk size for a resolution.
+    std::function<int(int resolution)> chunkQuadsFor;
+    /// The heights as text, with the smallest and largest sample.
+    std::function<std::string(const LandscapeComponent&, float& heightMin, float& heightMax)> encodeHeights;
+    std::function<std::string(const LandscapeComponent&)> encodeWeights;
+    std::function<std::string(const LandscapeComponent&)> encodeWeights2; ///< empty when every byte is zero
+    /// Makes resolution² heights from the text, then resizes the chunk list.
+    std::function<void(LandscapeComponent&, const std::string& text, float heightMin, float heightMax)>
+        decodeHeights;
+    std::function<void(LandscapeComponent&, const std::string& text)> decodeWeights;
+    std::function<void(LandscapeComponent&, const std::string& text)> decodeWeights2;
+    std::function<int(const LandscapeComponent&)> layerCount;
+    std::function<std::size_t(const LandscapeComponent&)> holeCount;
+
+    bool complete() const {
+        return chunkQuadsFor && encodeHeights && encodeWeights && encodeWeights2 && decodeHeights && decodeWeights &&
+               decodeWeights2 && layerCount && holeCount;
+    }
 };
 
 struct SceneHooks {
@@ -63,6 +87,8 @@ struct SceneHooks {
     EntityJsonHook cameraRigs;
     /// The 2D components.
     EntityJsonHook sprites2D;
+    /// The landscape code's services for the "landscape" key.
+    LandscapeHooks landscape;
     /// The per-actor world-partition keys and the world's further components (last in every pass).
     EntityJsonHook worldKeys;
 

@@ -14,6 +14,7 @@
 #include "core/Log.h"
 #include "scene/JsonValues.h"
 #include "scene/Scene.h"
+#include "world/Landscape.h"
 
 #include <algorithm>
 
@@ -199,6 +200,7 @@ void registerSceneHooks(SceneHooks& hooks) {
     hooks.writeLevelSettings = writePartitionSettings;
     hooks.openLevelFiles = openPartitionedLevel;
     hooks.saveSpreadLevel = savePartitionedLevel;
+    Landscape::registerSceneHooks(hooks);
 }
 
 } // namespace World
