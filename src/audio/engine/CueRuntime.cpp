@@ -8,8 +8,11 @@
 // callback: the depth (48 levels below the root, which also ends every
 // cycle) and the number of nodes alive in one tree. Without the second, a
 // ladder of Mixers whose inputs meet in one shared node builds 2^depth
-// nodes although the graph has no cycle. Past the budget every further
-// branch is silence and the cue says so once in the log.
+// nodes although the graph has no cycle. A chain of Looping nodes over
+// children that end at once retries each level twice, which is 2^depth
+// builds over time with few nodes alive, so the nodes built in one render
+// call count against the same budget. Past it every further branch is
+// silence and the cue says so once in the log.
 
 #include "audio/engine/CueRuntime.h"
 
@@ -387,6 +390,7 @@ CueNode::CueNode(CueContext* context) : counted_(context) {
     if (counted_) {
         ++counted_->liveNodes;
         ++counted_->nodesBuilt;
+        ++counted_->builtThisRender;
     }
 }
 
@@ -401,7 +405,7 @@ std::unique_ptr<CueNode> instantiateCueNode(CueContext& context, int32_t id, int
     const SoundCueAsset::Node* node = findProgramNode(*context.program, id);
     if (!node)
         return std::make_unique<CueSilence>();
-    if (context.liveNodes >= cueNodeBudget) {
+    if (context.liveNodes >= cueNodeBudget || context.builtThisRender >= cueNodeBudget) {
         if (!context.program->budgetReported) {
             context.program->budgetReported = true;
             Log::print(1, "LogAudio", "Sound Cue %s builds more than %d nodes at once; the rest is silent",
@@ -436,6 +440,7 @@ void CueSource::setParameter(const std::string& name, float value) {
 int CueSource::render(float* out, int frames, float rate, float gain) {
     if (frames < 1)
         return done_ ? 0 : frames;
+    context_.builtThisRender = 0;
     int produced = 0;
     int empty = 0;
     for (;;) {

@@ -4,9 +4,10 @@
 /// node. Choices (variants, Random and Switch inputs, Modulator and Delay
 /// values) are made when a node is built; Sequence, Looping and Delay nodes
 /// build their inputs only when they reach them. Each tree may hold at most
-/// `cueNodeBudget` live nodes: past it a branch is silence, so a cue whose
-/// Mixers share inputs cannot expand without bound inside the device
-/// callback.
+/// `cueNodeBudget` live nodes, and one render call may build at most as many:
+/// past either a branch is silence, so a cue whose Mixers share inputs, or a
+/// chain of Looping nodes that keep retrying empty children, cannot expand
+/// without bound inside the device callback.
 ///
 /// Everything here runs with the audio engine's mutex held, which also
 /// serialises the Random memory shared through the program.
@@ -22,7 +23,7 @@
 #include <string>
 #include <vector>
 
-/// Most runtime nodes alive at once in one cue tree.
+/// Most runtime nodes alive at once in one cue tree, and most built during one render call.
 constexpr int32_t cueNodeBudget = 4096;
 /// Deepest node level below the root.
 constexpr int32_t cueMaxDepth = 48;
@@ -54,6 +55,7 @@ struct CueContext {
     std::map<std::string, float> parameters;
     std::string currentWave;
     int32_t liveNodes = 0; ///< runtime nodes alive in the current tree
+    int32_t builtThisRender = 0; ///< runtime nodes built since the current render call began
     int64_t nodesBuilt = 0; ///< runtime nodes built since the source started (statistics and tests)
 };
 

@@ -243,4 +243,23 @@ TEST(CueRuntime, MixerLadderStopsAtTheNodeBudgetAndSaysSoOnce) {
     EXPECT_EQ(Log::count(), logged + 1);
 }
 
+TEST(CueRuntime, LoopingChainOverNothingBuildsAtMostTheBudgetPerRender) {
+    ProgramBuilder b; // each level retries its empty child twice: 2^48 builds without the budget
+    b.add(1, "Output", {2});
+    for (int level = 0; level < 48; ++level)
+        b.add(2 + level, "Looping", {3 + level});
+    b.add(50, "WavePlayer");
+    b.program->name = "Chain";
+    CueSource source(b.program, false, {});
+    std::vector<float> out(512, 0.0f);
+    int renders = 0;
+    while (!source.finished() && renders < 10) {
+        const int64_t before = source.context().nodesBuilt;
+        source.render(out.data(), 256, 1.0f, 1.0f);
+        EXPECT_LE(source.context().nodesBuilt - before, cueNodeBudget);
+        ++renders;
+    }
+    EXPECT_TRUE(source.finished());
+}
+
 } // namespace
