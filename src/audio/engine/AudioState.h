@@ -199,6 +199,13 @@ struct State {
     int32_t beatsPerBar = 4;
 };
 
+/// Makes a play request from a script or a level safe to mix: a non-finite volume counts 0, a non-finite pitch
+/// 1, a non-finite position, fade-in, start time or play limit is ignored (its default), and a non-finite delay
+/// is none. Negative values keep their meaning (no fade, no delay, the sound's own priority).
+void sanitizeRequest(PlayRequest& request);
+/// A delay in seconds as frames at 48000 Hz: 0 when not positive or not a number, saturated at the top.
+uint64_t delayFrames(double seconds);
+
 /// The engine's one state (static lifetime).
 State& state();
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 TEST(AudioState, RemovesFinishedVoicesKeepingTheOrderOfTheRest) {
@@ -42,6 +45,47 @@ TEST(AudioState, StartsFromTheDocumentedDefaults) {
     EXPECT_STREQ(Audio::voiceKindName(VoiceKind::OneShot), "One-shot");
     EXPECT_STREQ(Audio::voiceKindName(VoiceKind::AmbientSound), "Ambient Sound");
     EXPECT_STREQ(Audio::voiceKindName(7), "Unknown");
+}
+
+} // namespace
+
+namespace {
+
+TEST(AudioState, RequestsFromScriptsLoseTheirNonFiniteNumbers) {
+    const float inf = std::numeric_limits<float>::infinity();
+    Audio::PlayRequest r;
+    r.volume = NAN;
+    r.pitch = -inf;
+    r.position[1] = inf;
+    r.position[0] = 3;
+    r.fadeIn = NAN;
+    r.delay = -std::numeric_limits<double>::infinity();
+    r.maxSeconds = NAN;
+    r.startTime = inf;
+    r.priority = NAN;
+    r.parameters["speed"] = NAN;
+    Audio::sanitizeRequest(r);
+    EXPECT_EQ(r.volume, 0.0f);
+    EXPECT_EQ(r.pitch, 1.0f);
+    EXPECT_EQ(r.position[0], 0.0f);
+    EXPECT_EQ(r.position[1], 0.0f);
+    EXPECT_EQ(r.fadeIn, 0.0f);
+    EXPECT_EQ(r.delay, 0.0);
+    EXPECT_EQ(r.maxSeconds, 0.0f);
+    EXPECT_EQ(r.startTime, 0.0f);
+    EXPECT_EQ(r.priority, -1.0f);
+    EXPECT_EQ(r.parameters["speed"], 0.0f);
+
+    Audio::PlayRequest later;
+    later.delay = std::numeric_limits<double>::infinity(); // saturates instead of converting out of range
+    Audio::sanitizeRequest(later);
+    EXPECT_EQ(Audio::delayFrames(later.delay), UINT64_MAX);
+    const struct {
+        double seconds;
+        uint64_t frames;
+    } delays[] = {{0.5, 24000}, {0, 0}, {-2, 0}, {NAN, 0}, {1e300, UINT64_MAX}};
+    for (const auto& d : delays)
+        EXPECT_EQ(Audio::delayFrames(d.seconds), d.frames) << d.seconds;
 }
 
 } // namespace
