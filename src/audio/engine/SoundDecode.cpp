@@ -3,6 +3,7 @@
 #include "audio/decode/AudioDecode.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <new>
 #include <vector>
@@ -93,18 +94,51 @@ std::shared_ptr<const Pcm> decodeMemory(const void* bytes, size_t size, int64_t 
     }
 }
 
-std::shared_ptr<const Pcm> decodeFile(const std::string& path) {
+bool readSoundBytes(const std::string& path, std::vector<char>& bytes) {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
-        return nullptr;
+        return false;
     const std::streamoff end = file.tellg();
     if (end < 0 || static_cast<uint64_t>(end) > maxFileBytes)
-        return nullptr;
-    std::vector<char> bytes(static_cast<size_t>(end));
+        return false;
+    try {
+        bytes.assign(static_cast<size_t>(end), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     file.seekg(0);
-    if (!bytes.empty() && !file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+    return bytes.empty() || static_cast<bool>(file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+}
+
+std::shared_ptr<const Pcm> decodeFile(const std::string& path) {
+    std::vector<char> bytes;
+    if (!readSoundBytes(path, bytes))
         return nullptr;
     return decodeMemory(bytes.data(), bytes.size());
+}
+
+std::string describeSoundProblem(const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const auto le32 = [&](size_t at) {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0)
+        return {};
+    size_t at = 12;
+    while (size - at >= 8) {
+        const uint64_t length = le32(at + 4);
+        const uint64_t left = size - at - 8;
+        if (std::memcmp(bytes + at, "data", 4) == 0) {
+            if (length > left)
+                return "the data ends " + std::to_string(length - left) + " bytes early";
+            return {};
+        }
+        if (length + (length & 1) > left)
+            break;
+        at += 8 + static_cast<size_t>(length + (length & 1));
+    }
+    return "there is no complete data chunk";
 }
 
 } // namespace Audio

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Audio {
 
@@ -23,6 +24,11 @@ constexpr int64_t maxDecodedFrames = int64_t{48000} * 60 * 30;
 std::shared_ptr<const Pcm> decodeMemory(const void* bytes, size_t size, int64_t maxFrames = maxDecodedFrames);
 /// Reads and decodes one file (no cache); empty when it cannot be read or decoded.
 std::shared_ptr<const Pcm> decodeFile(const std::string& path);
+/// Reads a whole file of at most 1 GiB; false when it cannot be read.
+bool readSoundBytes(const std::string& path, std::vector<char>& bytes);
+/// What is wrong with the bytes of a sound that decoded anyway, as a phrase ("the data ends 800 bytes early");
+/// empty when nothing is known to be wrong. Only RIFF WAV files are checked.
+std::string describeSoundProblem(const void* bytes, size_t size);
 /// Mixes `frames` frames of `channels` interleaved channels (3 and more) into `stereo` (2 floats per frame).
 void mixDownToStereo(const float* in, int64_t frames, int channels, float* stereo);
 

@@ -260,9 +260,15 @@ std::shared_ptr<const Pcm> loadSound(const std::string& path) {
     const auto it = c.sounds.find(path);
     if (it != c.sounds.end())
         return it->second;
-    auto pcm = decodeFile(path);
-    if (!pcm)
+    std::vector<char> bytes;
+    std::shared_ptr<const Pcm> pcm;
+    if (readSoundBytes(path, bytes))
+        pcm = decodeMemory(bytes.data(), bytes.size());
+    if (!pcm) {
         Log::print(1, "LogAudio", "Could not load sound %s", path.c_str());
+    } else if (const std::string problem = describeSoundProblem(bytes.data(), bytes.size()); !problem.empty()) {
+        Log::print(1, "LogAudio", "The sound %s: %s (it plays what there is)", path.c_str(), problem.c_str());
+    }
     c.sounds[path] = pcm;
     return pcm;
 }

@@ -5,6 +5,7 @@
 // outside the project.
 
 #include "audio/engine/SoundLibrary.h"
+#include "audio/engine/SoundDecode.h"
 
 #include "WavWriter.h"
 #include "audio/assets/AudioJson.h"
@@ -155,6 +156,25 @@ TEST_F(SoundLibrary, NamesOutsideTheProjectAreNotRead) {
     EXPECT_EQ(Audio::loadCueProgram(outside.string()), nullptr);
     EXPECT_FALSE(Audio::hasSound("../outside_cue.kcue"));
     fs::remove(outside);
+}
+
+TEST_F(SoundLibrary, TruncatedSoundPlaysWhatThereIsAndWarnsOnce) {
+    std::string bytes = floatWav(1, 48000, 1000, [](int64_t, int) { return 0.25f; });
+    bytes.resize(bytes.size() - 4 * 400);
+    write("Sounds/Cut.wav", bytes);
+    Audio::addLibraryFile((root / "Sounds" / "Cut.wav").string());
+    const size_t logged = Log::count();
+    for (int play = 0; play < 3; ++play) {
+        Audio::ResolvedSound resolved;
+        ASSERT_TRUE(Audio::resolve("Cut", Audio::PlayRequest{}, resolved));
+        EXPECT_EQ(dynamic_cast<WaveSource*>(resolved.source.get())->playback.pcm->frames, 600);
+    }
+    ASSERT_EQ(Log::count(), logged + 1);
+    EXPECT_NE(Log::snapshot().back().message.find("the data ends 1600 bytes early (it plays what there is)"),
+              std::string::npos);
+    EXPECT_EQ(Audio::describeSoundProblem(bytes.data(), 20), "there is no complete data chunk");
+    const std::string whole = floatWav(2, 48000, 10, [](int64_t, int) { return 0.0f; });
+    EXPECT_EQ(Audio::describeSoundProblem(whole.data(), whole.size()), "");
 }
 
 } // namespace
