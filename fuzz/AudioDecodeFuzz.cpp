@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Audio::describeSoundProblem(data, size);
     const auto pcm = Audio::decodeMemory(data, size, 48000 * 4);
     if (!pcm)
         return 0;
