@@ -16,10 +16,16 @@
 #include "scene/AudioComponents.h"
 #include "scene/CameraComponents.h"
 #include "scene/GameplayComponents.h"
+#include "scene/LandscapeComponents.h"
 #include "scene/MeshComponents.h"
 #include "scene/PhysicsComponents.h"
 #include "scene/Scene.h"
 #include "scene/ScriptComponent.h"
+#include "scene/WaterComponents.h"
+
+#include <charconv>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -66,6 +72,34 @@ void copyCharacter(entt::registry& registry, entt::entity source, entt::entity c
 
 } // namespace
 
+std::string Scene::uniqueCaptureTarget(entt::entity copy, const SceneCaptureComponent& capture) {
+    // The targets of every other actor's capture, gathered once: a scene may hold a great many captures.
+    std::unordered_set<std::string_view> taken;
+    for (const auto [entity, other] : registry.view<SceneCaptureComponent>().each()) {
+        if (entity != copy) {
+            taken.insert(other.target);
+        }
+    }
+    const std::string base = capture.target.empty() ? std::string("Capture") : capture.target;
+    if (!taken.contains(base)) {
+        return base;
+    }
+    // Trailing digits after at least one other character are replaced by the counter: Mirror7 gives Mirror2.
+    std::size_t stemLength = base.find_last_not_of("0123456789");
+    stemLength = stemLength == std::string::npos || stemLength + 1 == base.size() ? base.size() : stemLength + 1;
+    std::string candidate = base.substr(0, stemLength);
+    for (int n = 2; n <= 99999; ++n) {
+        char digits[8];
+        const auto written = std::to_chars(digits, digits + sizeof(digits), n);
+        candidate.resize(stemLength);
+        candidate.append(digits, written.ptr);
+        if (!taken.contains(candidate)) {
+            return candidate;
+        }
+    }
+    return base;
+}
+
 entt::entity Scene::copyActor(entt::entity source) {
     if (source == entt::null || !registry.valid(source)) {
         return entt::null;
@@ -87,7 +121,7 @@ entt::entity Scene::copyActor(entt::entity source) {
     copyWhole<RectLightComponent>(registry, source, copy);
     copyWhole<RigidBodyComponent>(registry, source, copy);
     copyWhole<WanderAIComponent>(registry, source, copy);
-    // Water bodies join here.
+    copyWhole<WaterComponent>(registry, source, copy);
     copyWhole<AudioComponent>(registry, source, copy);
     copyWhole<AudioVolumeComponent>(registry, source, copy);
     copyWhole<ReflectionCaptureComponent>(registry, source, copy);
@@ -98,7 +132,12 @@ entt::entity Scene::copyActor(entt::entity source) {
     copyWhole<ReplicatedComponent>(registry, source, copy);
     copyWhole<DecalComponent>(registry, source, copy);
     copyWhole<WeatherComponent>(registry, source, copy);
-    // Mist walls and scene captures join here.
+    copyWhole<MistWallComponent>(registry, source, copy);
+    if (const SceneCaptureComponent* capture = registry.try_get<SceneCaptureComponent>(source)) {
+        SceneCaptureComponent value = *capture;
+        value.target = uniqueCaptureTarget(copy, *capture);
+        registry.emplace<SceneCaptureComponent>(copy, std::move(value));
+    }
     copyWhole<InteractableComponent>(registry, source, copy);
     if (TriggerComponent* trigger = copyWhole<TriggerComponent>(registry, source, copy)) {
         trigger->inside.clear(); // after the construction signal: its listeners still see the source's list
@@ -125,7 +164,20 @@ entt::entity Scene::copyActor(entt::entity source) {
         sequence->savedLayers.clear();
         sequence->savedActors.clear();
     }
-    // Particle systems join here.
+    if (const ParticleSystemComponent* particles = registry.try_get<ParticleSystemComponent>(source)) {
+        // A new effect with the source's settings: the runtime builds its emitters afresh at its next tick.
+        ParticleSystemComponent value;
+        value.preset = particles->preset;
+        value.asset = particles->asset;
+        value.params = particles->params;
+        value.tint = particles->tint;
+        value.scale = particles->scale;
+        value.rateScale = particles->rateScale;
+        value.playing = particles->playing;
+        value.gpu = particles->gpu;
+        value.collide = particles->collide;
+        registry.emplace<ParticleSystemComponent>(copy, std::move(value));
+    }
     copyThrough(hook.worldKeys, *this, source, copy);
     return copy;
 }

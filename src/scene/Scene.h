@@ -34,6 +34,7 @@ class Mesh;
 class ModelAsset;
 struct Material;
 struct MeshPattern;
+struct SceneCaptureComponent;
 struct SkeletalMeshComponent;
 
 namespace Lighting {
@@ -72,6 +73,10 @@ public:
     /// a copy of every component the scene or a copy hook knows, play state started afresh. `entt::null` when the
     /// source is not alive; the source is not changed.
     entt::entity copyActor(entt::entity source);
+    /// The render target a copy's scene capture receives: the source's target ("Capture" when empty) when no other
+    /// actor's capture has it, else its stem (trailing digits dropped) followed by the first free number from 2 to
+    /// 99999, else the target unchanged.
+    std::string uniqueCaptureTarget(entt::entity copy, const SceneCaptureComponent& capture);
 
     // --- entity objects --------------------------------------------------------------------------------------
 

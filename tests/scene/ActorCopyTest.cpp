@@ -4,10 +4,12 @@
 #include "scene/AudioComponents.h"
 #include "scene/CameraComponents.h"
 #include "scene/GameplayComponents.h"
+#include "scene/LandscapeComponents.h"
 #include "scene/MeshComponents.h"
 #include "scene/PhysicsComponents.h"
 #include "scene/Scene.h"
 #include "scene/ScriptComponent.h"
+#include "scene/WaterComponents.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +188,82 @@ TEST(ActorCopy, HooksRunInTheirOrder) {
               (std::vector<std::string>{"2d", "characters+mesh", "animation+mesh", "deformers+mesh", "framework+mesh",
                                         "tools+mesh", "lighting+mesh", "effects+mesh", "blueprint+mesh", "ai+mesh",
                                         "cameras+mesh", "rigs+mesh", "world+mesh+camera"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ActorCopy, CaptureTargetsAreMadeUnique) {
+    struct Case {
+        const char* source;
+        std::vector<std::string> others; ///< targets of other captures in the scene
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Mirror", {}, "Mirror2"},  {"Mirror", {"Mirror2"}, "Mirror3"},
+        {"Mirror7", {}, "Mirror2"}, {"Mirror7", {"Mirror2"}, "Mirror3"},
+        {"", {}, "Capture"},        {"", {"Capture"}, "Capture2"},
+        {"2024", {}, "20242"},      {"Cam", {}, "Cam2"},
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        const entt::entity source = scene.createEntity("Eye");
+        scene.registry.emplace<SceneCaptureComponent>(source).target = c.source;
+        for (const std::string& target : c.others) {
+            scene.registry.emplace<SceneCaptureComponent>(scene.createEntity("Other")).target = target;
+        }
+        const entt::entity copy = scene.copyActor(source);
+        EXPECT_EQ(scene.registry.get<SceneCaptureComponent>(copy).target, c.expected) << c.source;
+        EXPECT_EQ(scene.registry.get<SceneCaptureComponent>(source).target, c.source);
+    }
+
+    // Every candidate taken: the copy keeps the base.
+    Scene scene;
+    const entt::entity source = scene.createEntity("Eye");
+    SceneCaptureComponent& capture = scene.registry.emplace<SceneCaptureComponent>(source);
+    capture.target = "Cam";
+    capture.captureCount = 5;
+    for (int n = 2; n <= 99999; ++n) {
+        scene.registry.emplace<SceneCaptureComponent>(scene.createEntity("Other")).target = "Cam" + std::to_string(n);
+    }
+    const SceneCaptureComponent& copied = scene.registry.get<SceneCaptureComponent>(scene.copyActor(source));
+    EXPECT_EQ(copied.target, "Cam");
+    EXPECT_EQ(copied.captureCount, 5);
+}
+
+TEST(ActorCopy, ParticlesStartAfreshWithTheSourceSettings) {
+    Scene scene;
+    const entt::entity source = scene.createEntity("Fire");
+    ParticleSystemComponent& fire = scene.registry.emplace<ParticleSystemComponent>(source);
+    fire.age = 10.0f;
+    fire.preset = "Smoke";
+    fire.asset = "fx/smoke.kfx";
+    fire.params["Rate"] = glm::vec4(2.0f);
+    fire.tint = glm::vec3(0.5f);
+    fire.scale = 2.0f;
+    fire.rateScale = 3.0f;
+    fire.playing = false;
+    fire.gpu = true;
+    fire.collide = true;
+    fire.clock = 10.0f;
+    scene.registry.emplace<WaterComponent>(source).size = 12.0f;
+    scene.registry.emplace<MistWallComponent>(source).radius = 50.0f;
+
+    const entt::entity copy = scene.copyActor(source);
+    const ParticleSystemComponent& copied = scene.registry.get<ParticleSystemComponent>(copy);
+    EXPECT_EQ(copied.age, 0.0f);
+    EXPECT_EQ(copied.clock, 0.0f);
+    EXPECT_EQ(copied.preset, "Smoke");
+    EXPECT_EQ(copied.asset, "fx/smoke.kfx");
+    EXPECT_EQ(copied.params, fire.params);
+    EXPECT_EQ(copied.tint, glm::vec3(0.5f));
+    EXPECT_EQ(copied.scale, 2.0f);
+    EXPECT_EQ(copied.rateScale, 3.0f);
+    EXPECT_FALSE(copied.playing);
+    EXPECT_TRUE(copied.gpu && copied.collide);
+    EXPECT_EQ(scene.registry.get<WaterComponent>(copy).size, 12.0f);
+    EXPECT_EQ(scene.registry.get<MistWallComponent>(copy).radius, 50.0f);
 }
 
 } // namespace
