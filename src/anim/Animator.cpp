@@ -34,6 +34,13 @@ const AnimClip* clipAt(const ModelAsset* model, int32_t index) {
 
 } // namespace
 
+void bindAnimator(std::shared_ptr<Animator>& animator, const std::shared_ptr<ModelAsset>& model) {
+    if (!animator || animator->model != model) {
+        animator = std::make_shared<Animator>();
+        animator->setModel(model);
+    }
+}
+
 void Animator::setModel(std::shared_ptr<ModelAsset> newModel) {
     model = std::move(newModel);
     if (model)

@@ -131,6 +131,11 @@ private:
     const ModelNode* orderData_ = nullptr;
 };
 
+/// Gives a skeletal mesh an animator of `model`: one that already holds the model is kept as it is (clip, time and
+/// pose); otherwise a new animator with its defaults, bound to the model, replaces it. The scene's model cache
+/// calls this through its hooks.
+void bindAnimator(std::shared_ptr<Animator>& animator, const std::shared_ptr<ModelAsset>& model);
+
 /// Rotation of a matrix's upper 3 x 3 (columns normalised) as a unit
 /// quaternion x, y, z, w; identity for a degenerate matrix.
 glm::vec4 matrixRotation(const glm::mat4& m);

@@ -1,5 +1,10 @@
 #include "app/ProgramEntry.h"
 
+#include "anim/Animator.h"
+#include "characters/CharacterModels.h"
+#include "core/JsonParse.h"
+#include "render/lighting/LightProfiles.h"
+
 #include "render/lighting/LightingLevel.h"
 #include "scene/Scene.h"
 #include "world/Decals.h"
@@ -9,6 +14,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <system_error>
 
@@ -93,8 +99,12 @@ std::string backendFromSettings(const std::string& gameFolder, std::string fallb
     std::ifstream file(fs::path(gameFolder) / "KelmorTavrok_settings.json", std::ios::binary);
     if (!file)
         return fallback;
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    nlohmann::json settings;
+    std::string error;
+    if (!Json::parse(text, settings, error))
+        return fallback; // a broken settings file keeps the default back end
     try {
-        nlohmann::json settings = nlohmann::json::parse(file);
         if (settings.is_object() && settings.value("rhiChosen", false))
             return settings.value("rhi", fallback);
     } catch (const nlohmann::json::exception&) {
@@ -121,6 +131,9 @@ void registerSceneHooks() {
     Lighting::registerSceneHooks(hooks);
     World::registerSceneHooks(hooks);
     Decals::registerSceneHooks(hooks);
+    Characters::registerSceneHooks(hooks);
+    hooks.bindAnimator = bindAnimator;
+    hooks.releaseLightProfiles = LightProfiles::releaseTexture;
 }
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {

@@ -42,8 +42,9 @@ std::string findGameFolder(const std::string& executable, const std::string& wor
 std::string chooseBackend(const std::vector<std::string>& args, const char* environmentChoice, bool automatedRun,
                           const std::string& gameFolder);
 
-/// Lets the subsystems that keep data in level files join the scene's entity and level hooks (lighting, world
-/// partition). main calls this once, before any level is read or written.
+/// Lets the subsystems above the scene join its hooks: lighting, world partition, landscapes and decals in entity
+/// objects and level files, the character maker's models, animators of skeletal meshes and the light-profile
+/// texture's release. main calls this once, before any level or model is read.
 void registerSceneHooks();
 
 /// The program's arguments as texts, the program name first.
