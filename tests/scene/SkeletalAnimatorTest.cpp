@@ -48,13 +48,7 @@ class SkeletalAnimatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Scene::releaseCaches();
-        Scene::hooks().bindAnimator = [](std::shared_ptr<Animator>& animator,
-                                         const std::shared_ptr<ModelAsset>& model) {
-            if (!animator || animator->model != model) {
-                animator = std::make_shared<Animator>();
-                animator->setModel(model);
-            }
-        };
+        Scene::hooks().bindAnimator = bindAnimator; // as the program fills it
         Log::clear();
     }
     void TearDown() override {
