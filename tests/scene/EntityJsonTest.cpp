@@ -1,3 +1,4 @@
+#include "EntityReadError.h"
 #include "core/Log.h"
 #include "scene/Scene.h"
 
@@ -10,16 +11,6 @@
 using nlohmann::json;
 
 namespace {
-
-/// Reads an entity object; returns the error text, or empty when the actor was made.
-std::string readError(Scene& scene, const json& object, bool keepUid = true) {
-    try {
-        scene.entityFromJson(object, keepUid);
-        return "";
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-}
 
 TEST(EntityJson, BasicActorHasExactlyThreeKeys) {
     Scene scene;

@@ -1,6 +1,7 @@
 // The entity-object form of the mesh, physics, gameplay, camera, sequence and audio components: every key read
 // and written back byte for byte, the wrong-type errors, and the rules of single keys.
 
+#include "EntityReadError.h"
 #include "scene/GameComponentsJson.h"
 #include "core/Log.h"
 #include "scene/AudioComponents.h"
@@ -19,15 +20,6 @@
 using nlohmann::json;
 
 namespace {
-
-std::string readError(Scene& scene, const json& object) {
-    try {
-        scene.entityFromJson(object, true);
-        return "";
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-}
 
 /// Reads `object` as one actor and writes it back.
 json roundTrip(const json& object) {

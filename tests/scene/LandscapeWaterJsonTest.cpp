@@ -1,6 +1,7 @@
 // Landscapes, particle effects, water bodies, mist walls and scene captures in the entity object, with the
 // landscape code joined through the scene's hooks (SceneHooksSetup.cpp).
 
+#include "EntityReadError.h"
 #include "scene/LandscapeComponents.h"
 #include "scene/Scene.h"
 #include "scene/WaterComponents.h"
@@ -16,15 +17,6 @@
 using nlohmann::json;
 
 namespace {
-
-std::string readError(Scene& scene, const json& object) {
-    try {
-        scene.entityFromJson(object, true);
-        return "";
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-}
 
 /// The actor made from an entity object (the test fails when it cannot be read).
 entt::entity readActor(Scene& scene, const json& object) {
