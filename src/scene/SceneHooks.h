@@ -1,9 +1,9 @@
 #pragma once
-/// The places where other subsystems join the scene's entity objects and level files.
+/// The places where other subsystems join the scene's entity objects, level files and model cache.
 ///
-/// The scene sits below the subsystems that keep data of their own in its files (lighting, world partition, and
-/// later animation, cameras, sequences, landscapes): it cannot call them, so it declares here what it calls and
-/// they fill it in. Each hook is a plain function object; an empty one means nobody registered, and the scene then
+/// The scene sits below the subsystems that keep data of their own in its files or models in its cache (lighting,
+/// world partition, landscapes, decals, the character maker, animation, and later cameras, sequences, AI): it cannot
+/// call them, so it declares here what it calls and they fill it in. Each hook is a plain function object; an empty one means nobody registered, and the scene then
 /// does what a level without that subsystem needs (noted on each hook).
 ///
 /// The table is process-wide: the program fills it once at start-up, before any scene reads or writes a file, and
