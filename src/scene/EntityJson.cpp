@@ -84,6 +84,22 @@ std::int32_t valueInt(const json& object, const char* key, std::int32_t fallback
     return found == object.end() ? fallback : toInt32(*found);
 }
 
+bool valueBool(const json& object, const char* key, bool fallback) {
+    if (!object.is_object()) {
+        throwNotObject(object);
+    }
+    auto found = object.find(key);
+    return found == object.end() ? fallback : found->get<bool>();
+}
+
+std::string valueString(const json& object, const char* key, const std::string& fallback) {
+    if (!object.is_object()) {
+        throwNotObject(object);
+    }
+    auto found = object.find(key);
+    return found == object.end() ? fallback : found->get<std::string>();
+}
+
 } // namespace SceneJson
 
 using nlohmann::json;

@@ -19,10 +19,6 @@ namespace SceneComponentsJson {
 
 /// `v` rounded to 1/`n` in single precision, halves away from zero.
 float roundTo(float v, float n);
-/// The library's value-with-default access for a boolean and a text: the fallback when the key is missing, type
-/// error 302 for a present value of another type (null included), 306 when `object` is not an object.
-bool valueBool(const nlohmann::json& object, const char* key, bool fallback);
-std::string valueString(const nlohmann::json& object, const char* key, const std::string& fallback);
 /// An integer read with a fallback, clamped to [lo, hi].
 std::uint8_t valueByte(const nlohmann::json& object, const char* key, std::int32_t fallback, std::int32_t lo,
                        std::int32_t hi);

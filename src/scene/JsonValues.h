@@ -41,6 +41,8 @@ inline const json* member(const json& object, const char* key) {
 /// of the wrong type (null included), error 306 when `object` is not an object.
 float valueFloat(const json& object, const char* key, float fallback);
 std::int32_t valueInt(const json& object, const char* key, std::int32_t fallback);
+bool valueBool(const json& object, const char* key, bool fallback);
+std::string valueString(const json& object, const char* key, const std::string& fallback);
 
 inline json toJson(const glm::vec3& value) {
     json result(json::value_t::array);

@@ -26,28 +26,14 @@ using ComponentFields::readFields;
 using ComponentFields::writeFields;
 using nlohmann::json;
 using SceneJson::member;
+using SceneJson::valueBool;
+using SceneJson::valueString;
 
 namespace SceneComponentsJson {
 
 float roundTo(float v, float n) {
     const float scaled = v * n;
     return std::round(scaled) / n;
-}
-
-bool valueBool(const json& object, const char* key, bool fallback) {
-    if (!object.is_object()) {
-        SceneJson::throwNotObject(object);
-    }
-    auto found = object.find(key);
-    return found == object.end() ? fallback : found->get<bool>();
-}
-
-std::string valueString(const json& object, const char* key, const std::string& fallback) {
-    if (!object.is_object()) {
-        SceneJson::throwNotObject(object);
-    }
-    auto found = object.find(key);
-    return found == object.end() ? fallback : found->get<std::string>();
 }
 
 std::uint8_t valueByte(const json& object, const char* key, std::int32_t fallback, std::int32_t lo, std::int32_t hi) {

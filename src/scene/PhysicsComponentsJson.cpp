@@ -19,6 +19,7 @@ using ComponentFields::readFields;
 using ComponentFields::writeFields;
 using nlohmann::json;
 using SceneJson::member;
+using SceneJson::valueString;
 
 namespace SceneComponentsJson {
 namespace {

@@ -23,11 +23,6 @@ using nlohmann::json;
 namespace World {
 namespace {
 
-bool valueBool(const json& object, const char* key, bool fallback) {
-    auto found = object.find(key);
-    return found == object.end() ? fallback : found->get<bool>();
-}
-
 CellKey cellOf(const json& entry) {
     return CellKey{SceneJson::toInt32(entry[0]), SceneJson::toInt32(entry[1])};
 }
@@ -56,15 +51,15 @@ void readPartitionSettings(Scene& scene, const json& document) {
 
     if (const json* settings = SceneJson::member(document, "worldPartition"); settings && settings->is_object()) {
         const json& s = *settings;
-        state.enabled = valueBool(s, "enabled", state.enabled);
+        state.enabled = SceneJson::valueBool(s, "enabled", state.enabled);
         state.cellSize = std::clamp(SceneJson::valueFloat(s, "cellSize", state.cellSize), 8.0f, 4096.0f);
         state.loadingRange = std::max(SceneJson::valueFloat(s, "loadingRange", state.loadingRange), 1.0f);
         state.unloadMargin = std::max(SceneJson::valueFloat(s, "unloadMargin", state.unloadMargin), 0.0f);
         state.actorsPerFrame = std::max(SceneJson::valueInt(s, "actorsPerFrame", state.actorsPerFrame), 1);
         state.msPerFrame = std::max(SceneJson::valueFloat(s, "msPerFrame", state.msPerFrame), 0.1f);
-        state.editorLoadAll = valueBool(s, "editorLoadAll", state.editorLoadAll);
+        state.editorLoadAll = SceneJson::valueBool(s, "editorLoadAll", state.editorLoadAll);
         state.editorRegion = SceneJson::valueFloat(s, "editorRegion", state.editorRegion);
-        state.hlod = valueBool(s, "hlod", state.hlod);
+        state.hlod = SceneJson::valueBool(s, "hlod", state.hlod);
         state.hlodRange = SceneJson::valueFloat(s, "hlodRange", state.hlodRange);
         state.hlodKeep = std::clamp(SceneJson::valueFloat(s, "hlodKeep", state.hlodKeep), 0.005f, 1.0f);
         if (const json* cells = SceneJson::member(s, "cells")) {
@@ -114,8 +109,8 @@ void readPartitionSettings(Scene& scene, const json& document) {
             if (layer.name.empty()) {
                 continue;
             }
-            layer.activeAtStart = valueBool(element, "activeAtStart", true);
-            layer.visibleInEditor = valueBool(element, "visibleInEditor", true);
+            layer.activeAtStart = SceneJson::valueBool(element, "activeAtStart", true);
+            layer.visibleInEditor = SceneJson::valueBool(element, "visibleInEditor", true);
             if (const json* color = SceneJson::member(element, "color");
                 color && color->is_array() && color->size() == 3) {
                 layer.color = glm::vec3((*color)[0].get<float>(), (*color)[1].get<float>(), (*color)[2].get<float>());
