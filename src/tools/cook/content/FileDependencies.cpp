@@ -158,8 +158,8 @@ std::vector<std::string> dependenciesOf(const std::string& path, bool* readOk) {
     try {
         std::error_code error;
         // Only regular files: a pipe or a device would hang or never end.
-        if (std::filesystem::is_regular_file(std::filesystem::u8path(path), error)) {
-            std::ifstream stream(std::filesystem::u8path(path), std::ios::binary);
+        if (std::filesystem::is_regular_file(std::filesystem::path(path), error)) {
+            std::ifstream stream(std::filesystem::path(path), std::ios::binary);
             if (stream) {
                 if (hasExtension(path, ".gltf") || hasExtension(path, ".glb")) {
                     const size_t slash = path.find_last_of('/');

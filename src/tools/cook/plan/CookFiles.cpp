@@ -33,13 +33,13 @@ std::string cookedFolder(const std::string& project, const std::string& platform
         if (c == '\\')
             c = '/';
     const std::filesystem::path joined =
-        std::filesystem::u8path(base) / "Saved" / "Cooked" / std::filesystem::u8path(name);
-    return joined.generic_u8string();
+        std::filesystem::path(base) / "Saved" / "Cooked" / std::filesystem::path(name);
+    return joined.generic_string();
 }
 
 bool removeCookedFolder(const std::string& project, const std::string& platform) {
     std::error_code error;
-    std::filesystem::remove_all(std::filesystem::u8path(cookedFolder(project, platform)), error);
+    std::filesystem::remove_all(std::filesystem::path(cookedFolder(project, platform)), error);
     return !error;
 }
 
@@ -70,11 +70,11 @@ bool readWholeFile(const std::filesystem::path& path, std::string& bytes) {
 bool writeWholeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    return Files::writeSafely(path.u8string(), bytes);
+    return Files::writeSafely(path.string(), bytes);
 }
 
 std::string lowerExtension(const std::string& text) {
-    std::string extension = std::filesystem::u8path(text).extension().u8string();
+    std::string extension = std::filesystem::path(text).extension().string();
     lowerInPlace(extension);
     return extension;
 }
@@ -89,22 +89,22 @@ std::string resolveReference(const ProjectIndex& index, const std::string& refer
         if (!found.empty())
             return found;
     }
-    const std::string folder = std::filesystem::u8path(referringFile).parent_path().generic_u8string();
+    const std::string folder = std::filesystem::path(referringFile).parent_path().generic_string();
     return lookUp(index, folder + "/" + reference);
 }
 
 HasBasePicture::HasBasePicture(const ProjectIndex& index, const std::string& picturePath)
     : index_(index), picturePath_(picturePath) {
-    lowerStem_ = std::filesystem::u8path(picturePath).stem().u8string();
+    lowerStem_ = std::filesystem::path(picturePath).stem().string();
     lowerInPlace(lowerStem_);
 }
 
 bool HasBasePicture::operator()(const std::string& suffix) const {
     if (!lowerStem_.ends_with(suffix))
         return false;
-    const std::filesystem::path path = std::filesystem::u8path(picturePath_);
-    const std::string base = path.stem().u8string().substr(0, lowerStem_.size() - suffix.size());
-    const std::string candidate = path.parent_path().generic_u8string() + "/" + base + path.extension().u8string();
+    const std::filesystem::path path = std::filesystem::path(picturePath_);
+    const std::string base = path.stem().string().substr(0, lowerStem_.size() - suffix.size());
+    const std::string candidate = path.parent_path().generic_string() + "/" + base + path.extension().string();
     return index_.files.count(Pak::normalizeKey(candidate)) > 0;
 }
 
