@@ -41,6 +41,12 @@ void bindAnimator(std::shared_ptr<Animator>& animator, const std::shared_ptr<Mod
     }
 }
 
+void showEditorClip(Animator& animator, const std::string& clipName) {
+    const int32_t index = animator.model ? animator.model->findClip(clipName) : -1;
+    if (index != animator.clip || animator.mode == Animator::Mode::Locomotion)
+        animator.play(index, 0.2f, true, 1.0f);
+}
+
 void Animator::setModel(std::shared_ptr<ModelAsset> newModel) {
     model = std::move(newModel);
     if (model)

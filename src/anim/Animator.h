@@ -136,6 +136,11 @@ private:
 /// calls this through its hooks.
 void bindAnimator(std::shared_ptr<Animator>& animator, const std::shared_ptr<ModelAsset>& model);
 
+/// Shows the clip of that name on a skeletal mesh outside play: unless it is already the clip playing (and the
+/// animator is not in locomotion), it starts with a 0.2 s cross-fade, looping, at rate 1. A name the model lacks
+/// plays the rest pose.
+void showEditorClip(Animator& animator, const std::string& clipName);
+
 /// Rotation of a matrix's upper 3 x 3 (columns normalised) as a unit
 /// quaternion x, y, z, w; identity for a degenerate matrix.
 glm::vec4 matrixRotation(const glm::mat4& m);

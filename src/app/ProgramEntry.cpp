@@ -133,6 +133,8 @@ void registerSceneHooks() {
     Decals::registerSceneHooks(hooks);
     Characters::registerSceneHooks(hooks);
     hooks.bindAnimator = bindAnimator;
+    hooks.editorAnimation.showClip = showEditorClip;
+    hooks.editorAnimation.advance = [](Animator& animator, float dt) { animator.update(dt, 0.0f); };
     hooks.releaseLightProfiles = LightProfiles::releaseTexture;
 }
 

@@ -224,6 +224,11 @@ public:
     /// and its morph weights sized to the model. Nothing changes while the model cannot be loaded. Cheap when
     /// nothing changed: meant for every frame. Main thread.
     static void ensureAnimator(SkeletalMeshComponent& mesh);
+    /// The animation step of a scene that is not being played, dt seconds: particles advance; every skeletal mesh
+    /// that game code does not drive shows its preview clip (a character's or wanderer's idle clip in its place)
+    /// at its play rate, through its animation graph when it has one; pending animation events are dropped; faces,
+    /// socket attachments and learned deformers are updated. The services come from `hooks().editorAnimation`.
+    void updateEditorAnimation(float dt);
 
     // --- inline surfaces of mesh components ------------------------------------------------------------------
 

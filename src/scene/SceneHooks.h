@@ -57,6 +57,28 @@ struct LandscapeHooks {
     }
 };
 
+/// The animation services of the editor's frame step (`Scene::updateEditorAnimation`), in the order it runs them.
+/// Each unset one is skipped, except `tickActor`, whose absence runs the fallback.
+struct EditorAnimationHooks {
+    /// Advances the scene's particle systems.
+    std::function<void(Scene&, float dt)> tickParticles;
+    /// Shows the clip of that name on a skeletal mesh's animator (the rest pose when its model has none).
+    std::function<void(Animator&, const std::string& clip)> showClip;
+    /// Advances an animator by dt with no locomotion speed.
+    std::function<void(Animator&, float dt)> advance;
+    /// Updates an entity's animation for dt by its animation graph; calls `fallback` when it has none. Unset:
+    /// `fallback` runs.
+    std::function<void(Scene&, entt::entity, float dt, const std::function<void()>& fallback)> tickActor;
+    /// Drains every entity's pending animation events and drops them.
+    std::function<void(Scene&)> discardEvents;
+    /// Advances the character maker's faces.
+    std::function<void(Scene&, float dt)> tickFaces;
+    /// Places actors attached to sockets by their plain transforms.
+    std::function<void(Scene&)> placeSocketAttachments;
+    /// Applies the learned deformers.
+    std::function<void(Scene&)> applyDeformers;
+};
+
 struct SceneHooks {
     // --- the entity object, at their fixed places in the pass --------------------------------------------------
 
@@ -135,4 +157,6 @@ struct SceneHooks {
     /// time and pose); otherwise a new animator with its defaults, bound to the model in its rest pose, replaces
     /// it. Filled by the program with the animation layer's `Animator`. Unset: no animator is made or replaced.
     std::function<void(std::shared_ptr<Animator>& animator, const std::shared_ptr<ModelAsset>& model)> bindAnimator;
+    /// The services of the animation step of a scene that is not being played.
+    EditorAnimationHooks editorAnimation;
 };

@@ -1,12 +1,15 @@
 // Skeletal meshes made ready to animate: the animator follows the model, animation libraries are merged once per
 // changed list, and the morph weights follow the model's morph targets. Models are published in the model cache
-// by hand, so no file or GL context is needed; the animator hook is filled as the program fills it.
+// by hand, so no file or GL context is needed; the animator hooks are filled as the program fills them.
 
 #include "anim/Animator.h"
 #include "core/Log.h"
 #include "render/model/Model.h"
+#include "scene/GameplayComponents.h"
 #include "scene/MeshComponents.h"
+#include "scene/PhysicsComponents.h"
 #include "scene/Scene.h"
+#include "scene/SceneHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,7 @@ protected:
     }
     void TearDown() override {
         Scene::hooks().bindAnimator = nullptr;
+        Scene::hooks().editorAnimation = {};
         Scene::releaseCaches();
     }
 };
@@ -153,6 +157,70 @@ TEST_F(SkeletalAnimatorTest, MorphWeightsFollowTheModel) {
     mesh.morphWeights = {1.0f};
     Scene::ensureAnimator(mesh);
     EXPECT_EQ(mesh.morphWeights, std::vector<float>{1.0f}); // no model: untouched
+}
+
+TEST_F(SkeletalAnimatorTest, EditorStepShowsEachMeshsClip) {
+    Scene::cacheModel("Hero", modelWith({"Wave", "Idle", "Survey"}));
+    std::vector<std::string> calls;
+    EditorAnimationHooks& services = Scene::hooks().editorAnimation;
+    services.showClip = showEditorClip; // as the program fills them
+    services.advance = [](Animator& animator, float dt) { animator.update(dt, 0.0f); };
+    services.tickParticles = [&](Scene&, float) { calls.push_back("particles"); };
+    services.discardEvents = [&](Scene&) { calls.push_back("events"); };
+    services.tickFaces = [&](Scene&, float) { calls.push_back("faces"); };
+    services.placeSocketAttachments = [&](Scene&) { calls.push_back("sockets"); };
+    services.applyDeformers = [&](Scene&) { calls.push_back("deformers"); };
+
+    struct Case {
+        const char* previewClip;
+        float playRate;
+        bool driven, character, wanderer;
+        int expectedClip;
+        float expectedTime;
+    };
+    const Case cases[] = {
+        {"Wave", 2.0f, false, false, false, 0, 0.2f}, // dt times the play rate
+        {"NoSuchClip", 1.0f, false, false, false, -1, 0.1f},
+        {"Wave", 1.0f, true, false, false, -1, 0.0f}, // made ready, but left to the game code
+        {"Wave", 1.0f, false, true, false, 1, 0.1f}, // the character's "Idle"
+        {"Wave", 1.0f, false, true, true, 2, 0.1f}, // the wanderer's "Survey" wins
+    };
+    Scene scene;
+    std::vector<entt::entity> entities;
+    for (const Case& c : cases) {
+        const entt::entity entity = scene.createEntity("Actor");
+        SkeletalMeshComponent& mesh = scene.registry.emplace<SkeletalMeshComponent>(entity);
+        mesh.model = "Hero";
+        mesh.previewClip = c.previewClip;
+        mesh.playRate = c.playRate;
+        mesh.externallyAnimated = c.driven;
+        if (c.character) {
+            scene.registry.emplace<CharacterComponent>(entity);
+        }
+        if (c.wanderer) {
+            scene.registry.emplace<WanderAIComponent>(entity);
+        }
+        entities.push_back(entity);
+    }
+
+    scene.updateEditorAnimation(0.1f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"particles", "events", "faces", "sockets", "deformers"}));
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        SCOPED_TRACE(i);
+        const SkeletalMeshComponent& mesh = scene.registry.get<SkeletalMeshComponent>(entities[i]);
+        ASSERT_TRUE(mesh.animator);
+        EXPECT_EQ(mesh.animator->clip, cases[i].expectedClip);
+        EXPECT_FLOAT_EQ(mesh.animator->time, cases[i].expectedTime);
+    }
+
+    // The next step keeps the clips playing; a graph, when there is one, takes the place of the plain advance.
+    std::vector<float> graphSteps;
+    services.tickActor = [&](Scene&, entt::entity, float dt, const std::function<void()>&) {
+        graphSteps.push_back(dt);
+    };
+    scene.updateEditorAnimation(0.1f);
+    EXPECT_FLOAT_EQ(scene.registry.get<SkeletalMeshComponent>(entities[0]).animator->time, 0.2f);
+    EXPECT_EQ(graphSteps.size(), 4u);
 }
 
 } // namespace
