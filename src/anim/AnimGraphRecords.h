@@ -1,30 +1,52 @@
 #pragma once
-/// The records an animation graph asset is made of: the graph, its
-/// parameters, its nodes (one flat record whatever the node type, with the
-/// defaults the graph reader starts from), the node type table, and the
-/// states, transitions and conditions of state-machine nodes. The graph
-/// subsystem reads, writes, validates and runs them; graphs are shared
-/// read-only once loaded.
+/// The animation graph asset: its parameters, its nodes (one flat record
+/// whatever the node kind, with the defaults the graph reader starts from),
+/// the node kind table, and the states, transitions and conditions of
+/// state-machine nodes; with its validation, its ".kanim" file form and the
+/// process-wide cache of loaded graphs.
+///
+/// A graph is pure data: nodes refer to each other by id (0 = none), states
+/// by name, so graphs copy freely (an inline blend space is shared by the
+/// copies). Once loaded it is shared read-only by every running instance.
+/// The loader and its cache belong to the main thread.
 
 #include "anim/AnimRecords.h"
 #include "anim/BlendSpace.h"
 #include "anim/Montage.h"
 
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace Anim {
 
+/// How a graph's root motion is taken: 0 none, 1 ignore, 2 montages, 3 everything.
+enum RootMotionMode : int32_t {
+    RootMotionNone = 0,
+    RootMotionIgnore = 1,
+    RootMotionMontages = 2,
+    RootMotionEverything = 3
+};
+
+/// "none", "ignore", "everything"; "montages" for any other value.
+const char* rootMotionName(int32_t mode);
+/// Accepts "none", "ignore", "montages", "montages_only", "everything";
+/// false (mode unchanged) for any other text.
+bool parseRootMotion(const std::string& text, int32_t& mode);
+
 struct Graph {
+    enum ParamType : int32_t { Float = 0, Bool = 1, Int = 2, Trigger = 3 };
+
     struct Parameter {
         std::string name;
-        int32_t type = 0; ///< 0 float, 1 bool, 2 int, 3 trigger
-        float defaultValue = 0.0f; ///< JSON "default"
+        int32_t type = Float; ///< a ParamType
+        float defaultValue = 0.0f; ///< JSON "default"; bools 0 or 1, triggers 0
     };
 
-    enum NodeType : int32_t {
+    enum NodeKind : int32_t {
         Clip = 0,
         Rest = 1,
         BlendSpaceNode = 2,
@@ -44,17 +66,15 @@ struct Graph {
         MotionMatching = 16,
     };
 
-    struct NodeTypeInfo {
+    struct NodeKindInfo {
         int32_t value;
-        const char* jsonName;
-        const char* displayName;
+        const char* typeName; ///< the file's "type"
+        const char* title; ///< the display name
     };
-    /// The 17 node types in value order.
-    static const NodeTypeInfo nodeTypes[17];
-    /// JSON name of a type; "clip" for a value outside the table.
-    static const char* nodeTypeName(int32_t type);
-    /// Type of a JSON name; -1 when the name is not in the table.
-    static int32_t nodeTypeFromName(const std::string& name);
+    /// The 17 node kinds in value order.
+    static const NodeKindInfo nodeKinds[17];
+    /// Kind of a file type name; -1 when the name is not in the table.
+    static int32_t nodeKindFromName(const std::string& name);
 
     struct Condition {
         std::string param;
@@ -81,11 +101,11 @@ struct Graph {
     };
 
     struct Node {
-        int32_t id = 0;
-        int32_t type = Clip;
+        int32_t id = 0; ///< > 0 and unique in a valid graph
+        int32_t kind = Clip;
         std::string name;
         float x = 0.0f, y = 0.0f;
-        std::vector<int32_t> inputs;
+        std::vector<int32_t> inputs; ///< node ids; 0 = not connected
         std::string clip;
         bool loop = true;
         float rate = 1.0f;
@@ -115,14 +135,47 @@ struct Graph {
         float rateMin = 1.0f;
         float rateMax = 1.0f;
         bool footLock = false;
+
+        /// Position of the state called `name` (exact text); -1 when none.
+        int32_t stateIndex(const std::string& name) const;
     };
 
     std::string name;
     std::string model;
     std::vector<Parameter> parameters;
     std::vector<Node> nodes;
-    int32_t output = 0;
-    int32_t rootMotion = 2; ///< 0 none, 1 ignore, 2 montages, 3 everything
+    int32_t output = 0; ///< id of the result node; 0 = none
+    int32_t rootMotion = RootMotionMontages; ///< a RootMotionMode
+
+    /// The node's name, else its kind's title, a blank and its id.
+    static std::string nodeLabel(const Node& node);
+    /// The node with that id, or null.
+    const Node* findNode(int32_t id) const;
+
+    /// True when the graph can run; else false with one sentence naming the
+    /// node at fault (the error text is untouched on success).
+    bool validate(std::string* error = nullptr) const;
+
+    /// The ".kanim" document.
+    nlohmann::json toJson() const;
+    /// Replaces the graph with the document's content, then validates it.
+    /// Raises nlohmann's type error for a value of the wrong JSON type.
+    bool fromJson(const nlohmann::json& j, std::string* error = nullptr);
+    /// toJson written through writeJsonFile.
+    bool save(const std::string& path, std::string* error = nullptr) const;
+    /// readJsonFile, then fromJson; never throws.
+    bool load(const std::string& path, std::string* error = nullptr);
 };
+
+/// Type name of a node kind ("clip" outside the table).
+const char* nodeKindName(int32_t kind);
+/// Display name of a node kind ("Clip" outside the table).
+const char* nodeKindTitle(int32_t kind);
+
+/// The shared graph of a content path, read once per run; null for an empty
+/// path or a failed load (logged once under "LogAsset"). Main thread.
+std::shared_ptr<const Graph> loadGraph(const std::string& path);
+/// Forgets every cached graph; instances keep theirs.
+void clearGraphCache();
 
 } // namespace Anim

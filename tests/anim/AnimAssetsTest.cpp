@@ -308,10 +308,11 @@ TEST(AnimRecords, GraphRigAndDatabaseDefaults) {
     EXPECT_EQ(node.bias, 0.3f);
     EXPECT_EQ(node.rateMin, 1.0f);
     EXPECT_TRUE(node.name.empty() && node.asset.empty() && node.tags.empty());
-    EXPECT_STREQ(Graph::nodeTypeName(16), "motion_matching");
-    EXPECT_STREQ(Graph::nodeTypeName(17), "clip");
-    EXPECT_STREQ(Graph::nodeTypes[5].displayName, "Blend Poses by Int / Bool");
-    EXPECT_EQ(Graph::nodeTypeFromName("layered"), 7);
+    EXPECT_STREQ(nodeKindName(16), "motion_matching");
+    EXPECT_STREQ(nodeKindName(17), "clip");
+    EXPECT_STREQ(nodeKindTitle(-1), "Clip");
+    EXPECT_STREQ(Graph::nodeKinds[5].title, "Blend Poses by Int / Bool");
+    EXPECT_EQ(Graph::nodeKindFromName("layered"), 7);
     Graph::Transition t;
     EXPECT_EQ(t.from, "*");
     EXPECT_EQ(t.curve, int32_t(BlendCurve::Smooth));
