@@ -209,6 +209,29 @@ TEST(ViewTest, StaleHandlesAndMissingComponentsAreLeftOutByEveryWalk) {
     }
 }
 
+TEST(ViewTest, GettingAComponentAHandleLacksAssertsInDebugBuilds) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the precondition of get is only checked in debug builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    entt::registry reg;
+    const entt::entity stale = reg.create();
+    reg.emplace<Position>(stale, 1.0f);
+    reg.emplace<Velocity>(stale, 2.0f);
+    reg.destroy(stale);
+    const entt::entity reborn = reg.create(); // same slot, next version, with a Position of its own
+    reg.emplace<Position>(reborn, 3.0f);
+    ASSERT_EQ(entt::to_entity(reborn), entt::to_entity(stale));
+    auto view = reg.view<Position, Velocity>();
+    // The slot holds a Position, but not for the old handle; the new handle has no Velocity.
+    EXPECT_DEATH(reg.get<Position>(stale), "contains");
+    EXPECT_DEATH(view.get<Position>(stale), "contains");
+    EXPECT_DEATH(view.get<Velocity>(reborn), "contains");
+    EXPECT_DEATH(reg.storage<Position>().get(stale), "contains");
+    EXPECT_EQ(reg.get<Position>(reborn).x, 3.0f);
+#endif
+}
+
 TEST(ViewTest, WalksAgreeWithThePackedOrderAfterAnyMixOfOperations) {
     entt::registry reg;
     Entities live;
