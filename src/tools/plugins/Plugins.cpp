@@ -39,13 +39,16 @@ bool isFolder(const std::string& path) {
 }
 
 // The plugin's folder: the project's Plugins folder first, then the engine's.
-std::string folderOf(const std::string& name) {
+std::string folderOf(const std::string& name, Source* source = nullptr) {
     for (const std::string* root : {&Projects::projectDir(), &Projects::engineDir()}) {
         if (root->empty())
             continue;
         std::string folder = Projects::normalPath(*root + "/Plugins/" + name);
-        if (isFolder(folder))
+        if (isFolder(folder)) {
+            if (source)
+                *source = root == &Projects::projectDir() ? Source::Project : Source::Engine;
             return folder;
+        }
     }
     return {};
 }
@@ -54,9 +57,37 @@ struct Found {
     std::string name;
     std::string folder;
     bool enabled;
+    Source source;
 };
 
+std::vector<Plugin>& pluginSet() {
+    static std::vector<Plugin> set;
+    return set;
+}
+
 } // namespace
+
+bool Plugin::hasContent() const {
+    return !folder.empty() && isFolder(folder + "/Content");
+}
+
+const std::vector<Plugin>& plugins() {
+    return pluginSet();
+}
+
+std::vector<const Plugin*> enabledPlugins() {
+    std::vector<const Plugin*> result;
+    if (!Projects::isOpen())
+        return result;
+    for (const std::string& name : Projects::descriptor().enabledPlugins) {
+        std::string lower = lowerAscii(name);
+        for (const Plugin& plugin : pluginSet())
+            if (plugin.enabled && lowerAscii(plugin.name) == lower &&
+                std::find(result.begin(), result.end(), &plugin) == result.end())
+                result.push_back(&plugin);
+    }
+    return result;
+}
 
 bool checkPluginName(const std::string& name, std::string* error) {
     const char* problem = nullptr;
@@ -91,9 +122,10 @@ void reload() {
             for (const Found& known : found)
                 if (lowerAscii(known.name) == lower)
                     return;
-            std::string folder = folderOf(name);
+            Source source = Source::Project;
+            std::string folder = folderOf(name, &source);
             if (!folder.empty())
-                found.push_back({name, std::move(folder), enabled});
+                found.push_back({name, std::move(folder), enabled, source});
         };
         for (const std::string& name : project.enabledPlugins)
             add(name, true);
@@ -106,6 +138,10 @@ void reload() {
     std::vector<Projects::PluginMount> mounts;
     std::string enabledNames;
     size_t enabledCount = 0;
+    std::vector<Plugin>& set = pluginSet();
+    set.clear();
+    for (const Found& plugin : found)
+        set.push_back({plugin.name, plugin.folder, plugin.source, plugin.enabled});
     for (Found& plugin : found) {
         if (plugin.enabled) {
             enabledNames += (enabledCount++ ? ", " : "") + plugin.name;

@@ -5,8 +5,30 @@
 /// that the project file names. Main thread, like the project state it reads.
 
 #include <string>
+#include <vector>
 
 namespace Plugins {
+
+/// Where a plugin was found.
+enum class Source { Engine, Project };
+
+/// One plugin of the current set (made by reload).
+struct Plugin {
+    std::string name;   ///< also its folder's name under "Plugins/"
+    std::string folder; ///< absolute, normal form
+    Source source = Source::Project;
+    bool enabled = false;
+
+    /// Whether the plugin's folder holds a directory named "Content".
+    bool hasContent() const;
+};
+
+/// The current plugin set: every plugin the project file names whose folder exists, in name order.
+const std::vector<Plugin>& plugins();
+
+/// The enabled plugins of the current set, in the order of the project's list of enabled names, as pointers into
+/// the set (valid until the next reload); names without a plugin are left out.
+std::vector<const Plugin*> enabledPlugins();
 
 /// Rebuilds the plugin mount table (Projects::pluginMounts) from the open
 /// project: one entry per plugin the project file names whose folder

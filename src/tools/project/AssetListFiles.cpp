@@ -1,0 +1,19 @@
+#include "tools/project/AssetListFiles.h"
+
+#include "tools/project/Projects.h"
+
+namespace AssetRegistry {
+
+std::string collectionsFile() {
+    if (!Projects::isOpen())
+        return {};
+    return Projects::normalPath(Projects::projectDir() + "/Config/Collections.json");
+}
+
+std::string contentBrowserFile() {
+    if (!Projects::isOpen())
+        return {};
+    return Projects::normalPath(Projects::projectDir() + "/Saved/ContentBrowser.json");
+}
+
+} // namespace AssetRegistry
