@@ -1,12 +1,27 @@
 // The registry's hot paths on 100,000 entities with two components: making them, walking a two-component view,
 // walking one storage, and destroying them.
 //
-// Beside the view walks runs their bare baseline: the same data in hand-written sparse sets (packed entities, a
-// flat sparse array of packed positions, the components in one array) and a plain loop over the leading set's
-// packed entities, last to first, that reaches the other set's component through its sparse array and checks the
-// packed entity (index and version) there. No registry code is involved; the view should cost at most a tenth more.
-// A second bare walk keeps the registry's paged layout (sparse pages of 4096 indices, component pages of 1024, a
-// page table each) so that the cost of the layout and the cost of the view code can be told apart.
+// Beside the view walks run bare baselines, hand-written sparse sets with no registry code and a plain loop over
+// the leading set's packed entities, last to first, that reaches the other set's component through its sparse
+// array and checks the packed entity (index and version) there:
+// - bareViewEach: a flat sparse array of packed positions and the components in one array;
+// - barePagedViewEach: the registry's layout (sparse pages of 4096 indices, component pages of 1024, a page table
+//   each), so that the cost of the layout and the cost of the view code can be told apart;
+// - bareFlatSparseViewEach: a flat sparse array with the components in pages, the layout the registry could have.
+//
+// Notes on the layout (medians of interleaved repetitions in one run, pinned to one core):
+// - The views cost what the bare walk over the same layout costs (0.9-1.0x of barePagedViewEach), about 1.6x the
+//   flat bare walk. The difference is the layout, chiefly the component pages: the flat-sparse walk over paged
+//   components alone takes about 1.4x the flat one. The pages stay: a reference to a component must remain valid
+//   while others are added (ecs/Storage.h promises it).
+// - A flat sparse array in the registry (one geometrically grown array per storage) measured no faster than the
+//   paged one: 1.05-1.1x its time in the two-component and half-filled views. The registry's page table needs
+//   neither a bounds test nor a test for a missing page (every index has a page, a shared all-absent one where
+//   nothing was added), so the lookup is two dependent loads from cache-resident tables either way, while the flat
+//   array is filled to twice the highest index when it grows and makes creation touch more memory. The sparse
+//   array stays paged.
+// - Making 100,000 entities in a new registry is bound by first touches of fresh memory (about 1,200 page faults
+//   per run, the size of the data itself); the reused run, which faults nothing, shows the registry's own cost.
 #include "ecs/Registry.h"
 
 #include <benchmark/benchmark.h>
@@ -67,25 +82,43 @@ template <typename Type> struct BareSet {
     }
 };
 
-/// The same with the registry's paged layout, written the plain way (page tables with a bounds and a null test).
-template <typename Type> struct BarePagedSet {
+/// The same with the components in pages of 1024, as the registry keeps them, and the sparse array either in pages
+/// of 4096 indices behind a page table (the registry's layout) or flat (the alternative measured against it),
+/// written the plain way: a bounds test, and a null test for a missing page.
+template <typename Type, bool PagedSparse> struct BarePagedSet {
     static constexpr std::uint32_t None = 0xFFFFFFFFu;
     static constexpr std::size_t SparsePage = 4096;
     static constexpr std::size_t ComponentPage = 1024;
     std::vector<std::uint32_t> packed;
-    std::vector<std::unique_ptr<std::uint32_t[]>> sparse;
+    std::vector<std::uint32_t> flat; // flat sparse array
+    std::vector<std::unique_ptr<std::uint32_t[]>> sparse; // paged sparse array
     std::vector<std::unique_ptr<Type[]>> pages;
 
     std::uint32_t& sparseSlot(std::uint32_t index) {
-        const std::size_t page = index / SparsePage;
-        if (page >= sparse.size()) {
-            sparse.resize(page + 1);
+        if constexpr (PagedSparse) {
+            const std::size_t page = index / SparsePage;
+            if (page >= sparse.size()) {
+                sparse.resize(page + 1);
+            }
+            if (!sparse[page]) {
+                sparse[page].reset(new std::uint32_t[SparsePage]);
+                std::fill_n(sparse[page].get(), SparsePage, None);
+            }
+            return sparse[page][index % SparsePage];
+        } else {
+            if (index >= flat.size()) {
+                flat.resize(std::max<std::size_t>(index + 1, 2 * flat.size()), None);
+            }
+            return flat[index];
         }
-        if (!sparse[page]) {
-            sparse[page].reset(new std::uint32_t[SparsePage]);
-            std::fill_n(sparse[page].get(), SparsePage, None);
+    }
+    std::uint32_t find(std::uint32_t index) const {
+        if constexpr (PagedSparse) {
+            const std::size_t page = index / SparsePage;
+            return page < sparse.size() && sparse[page] ? sparse[page][index % SparsePage] : None;
+        } else {
+            return index < flat.size() ? flat[index] : None;
         }
-        return sparse[page][index % SparsePage];
     }
     Type& component(std::size_t position) { return pages[position / ComponentPage][position % ComponentPage]; }
 
@@ -109,9 +142,9 @@ template <typename Type> struct BarePagedSet {
     }
 };
 
-struct BarePagedWorld {
-    BarePagedSet<Position> positions;
-    BarePagedSet<Velocity> velocities;
+template <bool PagedSparse> struct BarePagedWorld {
+    BarePagedSet<Position, PagedSparse> positions;
+    BarePagedSet<Velocity, PagedSparse> velocities;
 
     BarePagedWorld() {
         for (std::uint32_t i = 0; i < Count; ++i) {
@@ -121,17 +154,12 @@ struct BarePagedWorld {
     }
 };
 
-template <typename Lead, typename Other, typename Func>
-void barePagedEach(BarePagedSet<Lead>& lead, BarePagedSet<Other>& other, Func func) {
+template <typename LeadSet, typename OtherSet, typename Func>
+void barePagedEach(LeadSet& lead, OtherSet& other, Func func) {
     for (std::size_t i = lead.packed.size(); i-- > 0;) {
         const std::uint32_t entity = lead.packed[i];
-        const std::uint32_t index = entity & entt::IndexMask;
-        const std::size_t page = index / BarePagedSet<Other>::SparsePage;
-        if (page >= other.sparse.size() || !other.sparse[page]) {
-            continue;
-        }
-        const std::uint32_t position = other.sparse[page][index % BarePagedSet<Other>::SparsePage];
-        if (position == BarePagedSet<Other>::None || other.packed[position] != entity) {
+        const std::uint32_t position = other.find(entity & entt::IndexMask);
+        if (position == OtherSet::None || other.packed[position] != entity) {
             continue;
         }
         func(lead.component(i), other.component(position));
@@ -225,8 +253,8 @@ void bareViewEach(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Count);
 }
 
-void barePagedViewEach(benchmark::State& state) {
-    BarePagedWorld world;
+template <bool PagedSparse> void barePagedViewEach(benchmark::State& state) {
+    BarePagedWorld<PagedSparse> world;
     for (auto _ : state) {
         barePagedEach(world.positions, world.velocities, [](Position& p, const Velocity& v) {
             p.x += v.x * 0.016f;
@@ -266,8 +294,8 @@ void bareViewEachHalf(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Count / 2);
 }
 
-void barePagedViewEachHalf(benchmark::State& state) {
-    BarePagedWorld world;
+template <bool PagedSparse> void barePagedViewEachHalf(benchmark::State& state) {
+    BarePagedWorld<PagedSparse> world;
     for (std::uint32_t i = 0; i < Count; i += 2) {
         world.velocities.remove(i);
     }
@@ -311,9 +339,11 @@ BENCHMARK(createEmplace)->Unit(benchmark::kMillisecond);
 BENCHMARK(createEmplaceReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(viewEach)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bareViewEach)->Unit(benchmark::kMicrosecond);
-BENCHMARK(barePagedViewEach)->Unit(benchmark::kMicrosecond);
+BENCHMARK(barePagedViewEach<false>)->Name("bareFlatSparseViewEach")->Unit(benchmark::kMicrosecond);
+BENCHMARK(barePagedViewEach<true>)->Name("barePagedViewEach")->Unit(benchmark::kMicrosecond);
 BENCHMARK(viewEachHalf)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bareViewEachHalf)->Unit(benchmark::kMicrosecond);
-BENCHMARK(barePagedViewEachHalf)->Unit(benchmark::kMicrosecond);
+BENCHMARK(barePagedViewEachHalf<false>)->Name("bareFlatSparseViewEachHalf")->Unit(benchmark::kMicrosecond);
+BENCHMARK(barePagedViewEachHalf<true>)->Name("barePagedViewEachHalf")->Unit(benchmark::kMicrosecond);
 BENCHMARK(storageEach)->Unit(benchmark::kMicrosecond);
 BENCHMARK(destroy)->Unit(benchmark::kMillisecond);
