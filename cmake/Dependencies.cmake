@@ -24,6 +24,7 @@ kelmor_link(platform PkgConfig::GLFW PkgConfig::X11)
 kelmor_link(display PkgConfig::GLFW PkgConfig::STB glad)
 find_package(meshoptimizer REQUIRED)
 kelmor_link(mesh glad glm::glm meshoptimizer::meshoptimizer)
+kelmor_link(cook meshoptimizer::meshoptimizer) # the vertex and index codecs of cooked models
 foreach(layer textures material model lighting)
     kelmor_link(${layer} glad glm::glm)
 endforeach()

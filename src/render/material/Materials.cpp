@@ -33,7 +33,7 @@
 #include "render/texture/TextureLoading.h"
 #include "render/texture/TextureStreaming.h"
 #include "render/texture/TextureUpload.h"
-#include "tools/cook/CookedTexture.h"
+#include "render/texture/CookedTexture.h"
 
 #include <glad/gl.h>
 

@@ -22,7 +22,7 @@
 #include "render/texture/TextureCache.h"
 #include "render/texture/TextureLoading.h"
 #include "render/texture/TextureUpload.h"
-#include "tools/cook/CookedTexture.h"
+#include "render/texture/CookedTexture.h"
 #include "tools/project/Projects.h"
 
 #include <algorithm>

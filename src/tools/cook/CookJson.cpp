@@ -4,11 +4,13 @@
 // the JSON library. Its MessagePack reader recurses once per nesting level, and so do the library's writers, so a
 // document from outside is first checked for its nesting depth by a flat scan (no recursion, no allocation per
 // level beyond one counter) and refused beyond kMaxJsonDepth: a hostile file gets an error, never a stack overflow.
-// JSON text takes the program's one road for outside JSON (Json::parse), with the same bound.
+// JSON text takes the program's one road for outside JSON (Json::parse), with the same bound. Either decoder
+// assigns the caller's document only once the whole input has been read, so a failure leaves it as it was.
 
 #include "tools/cook/CookJson.h"
 
 #include "core/JsonParse.h"
+#include "tools/pak/Pak.h"
 
 #include <nlohmann/json.hpp>
 
@@ -150,24 +152,42 @@ bool packDepthWithin(const std::string& bytes, std::size_t pos, int limit) {
 
 } // namespace
 
-bool parseJson(const std::string& bytes, nlohmann::json& document, std::string& error) {
+std::string toBinaryJson(const nlohmann::json& value) {
+    const std::vector<std::uint8_t> packed = nlohmann::json::to_msgpack(value);
+    std::string out(kCookedTag, 4);
+    out.append(reinterpret_cast<const char*>(packed.data()), packed.size());
+    return out;
+}
+
+bool parseJson(const std::string& bytes, nlohmann::json& document, std::string* error) {
+    std::string ignored;
+    std::string& message = error ? *error : ignored;
     const bool cooked = bytes.size() >= 4 && std::memcmp(bytes.data(), kCookedTag, 4) == 0;
     if (!cooked)
-        return Json::parse(bytes, document, error);
+        return Json::parse(bytes, document, message);
     if (!packDepthWithin(bytes, 4, kMaxJsonDepth)) {
-        error = "the document is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        message = "the document is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
         return false;
     }
     try {
-        document = nlohmann::json::from_msgpack(bytes.begin() + 4, bytes.end());
+        document = nlohmann::json::from_msgpack(bytes.begin() + 4, bytes.end(), true, true);
         return true;
     } catch (const nlohmann::json::exception& failure) {
-        error = failure.what();
-        return false;
+        message = failure.what();
     } catch (const std::bad_alloc&) {
-        error = "the document does not fit in memory";
+        message = "the document does not fit in memory";
+    }
+    return false;
+}
+
+bool readJsonFile(const std::string& path, nlohmann::json& document, std::string* error) {
+    std::string bytes;
+    if (!Pak::readFile(path, bytes)) {
+        if (error)
+            *error = "cannot open " + path;
         return false;
     }
+    return parseJson(bytes, document, error);
 }
 
 } // namespace Cook
