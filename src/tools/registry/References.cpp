@@ -6,7 +6,7 @@
 // pass turns every record's texts into its sorted uses and its missing texts, and builds usedBy from the uses.
 //
 // A text that resolves to no record is not missing when the file it names exists inside the project (or, for a
-// model, inside the root that holds the model): packaging carries those files. Texts that leave that folder, and
+// model of another root, inside that root): packaging carries those files. Texts that leave that folder, and
 // absolute texts, are reported as missing even when something exists there, since no package would carry them.
 
 #include "tools/registry/References.h"
@@ -175,9 +175,12 @@ void Registry::rebuildLinks() {
         asset.missing.clear();
         std::set<std::string> used;
         bool model = asset.extension == ".glb" || asset.extension == ".gltf";
-        // A model's side files count when they stay inside the root that holds the model.
+        // A model's side files count when they stay inside the project (or, for a model of another root, inside
+        // the root that holds it).
         std::string modelBase;
-        if (model)
+        if (model && !projectFolder.empty() && isUnder(asset.diskPath, projectFolder))
+            modelBase = projectFolder;
+        else if (model)
             for (const std::string& folder : rootFolders)
                 if (isUnder(asset.diskPath, folder) && folder.size() > modelBase.size())
                     modelBase = folder;
