@@ -40,6 +40,9 @@ pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 kelmor_link(audio_decode PkgConfig::SNDFILE PkgConfig::SOXR PkgConfig::VORBISFILE)
+# The playback device of the audio engine.
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+kelmor_link(audio_engine PkgConfig::SDL2)
 
 # Rigid bodies, queries, joints, vehicles and ragdolls of the physics world.
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)

@@ -72,10 +72,9 @@ struct AudioMix {
     AudioMixSubmix* findSubmix(const std::string& name);
     const AudioMixSubmix* findSubmix(const std::string& name) const;
 
+    /// Builds the engine's mixer from these settings (the caller holds the audio mutex); the audio engine
+    /// defines it.
+    void apply() const;
+
     bool operator==(const AudioMix&) const = default;
 };
-
-namespace Audio {
-/// A submix's effect as the effect chains read it.
-using SubmixEffect = AudioMixEffect;
-} // namespace Audio

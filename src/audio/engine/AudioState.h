@@ -12,6 +12,7 @@
 #include "audio/assets/SoundAttenuation.h"
 #include "audio/dsp/Filters.h"
 #include "audio/dsp/Reverb.h"
+#include "audio/engine/AudioMixer.h"
 #include "audio/engine/AudioSource.h"
 
 #include <atomic>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct CueProgram;
@@ -161,9 +163,25 @@ struct VoiceMix {
     float left = 0, right = 0, send = 0, lowPass = 20000;
 };
 
+/// What a scene emitter's voice was started with (a change of any of these restarts it).
+struct EmitterState {
+    std::string sound;
+    std::string attenuation;
+    bool loop = true;
+    bool spatial = true;
+};
+
+/// The values last sent to a scene emitter's voice.
+struct EmitterParams {
+    float position[3] = {0, 0, 0};
+    float volume = 1;
+    float pitch = 1;
+};
+
 struct State {
     std::atomic<bool> active{false};
     bool deviceOpen = false;
+    uint32_t device = 0; ///< the open playback device, 0 when none
     int32_t mode = 0; ///< 0 device, 1 offline mix
     std::mutex mutex;
 
@@ -179,6 +197,9 @@ struct State {
     ReverbZone reverb;
     Stats stats;
     int64_t framesRendered = 0;
+    Mixer mixer;
+    std::vector<float> chunkScratch = std::vector<float>(blockFrames * 2, 0.0f); ///< a voice without submix
+    std::vector<float> capture; ///< offline mode: what was mixed, touched only by the pumping thread
 
     std::vector<float> history = std::vector<float>(historyFrames * 2, 0.0f);
     int32_t historyWrite = 0;
@@ -197,6 +218,14 @@ struct State {
     bool sceneSoundsPaused = false;
     float tempoBpm = 120;
     int32_t beatsPerBar = 4;
+
+    // Scene emitters by entity (the scene update's thread; cleared under the mutex by shutdown and reset).
+    std::unordered_map<int32_t, int32_t> emitterVoices;
+    std::unordered_map<int32_t, EmitterState> emitterStates;
+    std::unordered_map<int32_t, EmitterParams> emitterParams;
+    uint32_t sceneFrame = 0;
+    int64_t sceneClock = 0;
+    bool scenePlaying = true;
 };
 
 /// Makes a play request from a script or a level safe to mix: a non-finite volume counts 0, a non-finite pitch

@@ -79,13 +79,13 @@ TEST(AudioCatalogues, ValuesResolveAgainstTheirKinds) {
     unknown.type = "Theremin";
     EXPECT_EQ(unknown.inputValue("Frequency"), 0.0f);
 
-    Audio::SubmixEffect delay;
+    AudioMixEffect delay;
     delay.type = "Delay";
     delay.params = {{"Feedback", 1.5f}, {"Ping Pong", 7}};
     EXPECT_EQ(delay.param("Feedback"), 0.95f);
     EXPECT_EQ(delay.param("Ping Pong"), 7.0f); // switches are not clamped
     EXPECT_EQ(delay.param("Time"), 350.0f);
-    Audio::SubmixEffect stranger;
+    AudioMixEffect stranger;
     stranger.type = "Flanger";
     stranger.params = {{"Depth", 40}};
     EXPECT_EQ(stranger.param("Depth"), 40.0f);
