@@ -5,15 +5,28 @@
 /// from; every record owns its strings and lists by value and is shared
 /// read-only once loaded.
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+class ModelAsset;
+struct Pose;
+struct AnimClip;
+
 namespace Anim {
+
+/// The three node indices of a limb; -1 until found.
+struct LimbBones {
+    int32_t first = -1; ///< nearest the root
+    int32_t middle = -1;
+    int32_t last = -1;
+};
 
 struct SkeletonAsset {
     struct Socket {
@@ -22,6 +35,9 @@ struct SkeletonAsset {
         glm::vec3 position{0.0f};
         glm::vec3 rotation{0.0f}; ///< Euler degrees
         glm::vec3 scale{1.0f};
+
+        /// translation(position) * rotation(Euler degrees, X first) * scale(scale).
+        glm::mat4 localMatrix() const;
     };
     struct VirtualBone {
         std::string name;
@@ -35,6 +51,20 @@ struct SkeletonAsset {
     std::vector<VirtualBone> virtualBones;
     std::vector<std::string> clips;
     std::map<std::string, std::string> translationRetarget; ///< bone name to mode name
+
+    /// Index of the first socket / virtual bone with that exact name; -1 when none.
+    int32_t findSocket(const std::string& socketName) const;
+    int32_t findVirtualBone(const std::string& boneName) const;
+    /// Model-space matrix of a socket, a virtual bone (its target bone) or a
+    /// bone called `name`, from the model-space matrices of a pose.
+    bool socketMatrix(const ModelAsset& model, const std::vector<glm::mat4>& matrices, const std::string& name,
+                      glm::mat4& out) const;
+    /// inverse(source matrix) * target matrix of the virtual bone `name`.
+    bool virtualBoneMatrix(const ModelAsset& model, const std::vector<glm::mat4>& matrices, const std::string& name,
+                           glm::mat4& out) const;
+    /// Adds each file of `clips` to the model (replacing a clip of the same
+    /// name), once per model object and path; failures log once. Main thread.
+    void addClipFiles(const std::shared_ptr<ModelAsset>& model) const;
 };
 
 struct IKRig {
@@ -44,11 +74,41 @@ struct IKRig {
     struct Goal {
         std::string name, bone;
     };
+    /// A goal to reach: a position in model space with a weight.
+    struct GoalTarget {
+        std::string name;
+        glm::vec3 position{0.0f};
+        float weight = 1.0f;
+    };
     std::string name;
     std::string model;
-    std::string root;
+    std::string root; ///< the pelvis bone; empty = none
     std::vector<Chain> chains;
     std::vector<Goal> goals;
+
+    /// The first chain with that exact name, or null.
+    const Chain* findChain(const std::string& chainName) const;
+    /// Node indices from the chain's start down to its end; empty when a
+    /// bone is missing or the start is not above the end.
+    std::vector<int32_t> chainBones(const ModelAsset& model, const Chain& chain) const;
+    /// First, middle and last bone of a chain of at least three bones.
+    bool limbBones(const ModelAsset& model, const std::string& chainName, LimbBones& out) const;
+    /// Two-bone IK on every chain driven by a goal of weight > 0.
+    void applyGoals(const ModelAsset& model, const std::vector<GoalTarget>& targets, Pose& pose) const;
+};
+
+/// Bones that trade places when a pose is mirrored left for right.
+struct MirrorTable {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> pairs;
+
+    /// Mirrors `in` across the model-space plane X = 0 as motion relative to
+    /// the rest pose; `in` and `out` may be the same pose. `order` is the
+    /// model's hierarchy order.
+    void mirrorPose(const ModelAsset& model, const std::vector<int32_t>& order, const Pose& in, Pose& out) const;
+    /// Bakes the mirrored copy of a clip ("<name>_Mirrored"); false (out
+    /// untouched) for a clip index outside the model or a clip too long to bake.
+    bool mirrorClip(const ModelAsset& model, int32_t clip, float framesPerSecond, ::AnimClip& out) const;
 };
 
 struct ControlRig {

@@ -370,6 +370,16 @@ void ModelAsset::globalMatrices(const Pose& pose, std::vector<glm::mat4>& out) c
 
 // ---- Clip transfer ---------------------------------------------------------------------
 
+int32_t ModelAsset::putClip(AnimClip clip) {
+    int32_t index = findClip(clip.name);
+    if (index >= 0) {
+        clips[size_t(index)] = std::move(clip);
+        return index;
+    }
+    clips.push_back(std::move(clip));
+    return int32_t(clips.size() - 1);
+}
+
 int32_t ModelAsset::addClipsFrom(const ModelAsset& library) {
     std::vector<int32_t> nodeMap(library.nodes.size());
     for (size_t i = 0; i < library.nodes.size(); ++i)

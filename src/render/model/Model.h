@@ -154,6 +154,9 @@ public:
     /// Copies the clips of an animation library onto this model, rebinding
     /// nodes and morph targets by name; returns the number of clips added.
     int32_t addClipsFrom(const ModelAsset& library);
+    /// Replaces the name, duration, speed and channels of the clip with the
+    /// same name, or appends the clip; returns its index.
+    int32_t putClip(AnimClip clip);
 
     /// Releases the GL textures of `textures` through the texture release
     /// order and empties the list, so nothing is deleted twice. A list of
