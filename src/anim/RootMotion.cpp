@@ -211,6 +211,8 @@ RootMotionDelta clipRootMotion(const ModelAsset& model, int32_t clip, const Root
     RootMotionDelta result;
     if (!settings.enabled || clip < 0 || size_t(clip) >= model.clips.size())
         return result;
+    if (!std::isfinite(from) || !std::isfinite(to)) // an infinite rate: nothing to extract
+        return result;
     const int32_t root = findRootMotionNode(model, clip, settings);
     const float length = model.clips[size_t(clip)].duration;
     if (root < 0 || !(length > 0.0f))
