@@ -47,5 +47,8 @@ kelmor_link(audio_engine PkgConfig::SDL2)
 # Rigid bodies, queries, joints, vehicles and ragdolls of the physics world.
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 kelmor_link(physics PkgConfig::BULLET glm::glm)
+# The movement records of the gameplay framework and the network byte codec.
+kelmor_link(gameplay_components glm::glm)
+kelmor_link(net glm::glm)
 find_package(glslang CONFIG REQUIRED) # material graph tests and benchmark parse the GLSL they get
 kelmor_link(anim glm::glm)

@@ -222,6 +222,7 @@ void Physics::clear() {
     w.clearVehicles();
     w.listener->clearPlatforms();
     w.clearRagdolls();
+    w.clearCharacters();
     std::vector<std::uint32_t> ids;
     ids.swap(w.bodies);
     for (std::uint32_t id : ids) {

@@ -301,6 +301,42 @@ public:
     void addRagdollImpulse(int index, int part, const glm::vec3& impulse);
     void removeRagdoll(int index);
 
+    // ---- Characters (capsules moved by sweeps; see Characters.cpp) ----------
+    //
+    // A character is known by its slot index; freed slots are handed out again, most recently freed first.
+    // Every operation on an index that names no live character does nothing and returns the stated default.
+
+    /// Ground states of a character.
+    enum class GroundState : std::uint8_t { OnGround = 0, OnSteepGround = 1, NotSupported = 2, InAir = 3 };
+
+    /// A capsule of the height (at least 2 radius + 0.1) standing on `feet`; never fails. The radius is at least 0.01.
+    int addCharacter(const glm::vec3& feet, float height, float radius, std::uint8_t layer, std::uint8_t mask);
+    void removeCharacter(int index);
+    int characterCount() const;
+    glm::vec3 characterPosition(int index) const; ///< feet; zero by default
+    glm::vec3 characterVelocity(int index) const;
+    void setCharacterVelocity(int index, const glm::vec3& velocity);
+    glm::vec3 characterGroundNormal(int index) const; ///< (0, 1, 0) by default
+    /// The ground body when on ground or on steep ground, else -1.
+    std::int32_t characterGroundBody(int index) const;
+    GroundState characterGroundState(int index) const; ///< in air by default
+    bool characterOnGround(int index) const;
+    /// Anything but in air.
+    bool characterSupported(int index) const;
+    /// Sets the position and zero velocity; contacts and ground state stay until the next update.
+    void teleportCharacter(int index, const glm::vec3& position);
+    /// Sets position and velocity and refreshes the contacts and ground state at once.
+    void setCharacterState(int index, const glm::vec3& position, const glm::vec3& velocity);
+    /// Stored even for an index beyond the slots (the list grows with 1.0 entries); a negative index does nothing.
+    void setCharacterGravityScale(int index, float scale);
+    float characterGravityScale(int index) const; ///< 1.0 beyond the list
+    /// The walking update: ground velocity, jump from the ground, gravity, stairs of 0.35 m and floor sticking.
+    void moveCharacter(int index, const glm::vec3& desiredVelocity, bool jump, float jumpSpeed, float dt);
+    /// The plain update with stairs of 0.5 m; returns the velocity that remained (the argument for a bad index).
+    glm::vec3 moveCharacterWithVelocity(int index, const glm::vec3& velocity, float dt, bool floorSticking);
+    /// The step up the last plain update measured; 0 by default.
+    float characterStepUp(int index) const;
+
     struct Impl;
 
 private:

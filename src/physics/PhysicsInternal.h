@@ -174,6 +174,35 @@ struct VehicleEntry {
     float wheelRadius = 0.0f;
 };
 
+/// What a character touches or nearly touches (within the predictive distance).
+struct CharacterContact {
+    btVector3 point{0, 0, 0}; ///< on the other object
+    btVector3 normal{0, 1, 0}; ///< unit, from the other object toward the character
+    float distance = 0.0f; ///< metres between the shapes; negative when they overlap
+    btVector3 velocity{0, 0, 0}; ///< of the other object at the point
+    std::int64_t body = -1; ///< the body id, -1 for another character or an unknown object
+    int character = -1; ///< the other character's slot, -1 for a body
+    btRigidBody* dynamicBody = nullptr; ///< set when the other object is a dynamic body
+    bool oneWay = false;
+};
+
+/// One character slot: a capsule moved by sweeps, never in Bullet's broad phase (Characters.cpp).
+struct CharacterRecord {
+    std::unique_ptr<btCapsuleShape> shape;
+    btCollisionObject object; ///< the capsule for pair tests and other characters' sweeps
+    float radius = 0.3f;
+    float halfHeight = 0.6f; ///< of the cylinder part
+    std::uint16_t layerValue = 0; ///< mask in bits 0-7, layer in bits 8-10
+    btVector3 position{0, 0, 0}; ///< feet
+    btVector3 velocity{0, 0, 0};
+    int groundState = 3; ///< 0 on ground, 1 on steep ground, 2 not supported, 3 in air
+    btVector3 groundNormal{0, 1, 0};
+    btVector3 groundPoint{0, 0, 0};
+    std::int64_t groundBody = -1;
+    btVector3 groundVelocity{0, 0, 0};
+    std::vector<CharacterContact> contacts; ///< after the last update or refresh
+};
+
 struct RagdollEntry {
     std::vector<std::uint32_t> parts; ///< body record ids; empty once removed
     std::vector<std::unique_ptr<btTypedConstraint>> joints;
@@ -229,6 +258,15 @@ struct Physics::Impl {
     float stepTime = 1.0f / 60.0f;
     btVector3 gravity{0.0f, -9.81f, 0.0f};
 
+    // Characters (Characters.cpp): slots, layers and step-ups always of one length; gravity scales may be shorter.
+    std::vector<std::unique_ptr<PhysicsDetail::CharacterRecord>> characters;
+    std::vector<std::uint16_t> characterLayers;
+    std::vector<float> gravityScales;
+    std::vector<float> stepUps;
+    std::vector<std::int32_t> freeCharacterSlots;
+    std::vector<PhysicsDetail::CharacterContact> contactScratch; ///< reused by character updates
+    std::vector<const btCollisionObject*> candidateScratch;
+
     /// Contact pairs of interest touching after the last collision detection.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> touchingPairs; ///< in reported order
     std::unordered_set<std::uint64_t> touchingSet;
@@ -255,4 +293,5 @@ struct Physics::Impl {
     void clearConstraints();
     void clearVehicles();
     void clearRagdolls();
+    void clearCharacters();
 };
