@@ -120,6 +120,12 @@ TEST_F(AssetTypesTest, SecondRegistrationReplacesOnlyTheCallablesItSets) {
     EXPECT_EQ(simple->icon, "Palette");
     EXPECT_EQ(kindOf("ktx2"), "Texture");
 
+    // Claiming an extension the kind already owns leaves its list as it was.
+    resetTypes();
+    std::vector<std::string> pictures = findType("Texture")->extensions;
+    registerSimpleType("texture", {".JPG"}, 0, "", {}, {});
+    EXPECT_EQ(findType("Texture")->extensions, pictures);
+
     resetTypes();
     EXPECT_EQ(types().size(), 18u);
     EXPECT_EQ(kindOf(".dds"), "(none)");
