@@ -20,6 +20,7 @@
 #include "scene/MeshComponents.h"
 #include "scene/PhysicsComponents.h"
 #include "scene/Scene.h"
+#include "scene/SceneHooks.h"
 #include "scene/ScriptComponent.h"
 #include "scene/WaterComponents.h"
 
@@ -51,6 +52,22 @@ void copySkeletalMesh(entt::registry& registry, entt::entity source, entt::entit
         SkeletalMeshComponent value = *mesh;
         value.animator.reset(); // made afresh the first time the copy is animated
         registry.emplace<SkeletalMeshComponent>(copy, std::move(value));
+    }
+}
+
+/// The landscape without its meshes and textures (the source keeps them); its chunks are laid out afresh, so the
+/// landscape code builds the copy's as for a newly read landscape.
+void copyLandscape(entt::registry& registry, entt::entity source, entt::entity copy, const LandscapeHooks& hooks) {
+    if (const LandscapeComponent* landscape = registry.try_get<LandscapeComponent>(source)) {
+        LandscapeComponent value = *landscape;
+        value.chunkMeshes.clear();
+        value.weightTexture = 0;
+        value.weightTexture2 = 0;
+        value.gpuDirty = true;
+        LandscapeComponent& added = registry.emplace<LandscapeComponent>(copy, std::move(value));
+        if (hooks.resizeChunks) {
+            hooks.resizeChunks(added); // after the construction signal
+        }
     }
 }
 
@@ -154,7 +171,7 @@ entt::entity Scene::copyActor(entt::entity source) {
     copyWhole<CineCameraComponent>(registry, source, copy);
     copyWhole<CameraComponent>(registry, source, copy);
     copyCharacter(registry, source, copy);
-    // Landscapes join here.
+    copyLandscape(registry, source, copy, hook.landscape);
     copyWhole<DirectionalLightComponent>(registry, source, copy);
     copyWhole<SkyAtmosphereComponent>(registry, source, copy);
     copyWhole<HeightFogComponent>(registry, source, copy);

@@ -3,8 +3,8 @@
 ///
 /// The scene sits below the subsystems that keep data of their own in its files or models in its cache (lighting,
 /// world partition, landscapes, decals, the character maker, animation, and later cameras, sequences, AI): it cannot
-/// call them, so it declares here what it calls and they fill it in. Each hook is a plain function object; an empty one means nobody registered, and the scene then
-/// does what a level without that subsystem needs (noted on each hook).
+/// call them, so it declares here what it calls and they fill it in. Each hook is a plain function object; an empty one
+/// means nobody registered, and the scene then does what a level without that subsystem needs (noted on each hook).
 ///
 /// The table is process-wide: the program fills it once at start-up, before any scene reads or writes a file, and
 /// nothing changes it after that, so every thread that owns a scene may read it without a lock.
@@ -44,12 +44,15 @@ struct LandscapeHooks {
     std::function<std::string(const LandscapeComponent&)> encodeWeights;
     std::function<std::string(const LandscapeComponent&)> encodeWeights2; ///< empty when every byte is zero
     /// Makes resolution² heights from the text, then resizes the chunk list.
-    std::function<void(LandscapeComponent&, const std::string& text, float heightMin, float heightMax)>
-        decodeHeights;
+    std::function<void(LandscapeComponent&, const std::string& text, float heightMin, float heightMax)> decodeHeights;
     std::function<void(LandscapeComponent&, const std::string& text)> decodeWeights;
     std::function<void(LandscapeComponent&, const std::string& text)> decodeWeights2;
     std::function<int(const LandscapeComponent&)> layerCount;
     std::function<std::size_t(const LandscapeComponent&)> holeCount;
+    /// Lays a landscape's chunk list out afresh (an actor copy's): empty chunks, all to be built, the change count
+    /// raised. Unset: a copied landscape has no chunk meshes until the landscape code resizes it. Not needed for
+    /// the "landscape" key.
+    std::function<void(LandscapeComponent&)> resizeChunks;
 
     bool complete() const {
         return chunkQuadsFor && encodeHeights && encodeWeights && encodeWeights2 && decodeHeights && decodeWeights &&

@@ -189,6 +189,7 @@ void registerSceneHooks(SceneHooks& hooks) {
     landscape.decodeWeights2 = decodeWeights2;
     landscape.layerCount = [](const LandscapeComponent& c) { return c.layerCount(); };
     landscape.holeCount = [](const LandscapeComponent& c) { return c.holeCount(); };
+    landscape.resizeChunks = [](LandscapeComponent& c) { c.resizeChunks(); };
     hooks.releaseTrees = Trees::releaseAll;
 }
 

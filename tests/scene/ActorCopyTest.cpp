@@ -115,6 +115,16 @@ TEST(ActorCopy, PlayStateStartsAfresh) {
     sequence.time = 2.0f;
     scene.registry.emplace<RigidBodyComponent>(source).bodyId = 6;
     scene.registry.emplace<WanderAIComponent>(source).randomState = 99;
+    LandscapeComponent& land = scene.registry.emplace<LandscapeComponent>(source);
+    land.resolution = 65;
+    land.chunkQuads = 32;
+    Mesh* const notOwnedMesh = reinterpret_cast<Mesh*>(&scene); // never dereferenced
+    land.chunkMeshes = {std::shared_ptr<Mesh>(notOwnedMesh, [](Mesh*) {})};
+    land.chunkDirty = {0};
+    land.weightTexture = 7;
+    land.weightTexture2 = 8;
+    land.gpuDirty = false;
+    land.changeCount = 5;
 
     scene.registry.on_construct<TriggerComponent>().connect<&onTriggerAdded>();
     const entt::entity copy = scene.copyActor(source);
@@ -151,6 +161,19 @@ TEST(ActorCopy, PlayStateStartsAfresh) {
     EXPECT_EQ(scene.registry.get<SequenceComponent>(source).sounds.size(), 1u);
     EXPECT_EQ(scene.registry.get<RigidBodyComponent>(copy).bodyId, 6);
     EXPECT_EQ(scene.registry.get<WanderAIComponent>(copy).randomState, 99u);
+
+    // The landscape's chunks are laid out afresh for the landscape code to build; the source keeps its own.
+    const LandscapeComponent& copiedLand = scene.registry.get<LandscapeComponent>(copy);
+    EXPECT_EQ(copiedLand.chunkMeshes, std::vector<std::shared_ptr<Mesh>>(4));
+    EXPECT_EQ(copiedLand.chunkDirty, std::vector<std::uint8_t>(4, 1));
+    EXPECT_EQ(copiedLand.changeCount, 6);
+    EXPECT_EQ(copiedLand.weightTexture, 0u);
+    EXPECT_EQ(copiedLand.weightTexture2, 0u);
+    EXPECT_TRUE(copiedLand.gpuDirty);
+    const LandscapeComponent& sourceLand = scene.registry.get<LandscapeComponent>(source);
+    EXPECT_EQ(sourceLand.chunkMeshes.at(0).get(), notOwnedMesh);
+    EXPECT_EQ(sourceLand.weightTexture, 7u);
+    EXPECT_EQ(sourceLand.changeCount, 5);
 }
 
 TEST(ActorCopy, HooksRunInTheirOrder) {
