@@ -1,5 +1,6 @@
 #include "EntityReadError.h"
 #include "core/Log.h"
+#include "scene/MeshComponents.h"
 #include "scene/Scene.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +225,29 @@ TEST(EntityJson, LightDefaultsAndSunColour) {
         scene.entityFromJson(json::parse(R"({"directionalLight": {"color": [1, 0.95, 0.87], "timeStyle": 1}})"), true);
     EXPECT_EQ(scene.registry.get<DirectionalLightComponent>(warm).color, glm::vec3(1.0f, 0.95f, 0.87f));
     EXPECT_EQ(scene.registry.get<DirectionalLightComponent>(warm).timeStyle, 1);
+}
+
+TEST(EntityJson, StaticMeshLightingSettings) {
+    Scene scene;
+    const entt::entity actor = scene.createEntity("Rock");
+    StaticMeshComponent& mesh = scene.registry.emplace<StaticMeshComponent>(actor);
+    EXPECT_FALSE(scene.writeEntity(actor).contains("lighting")); // Static, default lightmap size
+    mesh.mobility = MobilityStationary;
+    mesh.lightmapResolution = 256;
+    const json object = scene.writeEntity(actor);
+    EXPECT_EQ(object["lighting"], json::parse(R"({"mobility": "Stationary", "lightmapResolution": 256})"));
+    Scene copy;
+    const entt::entity read = copy.entityFromJson(object, true);
+    EXPECT_EQ(copy.registry.get<StaticMeshComponent>(read).mobility, MobilityStationary);
+    EXPECT_EQ(copy.registry.get<StaticMeshComponent>(read).lightmapResolution, 256);
+
+    // One "lighting" object per actor: the light's mobility, written later, is the one stored and read by both.
+    scene.registry.emplace<PointLightComponent>(actor).mobility = MobilityStatic;
+    const json both = scene.writeEntity(actor);
+    EXPECT_EQ(both["lighting"]["mobility"], "Static");
+    const entt::entity again = copy.entityFromJson(both, true);
+    EXPECT_EQ(copy.registry.get<StaticMeshComponent>(again).mobility, MobilityStatic);
+    EXPECT_EQ(copy.registry.get<PointLightComponent>(again).mobility, MobilityStatic);
 }
 
 TEST(EntityJson, BadLightingSettingsAreLoggedAndSkipped) {

@@ -1,9 +1,9 @@
 // The lighting subsystem's part of entity objects and level files.
 //
-// A light's lighting settings (mobility, contact shadow length, light function and its scale and pan; the sun's
-// mobility and far shadow distance) are stored in the actor's "lighting" object rather than under the light's own
-// key, and only where they differ from their defaults, so most actors carry no "lighting" at all. Reading is
-// forgiving: a setting that cannot be read is logged and skipped, and the actor loads on.
+// A static mesh's mobility and lightmap size, a light's lighting settings (mobility, contact shadow length, light
+// function and its scale and pan; the sun's mobility and far shadow distance) are stored in the actor's "lighting"
+// object rather than under the light's own key, and only where they differ from their defaults, so most actors carry no
+// "lighting" at all. Reading is forgiving: a setting that cannot be read is logged and skipped, and the actor loads on.
 //
 // Built lighting (lightmaps, probes) is not baked or stored yet, so a level opens without any and a save has none
 // to carry along.
@@ -12,6 +12,7 @@
 
 #include "core/Log.h"
 #include "scene/JsonValues.h"
+#include "scene/MeshComponents.h"
 #include "scene/Scene.h"
 
 #include <cctype>
@@ -83,6 +84,14 @@ template <typename Light> void readLocalLight(const json& settings, Light& light
 
 void writeActorSettings(Scene& scene, entt::entity entity, json& object) {
     json settings(json::value_t::object);
+    if (const auto* mesh = scene.registry.try_get<StaticMeshComponent>(entity)) {
+        if (mesh->mobility != MobilityStatic) {
+            settings["mobility"] = mesh->mobility == MobilityStationary ? "Stationary" : "Movable";
+        }
+        if (mesh->lightmapResolution != 0) {
+            settings["lightmapResolution"] = mesh->lightmapResolution;
+        }
+    }
     if (const auto* light = scene.registry.try_get<PointLightComponent>(entity)) {
         writeLocalLight(*light, settings);
     }
@@ -111,6 +120,10 @@ void readActorSettings(Scene& scene, entt::entity entity, const json& object) {
         return;
     }
     try {
+        if (auto* mesh = scene.registry.try_get<StaticMeshComponent>(entity)) {
+            readMobility(*settings, mesh->mobility);
+            Scene::readInt(*settings, "lightmapResolution", mesh->lightmapResolution);
+        }
         if (auto* light = scene.registry.try_get<PointLightComponent>(entity)) {
             readLocalLight(*settings, *light);
         }
