@@ -40,9 +40,14 @@ pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 kelmor_link(audio_decode PkgConfig::SNDFILE PkgConfig::SOXR PkgConfig::VORBISFILE)
-# The playback device of the audio engine.
-pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-kelmor_link(audio_engine PkgConfig::SDL2)
+# The playback device of the audio engine. SDL's pkg-config flags define
+# _REENTRANT, which would switch the shared precompiled header off for every
+# user of the engine: only its include folder and libraries are taken.
+pkg_check_modules(SDL2 REQUIRED sdl2)
+add_library(kelmor_sdl2 INTERFACE)
+target_include_directories(kelmor_sdl2 SYSTEM INTERFACE ${SDL2_INCLUDE_DIRS})
+target_link_libraries(kelmor_sdl2 INTERFACE ${SDL2_LINK_LIBRARIES})
+kelmor_link(audio_engine kelmor_sdl2)
 
 # Rigid bodies, queries, joints, vehicles and ragdolls of the physics world.
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
