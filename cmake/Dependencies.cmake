@@ -57,3 +57,7 @@ kelmor_link(gameplay_components glm::glm)
 kelmor_link(net glm::glm)
 find_package(glslang CONFIG REQUIRED) # material graph tests and benchmark parse the GLSL they get
 kelmor_link(anim glm::glm)
+
+# The cook compiles Lua scripts to bytecode.
+pkg_check_modules(COOK_LUA REQUIRED IMPORTED_TARGET lua5.4)
+kelmor_link(cook_plan PkgConfig::COOK_LUA)

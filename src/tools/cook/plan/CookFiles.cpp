@@ -32,8 +32,7 @@ std::string cookedFolder(const std::string& project, const std::string& platform
     for (char& c : base)
         if (c == '\\')
             c = '/';
-    const std::filesystem::path joined =
-        std::filesystem::path(base) / "Saved" / "Cooked" / std::filesystem::path(name);
+    const std::filesystem::path joined = std::filesystem::path(base) / "Saved" / "Cooked" / std::filesystem::path(name);
     return joined.generic_string();
 }
 
