@@ -18,6 +18,7 @@
 // every alpha is equal.
 
 #include "render/texture/codec/BlockCompression.h"
+#include "render/texture/codec/LittleEndian.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,10 +27,6 @@
 namespace Textures {
 
 namespace {
-
-uint16_t readU16(const uint8_t* bytes) {
-    return uint16_t(bytes[0] | (bytes[1] << 8));
-}
 
 void writeU16(uint8_t* bytes, uint16_t value) {
     bytes[0] = uint8_t(value & 0xFF);

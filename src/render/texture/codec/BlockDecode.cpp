@@ -14,6 +14,7 @@
 // block count before any decoder runs.
 
 #include "render/texture/codec/BlockDecode.h"
+#include "render/texture/codec/LittleEndian.h"
 
 #include <cmath>
 #include <cstring>
@@ -26,14 +27,6 @@ constexpr uint32_t OpaqueBlack = 0xFF000000u;
 
 uint32_t packPixel(int r, int g, int b, int a) {
     return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
-}
-
-uint16_t readU16(const uint8_t* bytes) {
-    return uint16_t(bytes[0] | (bytes[1] << 8));
-}
-
-uint32_t readU32(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
 /// Copies one decoded block into the image, clipped at its edges.

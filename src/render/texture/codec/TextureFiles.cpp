@@ -21,6 +21,7 @@
 #include "render/texture/codec/TextureFiles.h"
 
 #include "render/texture/codec/BlockDecode.h"
+#include "render/texture/codec/LittleEndian.h"
 
 #include <zlib.h>
 
@@ -35,6 +36,9 @@ namespace TextureFile {
 
 namespace {
 
+using Textures::readU32;
+using Textures::readU64;
+
 constexpr uint8_t Ktx2Identifier[12] = {0xAB, 0x4B, 0x54, 0x58, 0x20, 0x32, 0x30, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr size_t MinimumContainerSize = 80; // bytes: the KTX2 header
 constexpr size_t DdsHeaderSize = 128; // bytes: signature and header
@@ -42,14 +46,6 @@ constexpr size_t Dx10HeaderEnd = 148; // bytes: with the DX10 extension
 constexpr size_t Ktx2MinimumSize = 104; // bytes: header and one level entry
 constexpr int32_t MaximumDecodedSide = 16384; // pixels
 constexpr size_t SmallestInflateBuffer = 1024; // bytes
-
-uint32_t readU32(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
-uint64_t readU64(const uint8_t* bytes) {
-    return uint64_t(readU32(bytes)) | uint64_t(readU32(bytes + 4)) << 32;
-}
 
 struct FormatEntry {
     uint32_t code;
