@@ -26,7 +26,7 @@ namespace {
 using Point = PointLightComponent;
 using Spot = SpotLightComponent;
 using Rect = RectLightComponent;
-using Capture = ReflectionCaptureComponent;
+using Reflection = ReflectionCaptureComponent;
 using Sun = DirectionalLightComponent;
 using Sky = SkyAtmosphereComponent;
 using Fog = HeightFogComponent;
@@ -80,8 +80,8 @@ constexpr Field<Sky> kSkyAtmosphere[] = {
     {"windSpeed", &Sky::windSpeed},
 };
 
-constexpr Field<Capture> kReflectionCapture[] = {
-    {"extent", &Capture::extent}, {"blendDistance", &Capture::blendDistance}, {"brightness", &Capture::brightness},
+constexpr Field<Reflection> kReflectionCapture[] = {
+    {"extent", &Reflection::extent}, {"blendDistance", &Reflection::blendDistance}, {"brightness", &Reflection::brightness},
 };
 
 constexpr Field<Fog> kHeightFog[] = {
