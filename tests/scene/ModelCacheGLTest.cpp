@@ -8,6 +8,7 @@
 #include "scene/Scene.h"
 
 #include "GLTestSupport.h"
+#include "LogSupport.h"
 
 #include <glad/gl.h>
 
@@ -30,13 +31,7 @@ protected:
     }
 };
 
-std::size_t logLines(const std::string& start) {
-    std::size_t count = 0;
-    for (const Log::Entry& entry : Log::snapshot()) {
-        count += entry.message.compare(0, start.size(), start) == 0;
-    }
-    return count;
-}
+using TestSupport::countLoggedStarting;
 
 GLuint smallTexture() {
     const std::vector<uint8_t> rgba(4 * 4 * 4, 128);
@@ -79,8 +74,8 @@ TEST_F(ModelCacheGLTest, UnknownShapesAreTheCubeBuiltOnce) {
     EXPECT_EQ(teapot->name, "Cube");
     EXPECT_EQ(Scene::builtinStaticMesh("Teapot", 4), teapot);
     EXPECT_EQ(Scene::builtinStaticMesh("Cube", 0), teapot);
-    EXPECT_EQ(logLines("Built static mesh Cube: 12 triangles, 1 LODs"), 1u);
-    EXPECT_EQ(logLines("Built static mesh "), 1u);
+    EXPECT_EQ(countLoggedStarting("Built static mesh Cube: 12 triangles, 1 LODs"), 1u);
+    EXPECT_EQ(countLoggedStarting("Built static mesh "), 1u);
 }
 
 TEST_F(ModelCacheGLTest, ReleaseDeletesEachModelTextureOnce) {

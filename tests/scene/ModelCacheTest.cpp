@@ -8,6 +8,7 @@
 #include "render/model/Model.h"
 #include "scene/Scene.h"
 
+#include "LogSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,13 +33,7 @@ const char* const TriangleGltf = R"({"asset":{"version":"2.0"},
   "meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],
   "nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}],"scene":0})";
 
-std::size_t logLines(const std::string& start) {
-    std::size_t count = 0;
-    for (const Log::Entry& entry : Log::snapshot()) {
-        count += entry.message.compare(0, start.size(), start) == 0;
-    }
-    return count;
-}
+using TestSupport::countLoggedStarting;
 
 /// A game folder with its "assets" folder as the asset root; the caches start and end empty.
 class ModelCacheTest : public ::testing::Test {
@@ -108,20 +103,20 @@ TEST_F(ModelCacheTest, FailuresAreRememberedUntilTheCachesAreReleased) {
     const std::string broken = write(game_.path() / "broken.gltf", "{ not json");
     EXPECT_EQ(Scene::loadModel(broken), nullptr);
     EXPECT_EQ(Scene::loadModel(broken), nullptr);
-    EXPECT_EQ(logLines("Failed to parse " + broken), 1u);
+    EXPECT_EQ(countLoggedStarting("Failed to parse " + broken), 1u);
     Scene::releaseCaches();
     EXPECT_EQ(Scene::loadModel(broken), nullptr);
-    EXPECT_EQ(logLines("Failed to parse " + broken), 2u);
+    EXPECT_EQ(countLoggedStarting("Failed to parse " + broken), 2u);
 }
 
 TEST_F(ModelCacheTest, FilesOutsideTheGameFolderAreRefused) {
     TestSupport::TempDir elsewhere;
     const std::string outside = write(elsewhere.path() / "thing.gltf", TriangleGltf);
     EXPECT_EQ(Scene::loadModel(outside), nullptr);
-    EXPECT_EQ(logLines("Model " + outside + " not loaded: "), 1u);
+    EXPECT_EQ(countLoggedStarting("Model " + outside + " not loaded: "), 1u);
     const std::string climbing = (root_ / "../.." / elsewhere.path().filename() / "thing.gltf").string();
     EXPECT_EQ(Scene::loadModel(climbing), nullptr);
-    EXPECT_EQ(logLines("Failed to parse"), 0u); // never opened
+    EXPECT_EQ(countLoggedStarting("Failed to parse"), 0u); // never opened
     // Inside the game folder, beside the assets, is fine.
     EXPECT_NE(Scene::loadModel(write(game_.path() / "Levels/prop.gltf", TriangleGltf)), nullptr);
 }
@@ -153,10 +148,10 @@ TEST_F(ModelCacheTest, MakersTakeTheirExtensionInAnyCase) {
 TEST_F(ModelCacheTest, CharacterFilesGoToTheCharacterMaker) {
     const std::string hero = write(game_.path() / "Hero.KCHAR", "{}");
     EXPECT_EQ(Scene::loadModel(hero), nullptr);
-    EXPECT_EQ(logLines("Character " + hero + " could not be built: "), 1u);
-    EXPECT_EQ(logLines("Failed to parse"), 0u);
+    EXPECT_EQ(countLoggedStarting("Character " + hero + " could not be built: "), 1u);
+    EXPECT_EQ(countLoggedStarting("Failed to parse"), 0u);
     EXPECT_EQ(Scene::loadModel(hero), nullptr);
-    EXPECT_EQ(logLines("Character "), 1u);
+    EXPECT_EQ(countLoggedStarting("Character "), 1u);
 }
 
 TEST_F(ModelCacheTest, CachedModelsReplaceOlderOnes) {
@@ -176,8 +171,8 @@ TEST_F(ModelCacheTest, BuiltinMeshKeysCountOnlyTheRocksVariation) {
     EXPECT_EQ(rock, Scene::builtinStaticMesh("Rock", 1));
     EXPECT_EQ(Scene::builtinStaticMesh("Rock", -7), rock); // the low three bits of -7 are 1
     EXPECT_NE(Scene::builtinStaticMesh("Rock", 2), rock);
-    EXPECT_EQ(logLines("Built static mesh Rock#1: 20480 triangles, "), 1u);
-    EXPECT_EQ(logLines("Built static mesh Rock#2: "), 1u);
+    EXPECT_EQ(countLoggedStarting("Built static mesh Rock#1: 20480 triangles, "), 1u);
+    EXPECT_EQ(countLoggedStarting("Built static mesh Rock#2: "), 1u);
     EXPECT_GT(rock->lods.size(), 1u);
     EXPECT_EQ(Scene::builtinStaticMesh("Cylinder", 3)->name, "Cylinder");
     EXPECT_EQ(Scene::builtinStaticMesh("cylinder", 3)->name, "Cube");
@@ -209,7 +204,7 @@ TEST_F(ModelCacheTest, ImportKeepsTheFirstRowOfAName) {
     EXPECT_TRUE(Scene::importModel(write(game_.path() / "Fox.gltf", "{ not json")));
     EXPECT_TRUE(Scene::importModel(write(game_.path() / "Cube.gltf", TriangleGltf)));
     EXPECT_EQ(Scene::sampleMeshes().size(), rows);
-    EXPECT_EQ(logLines("Failed to parse"), 0u); // the Fox file was never opened
+    EXPECT_EQ(countLoggedStarting("Failed to parse"), 0u); // the Fox file was never opened
     EXPECT_EQ(Scene::loadModel("Cube"), nullptr); // a shape row never leads to a file
 }
 
@@ -217,14 +212,14 @@ TEST_F(ModelCacheTest, ImportOfWhatIsNotThereOrCannotLoad) {
     const std::size_t rows = Scene::sampleMeshes().size();
     const std::string missing = (game_.path() / "nothing.glb").string();
     EXPECT_FALSE(Scene::importModel(missing));
-    EXPECT_EQ(logLines("Import failed, file not found: " + missing), 1u);
+    EXPECT_EQ(countLoggedStarting("Import failed, file not found: " + missing), 1u);
     EXPECT_EQ(Scene::sampleMeshes().size(), rows);
 
     const std::string broken = write(root_ / "Broken.gltf", "{");
     EXPECT_FALSE(Scene::importModel(broken));
     EXPECT_EQ(Scene::sampleMeshes().size(), rows + 1); // the row stays, the failure is remembered
     EXPECT_TRUE(Scene::importModel(broken));
-    EXPECT_EQ(logLines("Failed to parse"), 1u);
+    EXPECT_EQ(countLoggedStarting("Failed to parse"), 1u);
 }
 
 TEST_F(ModelCacheTest, ImportReachesFilesAboveTheAssetRoot) {

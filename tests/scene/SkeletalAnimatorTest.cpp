@@ -2,6 +2,7 @@
 // changed list, and the morph weights follow the model's morph targets. Models are published in the model cache
 // by hand, so no file or GL context is needed; the animator hooks are filled as the program fills them.
 
+#include "LogSupport.h"
 #include "anim/Animator.h"
 #include "core/Log.h"
 #include "render/model/Model.h"
@@ -39,13 +40,7 @@ std::shared_ptr<ModelAsset> modelWith(const std::vector<std::string>& clips,
     return model;
 }
 
-std::size_t logLines(const std::string& start) {
-    std::size_t count = 0;
-    for (const Log::Entry& entry : Log::snapshot()) {
-        count += entry.message.compare(0, start.size(), start) == 0;
-    }
-    return count;
-}
+using TestSupport::countLoggedStarting;
 
 class SkeletalAnimatorTest : public ::testing::Test {
 protected:
@@ -131,7 +126,7 @@ TEST_F(SkeletalAnimatorTest, LibrariesMergeOncePerChangedList) {
     EXPECT_EQ(mesh.appliedClipLibraries, "LibA|Missing.glb|Hero|LibB|");
     mesh.clipLibraries = {"LibA", "Missing.glb", "Hero", "LibB"};
     Scene::ensureAnimator(mesh);
-    EXPECT_EQ(logLines("Hero: "), 0u);
+    EXPECT_EQ(countLoggedStarting("Hero: "), 0u);
 
     // A second component of the model merges again, but the model already has every clip.
     SkeletalMeshComponent other;
@@ -140,7 +135,7 @@ TEST_F(SkeletalAnimatorTest, LibrariesMergeOncePerChangedList) {
     Scene::ensureAnimator(other);
     EXPECT_EQ(other.appliedClipLibraries, "LibB|");
     EXPECT_EQ(hero->clips.size(), 4u);
-    EXPECT_EQ(logLines("Hero: "), 0u);
+    EXPECT_EQ(countLoggedStarting("Hero: "), 0u);
 }
 
 TEST_F(SkeletalAnimatorTest, MorphWeightsFollowTheModel) {

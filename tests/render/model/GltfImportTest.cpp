@@ -1,5 +1,7 @@
 #include "render/model/GltfImport.h"
 
+#include "LogSupport.h"
+#include "ModelTestSupport.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "gltf/GltfFixture.h"
@@ -15,20 +17,7 @@ namespace {
 
 using GltfFixture::Builder;
 
-void expectVec(const glm::vec3& got, const glm::vec3& want, float tolerance = 1e-5f) {
-    EXPECT_NEAR(got.x, want.x, tolerance);
-    EXPECT_NEAR(got.y, want.y, tolerance);
-    EXPECT_NEAR(got.z, want.z, tolerance);
-}
-
-// The messages logged since the last clear that contain `text`.
-int countLogged(const std::string& text) {
-    int count = 0;
-    for (const Log::Entry& entry : Log::snapshot())
-        if (entry.message.find(text) != std::string::npos)
-            ++count;
-    return count;
-}
+using TestSupport::countLogged;
 
 class GltfImportTest : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 #include "render/model/Model.h"
 
+#include "ModelTestSupport.h"
 #include "TestSupport.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -8,12 +9,6 @@
 #include <cmath>
 
 namespace {
-
-void expectVec(const glm::vec3& got, const glm::vec3& want, float tolerance = 1e-5f) {
-    EXPECT_NEAR(got.x, want.x, tolerance);
-    EXPECT_NEAR(got.y, want.y, tolerance);
-    EXPECT_NEAR(got.z, want.z, tolerance);
-}
 
 ModelNode node(const char* name, int parent, glm::vec3 translation = glm::vec3(0.0f)) {
     ModelNode n;
