@@ -5,6 +5,8 @@
 /// from; every record owns its strings and lists by value and is shared
 /// read-only once loaded.
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
@@ -161,33 +163,53 @@ struct ControlRig {
     std::vector<Track> tracks;
 };
 
+/// The ragdoll of a skinned model: a body per chosen bone, joints hanging
+/// child bodies from parent bodies, and body pairs that never touch.
+/// Distances are world units at actor scale 1, angles degrees.
 struct PhysicsAsset {
-    /// 0 capsule, 1 box, 2 sphere.
+    enum Shape : int32_t { Capsule = 0, Box = 1, Sphere = 2 };
     struct Body {
         std::string bone;
-        int32_t shape = 0;
-        glm::vec3 center{0.0f};
+        int32_t shape = Capsule;
+        glm::vec3 center{0.0f}; ///< in the bone's frame
         glm::vec3 rotation{0.0f}; ///< Euler degrees
-        float radius = 0.05f;
-        float length = 0.2f;
-        glm::vec3 extents{0.1f};
-        float mass = 2.0f; ///< kilograms
+        float radius = 0.05f; ///< capsule and sphere
+        float length = 0.2f; ///< capsule: the straight part along local +Y
+        glm::vec3 extents{0.1f}; ///< box: full edge lengths
+        float mass = 2.0f; ///< kilograms, > 0
         float linearDamping = 0.15f;
         float angularDamping = 0.8f;
     };
-    struct Constraint {
-        std::string parent, child;
-        float swing1 = 0.0f, swing2 = 0.0f; ///< degrees
-        float twistMin = 0.0f, twistMax = 0.0f; ///< degrees
-        glm::vec3 twistAxis{1.0f, 0.0f, 0.0f};
-        bool collide = false;
+    /// The file's "constraints" entries.
+    struct Joint {
+        std::string parent, child; ///< bones carrying bodies
+        float swing1 = 45.0f, swing2 = 45.0f; ///< half cone angles, degrees
+        float twistMin = -20.0f, twistMax = 20.0f; ///< degrees
+        glm::vec3 twistAxis{0.0f, 1.0f, 0.0f}; ///< in the child body's frame
+        bool collide = false; ///< the joined bodies keep colliding
+    };
+    /// An unordered pair of bones whose bodies never collide.
+    struct NoCollidePair {
+        std::string first, second;
     };
     std::string name;
-    std::string model;
+    std::string model; ///< informative only
     std::vector<Body> bodies;
-    std::vector<Constraint> constraints;
-    std::vector<std::pair<std::string, std::string>> noCollide;
-    bool selfCollision = false;
+    std::vector<Joint> constraints;
+    std::vector<NoCollidePair> noCollide;
+    bool selfCollision = true;
+
+    nlohmann::json toJson() const;
+    /// Resets, reads and validates (without a model); false with the reason.
+    /// Never throws for a value of the wrong JSON type.
+    bool fromJson(const nlohmann::json& value, std::string* error = nullptr);
+    bool save(const std::string& path, std::string* error = nullptr) const;
+    bool load(const std::string& path, std::string* error = nullptr);
+    /// The first inconsistency, one sentence; the bone check only with a model.
+    bool validate(const ModelAsset* model, std::string* error = nullptr) const;
+    /// Whether the bodies on bones a and b may touch: on their joint when one
+    /// joins them, else as a no-collide pair.
+    void setCollision(const std::string& a, const std::string& b, bool collide);
 };
 
 /// The ragdoll description a physics asset is built into. `BodyDesc` is the
