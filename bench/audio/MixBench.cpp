@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -50,9 +51,12 @@ const Sounds& sounds() {
     return result;
 }
 
-void startEngine() {
+void startEngine(bool reverbSend = true) {
     const Sounds& s = sounds();
-    Audio::state().mixer.settings = AudioMix::defaults();
+    AudioMix settings = AudioMix::defaults();
+    if (!reverbSend)
+        std::erase_if(settings.submixes, [](const AudioMixSubmix& submix) { return submix.name == "Reverb"; });
+    Audio::state().mixer.settings = settings;
     Audio::init("", 1);
     std::lock_guard lock(Audio::state().mutex);
     for (int i = 0; i < realVoices + virtualVoices; ++i) {
@@ -78,7 +82,7 @@ void startEngine() {
 }
 
 void engineRender(benchmark::State& state) {
-    startEngine();
+    startEngine(state.range(0) != 0);
     std::vector<float> out(2 * callFrames);
     for (auto _ : state) {
         for (int done = 0; done < secondFrames; done += callFrames) {
@@ -128,7 +132,8 @@ void bareLoop(benchmark::State& state) {
     }
 }
 
-BENCHMARK(engineRender)->Unit(benchmark::kMillisecond);
+// Argument 1: the default mix; 0: the same without its "Reverb" submix, whose reverb the sends keep running.
+BENCHMARK(engineRender)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(bareLoop)->Unit(benchmark::kMillisecond);
 
 } // namespace
