@@ -103,7 +103,9 @@ bool Registry::configure() {
             plugins.push_back({plugin->name, plugin->folder, plugin->source == Plugins::Source::Engine});
 
     const std::string& project = Projects::projectDir();
-    setRoots(contentRoots(project, Projects::engineAssetsDir(), plugins));
+    // Without an engine folder there is no engine content (not an "assets" folder of the working folder).
+    std::string engineAssets = Projects::engineDir().empty() ? std::string() : Projects::engineAssetsDir();
+    setRoots(contentRoots(project, engineAssets, plugins));
 
     std::string newCachePath = genericText(project + "/Saved/AssetRegistry.json");
     if (newCachePath != cachePath) {

@@ -291,6 +291,15 @@ TEST(AssetRegistryRoots, SetRootsAndConfigure) {
     EXPECT_TRUE(registry.history.empty());
     EXPECT_EQ(registry.roots[0].ownerFolder, "");
 
+    // Without an engine folder, an "assets" folder of the working folder is no engine content.
+    std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::create_directories(base + "/Q/assets");
+    std::filesystem::current_path(base + "/Q");
+    ASSERT_TRUE(Projects::setEngineDir(""));
+    EXPECT_TRUE(registry.configure());
+    std::filesystem::current_path(working);
+    EXPECT_EQ(registry.roots.size(), 1u);
+
     Projects::close();
     EXPECT_FALSE(registry.configure());
     EXPECT_TRUE(registry.roots.empty());
