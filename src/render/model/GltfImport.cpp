@@ -26,7 +26,7 @@
 #include "render/mesh/Mesh.h"
 #include "render/model/GltfLoad.h"
 #include "tools/cook/CookedContent.h"
-#include "tools/cook/CookedModel.h"
+#include "render/model/CookedModel.h"
 #include "tools/pak/Pak.h"
 #include "tools/project/Projects.h"
 
