@@ -17,9 +17,6 @@ using namespace PhysicsDetail;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kDegrees = 0.017453292f;
-
 /// Keeps two body points at a fixed distance; soft when it has a frequency.
 class DistanceJoint : public btTypedConstraint {
 public:

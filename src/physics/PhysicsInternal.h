@@ -37,6 +37,9 @@ static_assert(((kGenerationMask << kGenerationShift) | kSlotMask) == 0x7FFFFFFFu
 constexpr int kMaxBodies = 16384;
 constexpr int kMaxRagdollParts = 1024; ///< bounds the n x n collision table of a ragdoll
 
+constexpr float kPi = 3.14159265358979f;
+constexpr float kDegrees = 0.017453292f; ///< radians per degree
+
 constexpr float kMaxLinearVelocity = 500.0f;
 constexpr float kMaxAngularVelocity = 0.25f * 3.14159265358979f * 60.0f;
 

@@ -18,7 +18,6 @@ using namespace PhysicsDetail;
 
 namespace {
 
-constexpr float kDegrees = 0.017453292f;
 constexpr float kMaxAngle = 3.1241393f; // 179 degrees
 
 /// The shortest rotation that turns +Y into the unit vector u.

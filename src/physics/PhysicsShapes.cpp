@@ -21,8 +21,6 @@ using namespace PhysicsDetail;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 struct MassProperties {
     float volume = 0.0f;
     btVector3 centroid{0, 0, 0};

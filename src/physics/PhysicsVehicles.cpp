@@ -30,7 +30,6 @@ using namespace PhysicsDetail;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kMaxTilt = 1.0471976f; // 60 degrees
 constexpr float kGearRatios[5] = {2.66f, 1.78f, 1.3f, 1.0f, 0.74f};
 constexpr float kReverseRatio = -2.9f;
