@@ -4,13 +4,7 @@
 
 using namespace PhysicsScene;
 
-namespace {
-
-float angleBetween(const glm::vec3& a, const glm::vec3& b) {
-    return glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(a), glm::normalize(b)), -1.0f, 1.0f)));
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(PhysicsQueries, RaysHitWhereTheSurfaceIs) {
     Physics world;

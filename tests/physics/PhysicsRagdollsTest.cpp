@@ -48,10 +48,6 @@ std::vector<RagdollPartDesc> figure(float height) {
     return parts;
 }
 
-float angleBetween(const glm::vec3& a, const glm::vec3& b) {
-    return glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(a), glm::normalize(b)), -1.0f, 1.0f)));
-}
-
 } // namespace
 
 TEST(PhysicsRagdolls, ElevenPartsSettleWithinTheirLimitsOnTheGround) {

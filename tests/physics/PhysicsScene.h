@@ -7,12 +7,19 @@
 
 #include <glm/glm.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace PhysicsScene {
 
 constexpr float kStep = 1.0f / 60.0f;
 inline const glm::quat kIdentity{1.0f, 0.0f, 0.0f, 0.0f};
+
+/// The angle between two directions, degrees.
+inline float angleBetween(const glm::vec3& a, const glm::vec3& b) {
+    return glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(a), glm::normalize(b)), -1.0f, 1.0f)));
+}
 
 inline BodyDesc dynamicDesc(float mass = 0.0f) {
     BodyDesc desc;

@@ -5,6 +5,8 @@
 #include "render/material/graph/MaterialCompiler.h"
 #include "render/material/graph/GraphFile.h"
 
+#include "GraphText.h"
+
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -51,13 +53,6 @@ struct TestEnvironment {
         return env;
     }
 };
-
-Graph graphOf(const std::string& text) {
-    Graph graph;
-    std::string error;
-    EXPECT_TRUE(fromJson(graph, json::parse(text), &error)) << error << "\n" << text;
-    return graph;
-}
 
 std::vector<std::string> errorsOf(const CompiledMaterial& result) {
     std::vector<std::string> errors;

@@ -5,6 +5,8 @@
 #include "render/material/graph/MaterialGraph.h"
 #include "render/material/graph/NodeCatalogue.h"
 
+#include "GraphText.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -15,14 +17,6 @@ using namespace MaterialGraph;
 using json = nlohmann::json;
 
 namespace {
-
-/// A graph read from JSON text (the test fails when it does not read).
-Graph graphOf(const std::string& text) {
-    Graph graph;
-    std::string error;
-    EXPECT_TRUE(fromJson(graph, json::parse(text), &error)) << error;
-    return graph;
-}
 
 std::vector<std::array<int32_t, 2>> linkIds(const Graph& graph) {
     std::vector<std::array<int32_t, 2>> ids;
