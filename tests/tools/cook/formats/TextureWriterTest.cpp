@@ -197,21 +197,24 @@ TEST(CookedTextureWriter, BC7BlocksDecodeToTheirPixels) {
         EXPECT_LE(std::abs(int((decoded[i] >> 8) & 0xff) - 31), 1);
         EXPECT_LE(std::abs(int(decoded[i] & 0xff) - 7), 1);
     }
-    // A translucent two-colour block keeps both colours and their alphas; pixel 0's index is below 8 (anchor).
-    for (int i = 0; i < 16; ++i) {
-        const bool second = (i / 2) % 2 == 1;
-        pixels[i * 4] = second ? 250 : 10;
-        pixels[i * 4 + 1] = second ? 240 : 20;
-        pixels[i * 4 + 2] = second ? 5 : 100;
-        pixels[i * 4 + 3] = second ? 40 : 230;
-    }
-    Cook::encodeBC7Block(pixels, block);
-    EXPECT_EQ((block[8] >> 4) & 1, 0); // top bit of pixel 0's index
-    Textures::decodeBC7Block(block, decoded);
-    for (int i = 0; i < 16; ++i) {
-        const uint8_t expected[4] = {pixels[i * 4 + 2], pixels[i * 4 + 1], pixels[i * 4], pixels[i * 4 + 3]};
-        for (int c = 0; c < 4; ++c)
-            EXPECT_LE(std::abs(int((decoded[i] >> (8 * c)) & 0xff) - int(expected[c])), 3) << i << " " << c;
+    // A translucent two-colour block keeps both colours and their alphas, whichever colour pixel 0 has: the anchor
+    // pixel's index is stored without its top bit, so the encoder must order the endpoints for it.
+    for (bool swapped : {false, true}) {
+        for (int i = 0; i < 16; ++i) {
+            const bool second = ((i / 2) % 2 == 1) != swapped;
+            pixels[i * 4] = second ? 250 : 10;
+            pixels[i * 4 + 1] = second ? 240 : 20;
+            pixels[i * 4 + 2] = second ? 5 : 100;
+            pixels[i * 4 + 3] = second ? 40 : 230;
+        }
+        Cook::encodeBC7Block(pixels, block);
+        Textures::decodeBC7Block(block, decoded);
+        for (int i = 0; i < 16; ++i) {
+            const uint8_t expected[4] = {pixels[i * 4 + 2], pixels[i * 4 + 1], pixels[i * 4], pixels[i * 4 + 3]};
+            for (int c = 0; c < 4; ++c)
+                EXPECT_LE(std::abs(int((decoded[i] >> (8 * c)) & 0xff) - int(expected[c])), 3)
+                    << swapped << " " << i << " " << c;
+        }
     }
 }
 
