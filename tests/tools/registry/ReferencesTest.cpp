@@ -13,7 +13,8 @@ using RegistryTest::put;
 
 namespace {
 
-Asset asset(const std::string& path, const std::string& typeName = "Texture", RootKind kind = RootKind::Project) {
+Asset referenceAsset(const std::string& path, const std::string& typeName = "Texture",
+                     RootKind kind = RootKind::Project) {
     Asset record;
     record.path = path;
     record.fileName = path.substr(path.rfind('/') + 1);
@@ -68,14 +69,14 @@ TEST(AssetReferences, ResolutionOrder) {
     for (size_t first = 0; first < candidates.size(); ++first) {
         Registry registry;
         for (size_t i = first; i < candidates.size(); ++i)
-            registry.assets.push_back(asset(candidates[i]));
+            registry.assets.push_back(referenceAsset(candidates[i]));
         registry.rebuildLinks();
         EXPECT_EQ(resolved(registry, "Textures\\rock.png", "Content/Maps/a.klevel"), candidates[first]);
     }
 
     Registry registry;
-    registry.assets = {asset("Content/Models/tex/bark.png"), asset("Content/tex/bark.png"),
-                       asset("Content/Textures/wall.png")};
+    registry.assets = {referenceAsset("Content/Models/tex/bark.png"), referenceAsset("Content/tex/bark.png"),
+                       referenceAsset("Content/Textures/wall.png")};
     registry.rebuildLinks();
     registry.setName("WALL.png", "Content/Textures/wall.png");
     struct Case {
@@ -96,8 +97,9 @@ TEST(AssetReferences, ResolutionOrder) {
 
 TEST(AssetReferences, KindPrefixedNamesAndBuiltIns) {
     Registry registry;
-    registry.assets = {asset("Content/Audio/BOOM.WAV", "Sound"), asset("Content/Audio/bang.wav", "Sound"),
-                       asset("Content/Z/cube.png"), asset("assets/sounds/boom.wav", "Sound", RootKind::Engine)};
+    registry.assets = {referenceAsset("Content/Audio/BOOM.WAV", "Sound"),
+                       referenceAsset("Content/Audio/bang.wav", "Sound"), referenceAsset("Content/Z/cube.png"),
+                       referenceAsset("assets/sounds/boom.wav", "Sound", RootKind::Engine)};
     Asset cube;
     cube.path = "Engine/BuiltIn/Cube";
     cube.folder = "Engine/BuiltIn";
@@ -150,19 +152,19 @@ TEST(AssetReferences, LinksUsesMissingAndUsers) {
     engine.kind = RootKind::Engine;
     registry.setRoots({RegistryTest::projectRoot(base + "/P/Content"), engine});
 
-    Asset level = asset("Content/Maps/a.klevel", "Level");
+    Asset level = referenceAsset("Content/Maps/a.klevel", "Level");
     level.diskPath = base + "/P/Content/Maps/a.klevel";
     level.references = {"Content/Textures/rock.png", "Content/Maps/a.klevel", "@sound:Nothing",
                         "Loose/readme.png",          "../outside.png",        base + "/outside.png",
                         "Levels/x.klevel",           "Content/Maps/b.klevel"};
-    Asset model = asset("Content/Models/tree.gltf", "Static Mesh");
+    Asset model = referenceAsset("Content/Models/tree.gltf", "Static Mesh");
     model.diskPath = base + "/P/Content/Models/tree.gltf";
     model.references = {"bark.bin", "missing.bin", "../../../outside.png", "../../Loose/readme.png"};
-    Asset engineLevel = asset("assets/e.klevel", "Level", RootKind::Engine);
+    Asset engineLevel = referenceAsset("assets/e.klevel", "Level", RootKind::Engine);
     engineLevel.diskPath = base + "/E/assets/e.klevel";
     engineLevel.references = {"Content/Maps/x.klevel", "Levels/a.klevel", "Other/x.klevel",
                               "Content/Textures/rock.png"};
-    Asset rock = asset("Content/Textures/rock.png");
+    Asset rock = referenceAsset("Content/Textures/rock.png");
     rock.references = {"Content/Maps/a.klevel"};
     registry.assets = {level, model, rock, engineLevel};
     registry.rebuildLinks();

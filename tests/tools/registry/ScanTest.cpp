@@ -19,7 +19,7 @@ const char* kStaticGltf = R"({"asset":{"version":"2.0"},"meshes":[{"primitives":
 const char* kSkinnedGltf = R"({"asset":{"version":"2.0"},"meshes":[{"primitives":[]}],"skins":[{"joints":[0]}]})";
 const char* kAnimationGltf = R"({"asset":{"version":"2.0"},"animations":[{"channels":[]}]})";
 
-std::string glb(const std::string& json) {
+std::string paddedGlb(const std::string& json) {
     std::string padded = json;
     while (padded.size() % 4)
         padded += ' ';
@@ -105,7 +105,7 @@ TEST_F(ScanTest, EveryKindScansToItsTypeName) {
         else if (name.find("run") != std::string::npos)
             bytes = kAnimationGltf;
         if (name.size() > 4 && name.substr(name.size() - 4) == ".glb")
-            bytes = glb(bytes);
+            bytes = paddedGlb(bytes);
         put(content(name), bytes);
     }
     put(content("notes.xyz"), "x");
@@ -284,14 +284,14 @@ TEST_F(ScanTest, CacheFileFormat) {
 }
 
 TEST_F(ScanTest, CachedGltfKindAndMalformedCachedDetails) {
-    put(content("hero.glb"), glb(kSkinnedGltf));
+    put(content("hero.glb"), paddedGlb(kSkinnedGltf));
     put(content("a.lua"), "a\nb\n");
     Registry registry;
     useProject(registry);
     // An entry without a kind leaves the kind of the extension; a malformed detail ends what is read after it.
     put(registry.cachePath, "{\"version\":2,\"files\":{\"" + content("hero.glb") +
-                                "\":{\"s\":" + std::to_string(glb(kSkinnedGltf).size()) + ",\"m\":-4701974400000},\"" +
-                                content("a.lua") +
+                                "\":{\"s\":" + std::to_string(paddedGlb(kSkinnedGltf).size()) +
+                                ",\"m\":-4701974400000},\"" + content("a.lua") +
                                 "\":{\"s\":4,\"m\":-4701974400000,\"t\":\"Script\",\"i\":[[\"Lines\",\"2\"],[\"x\"],"
                                 "[\"After\",\"1\"]],\"r\":[\"z.png\"]}}}");
     registry.rescan(true);
@@ -305,7 +305,7 @@ TEST_F(ScanTest, CachedGltfKindAndMalformedCachedDetails) {
 TEST_F(ScanTest, LargeFilesWaitForTheBackgroundJob) {
     std::string big = "{\"entities\":[" + std::string(3 * 1024 * 1024, ' ') + "]}";
     put(content("big.klevel"), big);
-    put(content("big.glb"), glb(std::string(kStaticGltf) + std::string(3 * 1024 * 1024, ' ')));
+    put(content("big.glb"), paddedGlb(std::string(kStaticGltf) + std::string(3 * 1024 * 1024, ' ')));
     put(content("small.klevel"), "{\"entities\":[]}");
     Registry registry;
     useProject(registry);

@@ -14,8 +14,8 @@ using namespace AssetRegistry;
 
 namespace {
 
-Asset asset(const std::string& path, const std::string& typeName, uint64_t size = 100,
-            std::vector<std::string> uses = {}) {
+Asset searchAsset(const std::string& path, const std::string& typeName, uint64_t size = 100,
+                  std::vector<std::string> uses = {}) {
     Asset record;
     record.path = path;
     record.folder = parentFolder(path);
@@ -46,17 +46,18 @@ class SearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         registry.assets = {
-            asset("Content/Big Crate.glb", "Static Mesh", 3 * 1048576, {"Content/Props/wood.png"}),
-            asset("Content/Maps/arena.klevel", "Level", 2048, {"Content/Props/Crate.kprefab"}),
-            asset("Content/Meshes/hero.glb", "Skeletal Mesh", 1572864),
-            asset("Content/Meshes/meshy.png", "Texture", 10240),
-            asset("Content/Props/Crate.kprefab", "Prefab", 500, {"Content/Props/wood.png", "Content/Props2/x.wav"}),
-            asset("Content/Props/wood.png", "Texture", 1048577),
-            asset("Content/Props2/x.wav", "Sound", 1048576),
-            asset("Content/Sounds/boom.ogg", "Sound", 10239),
-            asset("Content/UI/main.kui", "Widget", 10),
-            asset("Plugins/Trees/Content/oak.glb", "Static Mesh", 10),
-            asset("assets/anim/run.glb", "Animation", 10),
+            searchAsset("Content/Big Crate.glb", "Static Mesh", 3 * 1048576, {"Content/Props/wood.png"}),
+            searchAsset("Content/Maps/arena.klevel", "Level", 2048, {"Content/Props/Crate.kprefab"}),
+            searchAsset("Content/Meshes/hero.glb", "Skeletal Mesh", 1572864),
+            searchAsset("Content/Meshes/meshy.png", "Texture", 10240),
+            searchAsset("Content/Props/Crate.kprefab", "Prefab", 500,
+                        {"Content/Props/wood.png", "Content/Props2/x.wav"}),
+            searchAsset("Content/Props/wood.png", "Texture", 1048577),
+            searchAsset("Content/Props2/x.wav", "Sound", 1048576),
+            searchAsset("Content/Sounds/boom.ogg", "Sound", 10239),
+            searchAsset("Content/UI/main.kui", "Widget", 10),
+            searchAsset("Plugins/Trees/Content/oak.glb", "Static Mesh", 10),
+            searchAsset("assets/anim/run.glb", "Animation", 10),
         };
         registry.assets[9].folder = "Plugins/Trees";
         registry.assets[9].pluginName = "Trees";
@@ -214,7 +215,8 @@ TEST_F(SearchTest, SearchExamples) {
 
 TEST_F(SearchTest, UserWalksEndOnCycles) {
     Registry cycle;
-    cycle.assets = {asset("A", "Data", 1, {"X"}), asset("B", "Data", 1, {"A"}), asset("X", "Data", 1, {"B", "Gone"})};
+    cycle.assets = {searchAsset("A", "Data", 1, {"X"}), searchAsset("B", "Data", 1, {"A"}),
+                    searchAsset("X", "Data", 1, {"B", "Gone"})};
     link(cycle);
     const Asset& x = cycle.assets[2];
     EXPECT_EQ(cycle.referencers(x, false), (Names{"A"}));
@@ -225,11 +227,11 @@ TEST_F(SearchTest, UserWalksEndOnCycles) {
 }
 
 TEST_F(SearchTest, FolderSummary) {
-    Asset builtIn = asset("Content/Props/Cube", "Static Mesh", 7);
+    Asset builtIn = searchAsset("Content/Props/Cube", "Static Mesh", 7);
     builtIn.builtIn = true;
     registry.assets.push_back(builtIn);
-    registry.assets.push_back(asset("Content/Props/Rocks/r.png", "Texture", 1048577));
-    registry.assets.push_back(asset("Content/Props/m.kmaterial", "Material", 5, {"Content/Props2/x.wav"}));
+    registry.assets.push_back(searchAsset("Content/Props/Rocks/r.png", "Texture", 1048577));
+    registry.assets.push_back(searchAsset("Content/Props/m.kmaterial", "Material", 5, {"Content/Props2/x.wav"}));
     std::sort(registry.assets.begin(), registry.assets.end(),
               [](const Asset& a, const Asset& b) { return a.path < b.path; });
     link(registry);
