@@ -82,17 +82,18 @@ TEST_F(OfflineMixReference, OfflineMixEqualsTheReference) {
     SoundCueAsset cue = Audio::newSoundCue("ToneA");
     const int32_t output = cue.outputNodeId();
     const int32_t toneA = cue.findNode(output)->inputs[0];
-    SoundCueNode* toneB = cue.addNode("WavePlayer", 0, 0);
-    toneB->texts["Wave"] = "ToneB";
-    SoundCueNode* random = cue.addNode("Random", 0, 0);
-    random->inputs = {toneA, toneB->id};
-    random->inputValues.clear();
-    random->numbers["Without Replacement"] = 0;
-    SoundCueNode* delay = cue.addNode("Delay", 0, 0);
-    delay->inputs = {random->id};
-    delay->numbers["Delay Min"] = 0.1f;
-    delay->numbers["Delay Max"] = 0.5f;
-    cue.findNode(output)->inputs = {delay->id};
+    // Nodes are found again by id after every addition: adding may move them.
+    const int32_t toneB = cue.addNode("WavePlayer", 0, 0)->id;
+    cue.findNode(toneB)->texts["Wave"] = "ToneB";
+    const int32_t random = cue.addNode("Random", 0, 0)->id;
+    cue.findNode(random)->inputs = {toneA, toneB};
+    cue.findNode(random)->inputValues.clear();
+    cue.findNode(random)->numbers["Without Replacement"] = 0;
+    const int32_t delay = cue.addNode("Delay", 0, 0)->id;
+    cue.findNode(delay)->inputs = {random};
+    cue.findNode(delay)->numbers["Delay Min"] = 0.1f;
+    cue.findNode(delay)->numbers["Delay Max"] = 0.5f;
+    cue.findNode(output)->inputs = {delay};
     ASSERT_TRUE(Audio::writeJsonFile((folder / "Blip.kcue").string(), Audio::writeSoundCue(cue)));
 
     AudioMix settings = AudioMix::defaults();
