@@ -302,6 +302,10 @@ FirstHit CharacterMover::firstHit(const btVector3& feet, const btVector3& displa
             continue;
         }
         const btTransform at(btQuaternion::getIdentity(), shapeCentre(*other, other->position));
+        const float reach = c_.radius + other->radius + c_.halfHeight + other->halfHeight + length;
+        if ((at.getOrigin() - from.getOrigin()).length2() > reach * reach) {
+            continue;
+        }
         other->object.setWorldTransform(at);
         btCollisionWorld::objectQuerySingle(c_.shape.get(), from, to, &other->object, other->shape.get(), at, sweep,
                                             0.0f);

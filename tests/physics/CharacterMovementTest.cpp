@@ -5,7 +5,10 @@
 
 #include "net/NetCodec.h"
 #include "physics/CharacterMovement.h"
+#include "scene/Components.h"
 #include "scene/PhysicsComponents.h"
+#include "scene/Scene.h"
+#include "scene/WaterComponents.h"
 
 #include <cmath>
 #include <cstring>
@@ -338,4 +341,35 @@ TEST(CharacterMovement, SameMovesStepAlikeAndCorrectionsReplay) {
     const CM::Snapshot replayed = CM::captureState(client, b.character, &b.movement);
     EXPECT_EQ(replayed.position, serverStates[599].position);
     EXPECT_EQ(replayed.mode, serverStates[599].mode);
+}
+
+TEST(CharacterMovement, EnvironmentFromTheScene) {
+    Scene scene;
+    const entt::entity pool = scene.createEntity("Pool");
+    TransformComponent& water = scene.registry.get<TransformComponent>(pool);
+    water.position = glm::vec3(10, 2, 0);
+    water.rotation = glm::vec3(0, 90, 0);
+    water.scale = glm::vec3(2, 1, -0.5f);
+    scene.registry.emplace<WaterComponent>(pool).size = 10.0f; // 20 x 5 m, turned a quarter
+    const entt::entity ladder = scene.createEntity("Ladder");
+    TransformComponent& at = scene.registry.get<TransformComponent>(ladder);
+    at.position = glm::vec3(0, 3, 0);
+    at.rotation = glm::vec3(0, 90, 0);
+    NavLinkComponent& link = scene.registry.emplace<NavLinkComponent>(ladder);
+    link.kind = NavLinkComponent::Ladder;
+    link.end = glm::vec3(0, -3, 1);
+    scene.registry.emplace<NavLinkComponent>(scene.createEntity("Jump")); // not a ladder
+
+    const CM::Environment environment = CM::buildEnvironment(scene);
+    ASSERT_EQ(environment.water.size(), 1u);
+    EXPECT_EQ(environment.water[0].halfX, 10.0f);
+    EXPECT_EQ(environment.water[0].halfZ, 2.5f);
+    ASSERT_EQ(environment.ladders.size(), 1u);
+    EXPECT_NEAR(glm::length(environment.ladders[0].bottom - glm::vec3(1, 0, 0)), 0.0f, 1e-5f) << "the lower end";
+    EXPECT_EQ(environment.ladders[0].top, glm::vec3(0, 3, 0));
+    // (x, z, surface): the area is 20 m long along world z after its quarter turn.
+    const float cases[][3] = {{10, 9, 2}, {12, 0, 2}, {13, 0, -1e9f}, {10, 11, -1e9f}};
+    for (const auto& k : cases) {
+        EXPECT_EQ(CM::waterHeightAt(environment, k[0], k[1]), k[2]) << k[0] << " " << k[1];
+    }
 }
