@@ -29,6 +29,7 @@ foreach(layer textures material model lighting)
     kelmor_link(${layer} glad glm::glm)
 endforeach()
 kelmor_link(app PkgConfig::GLFW glad)
+kelmor_link(renderer glad glm::glm)
 
 # Crash reports name the program's own functions: every program that links
 # the crash reporter exports its symbols to the dynamic symbol table.

@@ -85,20 +85,22 @@ void pointSamplersAtDefaultUnits(GLuint program) {
 void Shader::forgetLocations(const std::string& newName) {
     name = newName;
     locations.clear();
-    for (RecentLocation& slot : recent) {
+    for (CacheEntry& slot : cache) {
         slot.key = nullptr;
-        slot.text.clear();
+        slot.name.clear();
         slot.location = -1;
     }
-    uvRowsSet = false;
-    pattern = 0;
-    dynamic = 255;
+    uvTransformSet = false;
+    // A relinked program starts with uPattern 0, so the remembered value is
+    // reset too: the next draw that wants another pattern must send it.
+    lastPattern = 0;
+    lastDynamic = 255;
 }
 
-void Shader::install(unsigned program) {
-    const unsigned old = id;
-    id = program;
-    if (old != 0 && old != program && glIsProgram(old)) {
+void Shader::install(unsigned built) {
+    const unsigned old = program;
+    program = built;
+    if (old != 0 && old != built && glIsProgram(old)) {
         glDeleteProgram(old);
     }
 }
@@ -112,7 +114,7 @@ bool Shader::load(const std::string& vertexSource, const std::string& fragmentSo
     }
     install(program);
     if (!std::getenv("KELMOR_NO_UNIT_DEFAULTS")) {
-        pointSamplersAtDefaultUnits(id);
+        pointSamplersAtDefaultUnits(program);
     }
     return true;
 }
@@ -130,10 +132,10 @@ bool Shader::loadCompute(const std::string& source, const std::string& newName) 
 
 int Shader::uniform(const char* uniformName) {
     const uint64_t address = reinterpret_cast<uintptr_t>(uniformName);
-    RecentLocation& slot = recent[((address >> 3) ^ (address >> 11)) & 255];
+    CacheEntry& slot = cache[((address >> 3) ^ (address >> 11)) & 255];
     const size_t length = std::strlen(uniformName);
-    if (slot.key == uniformName && slot.text.size() == length &&
-        std::memcmp(slot.text.data(), uniformName, length) == 0) {
+    if (slot.key == uniformName && slot.name.size() == length &&
+        std::memcmp(slot.name.data(), uniformName, length) == 0) {
         return slot.location;
     }
     std::string text(uniformName, length);
@@ -142,11 +144,11 @@ int Shader::uniform(const char* uniformName) {
     if (found != locations.end()) {
         location = found->second;
     } else {
-        location = glGetUniformLocation(id, uniformName);
+        location = glGetUniformLocation(program, uniformName);
         locations.emplace(text, location);
     }
     slot.key = uniformName;
-    slot.text = std::move(text);
+    slot.name = std::move(text);
     slot.location = location;
     return location;
 }

@@ -17,19 +17,19 @@
 class Shader {
 public:
     /// One slot of the front cache.
-    struct RecentLocation {
+    struct CacheEntry {
         const char* key = nullptr; ///< address of the name text last looked up here
-        std::string text; ///< a copy of that name
+        std::string name; ///< a copy of that name
         int location = -1;
     };
 
-    unsigned id = 0; ///< the installed program; 0 = none
+    unsigned program = 0; ///< the installed program; 0 = none
     std::string name; ///< display name for log lines and crash reports
-    bool uvRowsSet = false; ///< renderer state: uUVRow0/uUVRow1 hold a non-identity transform
-    uint8_t pattern = 0; ///< renderer state: last "uPattern" sent
-    uint8_t dynamic = 255; ///< renderer state: last "uDynamic" sent; 255 = not sent yet
-    std::unordered_map<std::string, int> locations; ///< every name asked since the last (re)load
-    std::array<RecentLocation, 256> recent; ///< front cache, by name address
+    bool uvTransformSet = false; ///< renderer state: uUVRow0/uUVRow1 hold a non-identity transform
+    uint8_t lastPattern = 0; ///< renderer state: last "uPattern" sent; 0 again after a (re)load
+    uint8_t lastDynamic = 255; ///< renderer state: last "uDynamic" sent; 255 = not sent since the last load
+    std::unordered_map<std::string, int> locations{1}; ///< every name asked since the last (re)load
+    std::array<CacheEntry, 256> cache; ///< front cache, by name address
 
     /// Builds and installs a graphics program; points sampler uniforms at the
     /// units of their types unless KELMOR_NO_UNIT_DEFAULTS is set. False when
@@ -46,5 +46,5 @@ public:
 
 private:
     void forgetLocations(const std::string& newName);
-    void install(unsigned program);
+    void install(unsigned built);
 };

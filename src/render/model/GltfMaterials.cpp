@@ -280,7 +280,7 @@ Material convertMaterial(LoadState& state, const cgltf_material& source) {
                             Log::print(0, "LogAsset", "%s: material '%s' is marked BLEND, its alpha is %s",
                                        model.name.c_str(), name.c_str(), AlphaClassText[c]);
                             material.translucent = c == 3;
-                            material.alphaTested = c == 1 || c == 2;
+                            material.masked = c == 1 || c == 2;
                             if (c == 1) {
                                 material.alphaCutoff = 0.5f;
                                 alphaTested = true;
@@ -291,7 +291,7 @@ Material convertMaterial(LoadState& state, const cgltf_material& source) {
                             }
                         } else {
                             material.translucent = false;
-                            material.alphaTested = true;
+                            material.masked = true;
                             material.alphaCutoff = source.alpha_cutoff;
                             alphaTested = true;
                             cutoff = source.alpha_cutoff;
@@ -302,7 +302,7 @@ Material convertMaterial(LoadState& state, const cgltf_material& source) {
                         Picture::free(pixels);
                     }
                 }
-                material.baseColorTexture = id;
+                material.albedoMap = id;
                 if (id == 0)
                     warnUnreadMap(model, colour->texture, "colour", name);
                 state.samplerMap.apply(state, id, colour->texture);
@@ -313,12 +313,12 @@ Material convertMaterial(LoadState& state, const cgltf_material& source) {
         if (colour->texture && colour->has_transform) {
             const cgltf_texture_transform& t = colour->transform;
             const float c = std::cos(t.rotation), s = std::sin(t.rotation);
-            material.uvTransform[0][0] = c * t.scale[0];
-            material.uvTransform[0][1] = s * t.scale[1];
-            material.uvTransform[0][2] = t.offset[0];
-            material.uvTransform[1][0] = -s * t.scale[0];
-            material.uvTransform[1][1] = c * t.scale[1];
-            material.uvTransform[1][2] = t.offset[1];
+            material.uvRow0.x = c * t.scale[0];
+            material.uvRow0.y = s * t.scale[1];
+            material.uvRow0.z = t.offset[0];
+            material.uvRow1.x = -s * t.scale[0];
+            material.uvRow1.y = c * t.scale[1];
+            material.uvRow1.z = t.offset[1];
             const cgltf_texture_view& normal = source.normal_texture;
             const bool normalAgrees = !normal.texture || (normal.has_transform && sameTransform(normal, *colour));
             bool differs = !normalAgrees;
@@ -335,14 +335,14 @@ Material convertMaterial(LoadState& state, const cgltf_material& source) {
         // Metallic-roughness map.
         if (metallicRoughness && metallicRoughness->texture && metallicRoughness->texture->image) {
             uint32_t id = state.textureCache.linearTexture(state, metallicRoughness->texture->image);
-            material.metallicRoughnessTexture = id;
+            material.ormMap = id;
             if (CapturedTexture* record = capturedRecord(state, id))
                 record->linearData = 1;
             if (id == 0)
                 warnUnreadMap(model, metallicRoughness->texture, "metallic-roughness", name);
             state.samplerMap.apply(state, id, metallicRoughness->texture);
             const cgltf_texture_view& occlusion = source.occlusion_texture;
-            material.occlusionInMetallicRoughness = imageOf(occlusion) &&
+            material.ormOcclusion = imageOf(occlusion) &&
                                                     imageOf(occlusion) == imageOf(*metallicRoughness) &&
                                                     occlusion.texcoord == metallicRoughness->texcoord;
         }
@@ -352,7 +352,7 @@ Material convertMaterial(LoadState& state, const cgltf_material& source) {
     const cgltf_texture_view& normal = source.normal_texture;
     if (normal.texture && normal.texture->image) {
         uint32_t id = state.textureCache.linearTexture(state, normal.texture->image);
-        material.normalTexture = id;
+        material.normalMap = id;
         material.normalScale = normal.scale;
         if (CapturedTexture* record = capturedRecord(state, id))
             record->normalMap = 1;
@@ -363,24 +363,24 @@ Material convertMaterial(LoadState& state, const cgltf_material& source) {
 
     // Occlusion map, unless it is packed in the metallic-roughness texture.
     const cgltf_texture_view& occlusion = source.occlusion_texture;
-    if (occlusion.texture && occlusion.texture->image && !material.occlusionInMetallicRoughness) {
+    if (occlusion.texture && occlusion.texture->image && !material.ormOcclusion) {
         uint32_t id = state.textureCache.linearTexture(state, occlusion.texture->image);
-        material.occlusionTexture = id;
+        material.aoMap = id;
         if (CapturedTexture* record = capturedRecord(state, id))
             record->linearData = 1;
         state.samplerMap.apply(state, id, occlusion.texture);
-        material.occlusionUsesUv2 = occlusion.texcoord == 1;
+        material.aoMapUV1 = occlusion.texcoord == 1;
     }
 
     // Emissive map.
     const cgltf_texture_view& emissive = source.emissive_texture;
     if (emissive.texture && emissive.texture->image) {
         uint32_t id = state.textureCache.colourTexture(state, emissive.texture->image);
-        material.emissiveTexture = id;
+        material.emissiveMap = id;
         if (id == 0)
             warnUnreadMap(model, emissive.texture, "emissive", name);
         state.samplerMap.apply(state, id, emissive.texture);
-        material.emissiveUsesUv2 = emissive.texcoord == 1;
+        material.emissiveMapUV1 = emissive.texcoord == 1;
     }
 
     if (base && (colour->texcoord > 0 || (metallicRoughness && metallicRoughness->texcoord > 0) || normal.texcoord > 0))

@@ -235,7 +235,7 @@ std::shared_ptr<Mesh> readPrimitive(LoadState& state, const cgltf_mesh& source, 
         imported.morphNames.push_back(imported.name + "." + std::to_string(imported.morphNames.size()));
     mesh->morphNames = imported.morphNames;
 
-    if (mesh->uv2.empty() && mat && (mat->occlusionUsesUv2 || mat->emissiveUsesUv2)) {
+    if (mesh->uv2.empty() && mat && (mat->aoMapUV1 || mat->emissiveMapUV1)) {
         Log::print(1, "LogAsset",
                    "%s: mesh '%s' has no second UV set for its occlusion / emissive map; the first one is used",
                    model.name.c_str(), imported.name.c_str());

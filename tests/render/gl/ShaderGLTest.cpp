@@ -32,31 +32,31 @@ int unitOf(unsigned program, const char* name) {
 
 TEST_F(GLTest, ShaderLoadsAndPointsSamplersAtTheirUnits) {
     Shader shader;
-    EXPECT_EQ(shader.dynamic, 255);
+    EXPECT_EQ(shader.lastDynamic, 255);
     ASSERT_TRUE(shader.load(kVertex, kFragment, "Samplers"));
     EXPECT_EQ(shader.name, "Samplers");
     for (const char* name : {"uAlbedo[0]", "uAlbedo[3]"}) {
-        EXPECT_EQ(unitOf(shader.id, name), 40) << name;
+        EXPECT_EQ(unitOf(shader.program, name), 40) << name;
     }
-    EXPECT_EQ(unitOf(shader.id, "uLayers"), 41);
-    EXPECT_EQ(unitOf(shader.id, "uSky"), 42);
-    EXPECT_EQ(unitOf(shader.id, "uIds"), 48);
-    EXPECT_EQ(unitOf(shader.id, "uVolume"), 0); // integer 3D samplers keep unit 0
+    EXPECT_EQ(unitOf(shader.program, "uLayers"), 41);
+    EXPECT_EQ(unitOf(shader.program, "uSky"), 42);
+    EXPECT_EQ(unitOf(shader.program, "uIds"), 48);
+    EXPECT_EQ(unitOf(shader.program, "uVolume"), 0); // integer 3D samplers keep unit 0
 
     setenv("KELMOR_NO_UNIT_DEFAULTS", "", 1);
     Shader plain;
     ASSERT_TRUE(plain.load(kVertex, kFragment, "Plain"));
     unsetenv("KELMOR_NO_UNIT_DEFAULTS");
-    EXPECT_EQ(unitOf(plain.id, "uLayers"), 0);
-    glDeleteProgram(shader.id);
-    glDeleteProgram(plain.id);
+    EXPECT_EQ(unitOf(plain.program, "uLayers"), 0);
+    glDeleteProgram(shader.program);
+    glDeleteProgram(plain.program);
 }
 
 TEST_F(GLTest, UniformLocationsAreCachedPerLink) {
     Shader shader;
     ASSERT_TRUE(shader.load(kVertex, kFragment, "Cache"));
     const int tint = shader.uniform("uTint");
-    EXPECT_EQ(tint, glGetUniformLocation(shader.id, "uTint"));
+    EXPECT_EQ(tint, glGetUniformLocation(shader.program, "uTint"));
     EXPECT_EQ(shader.uniform("uMissing"), -1);
     EXPECT_EQ(shader.locations.size(), 2u);
 
@@ -72,26 +72,26 @@ TEST_F(GLTest, UniformLocationsAreCachedPerLink) {
     EXPECT_EQ(shader.uniform(buffer), tint);
 
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    glUseProgram(shader.id);
+    glUseProgram(shader.program);
     shader.setMat4("uNotThere", identity); // a missing uniform is ignored
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     // A failed reload keeps the program but forgets every location.
-    const unsigned before = shader.id;
-    shader.dynamic = 1;
+    const unsigned before = shader.program;
+    shader.lastDynamic = 1;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(shader.load(kVertex, "void main() { broken }", "Broken"));
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(shader.id, before);
+    EXPECT_EQ(shader.program, before);
     EXPECT_EQ(shader.name, "Broken");
     EXPECT_TRUE(shader.locations.empty());
-    EXPECT_EQ(shader.dynamic, 255);
+    EXPECT_EQ(shader.lastDynamic, 255);
     EXPECT_EQ(shader.uniform("uTint"), tint);
 
     // A successful reload deletes the old program.
     ASSERT_TRUE(shader.load(kVertex, kFragment, "Again"));
     EXPECT_FALSE(glIsProgram(before));
-    glDeleteProgram(shader.id);
+    glDeleteProgram(shader.program);
 }
 
 } // namespace

@@ -89,12 +89,12 @@ TEST_F(GltfMaterialsTest, TexturesAreMadeOncePerImageAndUse) {
     ASSERT_EQ(model->materials.size(), 2u);
     const Material& paint = model->materials[0];
     // Colour and emissive share the sRGB texture; the normal map is linear.
-    EXPECT_EQ(paint.baseColorTexture, 1u);
-    EXPECT_EQ(paint.emissiveTexture, 1u);
-    EXPECT_EQ(paint.metallicRoughnessTexture, 2u);
-    EXPECT_TRUE(paint.occlusionInMetallicRoughness);
-    EXPECT_EQ(paint.occlusionTexture, 0u);
-    EXPECT_EQ(paint.normalTexture, 3u);
+    EXPECT_EQ(paint.albedoMap, 1u);
+    EXPECT_EQ(paint.emissiveMap, 1u);
+    EXPECT_EQ(paint.ormMap, 2u);
+    EXPECT_TRUE(paint.ormOcclusion);
+    EXPECT_EQ(paint.aoMap, 0u);
+    EXPECT_EQ(paint.normalMap, 3u);
     EXPECT_EQ(paint.normalScale, 0.5f);
     ASSERT_EQ(capture.size(), 4u); // red sRGB, grey linear, red linear, grey sRGB
     EXPECT_EQ(capture[0].colour, 1);
@@ -108,10 +108,10 @@ TEST_F(GltfMaterialsTest, TexturesAreMadeOncePerImageAndUse) {
     EXPECT_EQ(capture[0].pixels[0], 255);
 
     const Material& brokenMaterial = model->materials[1];
-    EXPECT_EQ(brokenMaterial.baseColorTexture, 0u);
+    EXPECT_EQ(brokenMaterial.albedoMap, 0u);
     EXPECT_EQ(countLogged("Materials: the colour map of material 'Broken' could not be read (image/png)"), 1);
-    EXPECT_EQ(brokenMaterial.emissiveTexture, 4u);
-    EXPECT_TRUE(brokenMaterial.emissiveUsesUv2);
+    EXPECT_EQ(brokenMaterial.emissiveMap, 4u);
+    EXPECT_TRUE(brokenMaterial.emissiveMapUV1);
     EXPECT_EQ(model->textures, (std::vector<uint32_t>{1, 2, 3, 0, 4}));
 }
 
@@ -182,7 +182,7 @@ TEST_F(GltfMaterialsTest, FactorsTransformsAndOlderMaterials) {
     EXPECT_NEAR(m[0].uvTransform[1][0], -2.0f, 1e-6f);
     EXPECT_NEAR(m[0].uvTransform[1][1], 0.0f, 1e-6f);
     EXPECT_EQ(countLogged("material 'Turned' places its normal or roughness map differently"), 1);
-    EXPECT_NE(m[0].normalTexture, 0u); // the picture named only by the WebP extension
+    EXPECT_NE(m[0].normalMap, 0u); // the picture named only by the WebP extension
     EXPECT_EQ(m[0].metallic, 0.25f);
     EXPECT_EQ(m[0].emissive, glm::vec3(1, 0.5f, 0));
     EXPECT_EQ(m[0].emissiveStrength, 4.0f);

@@ -1,0 +1,358 @@
+#pragma once
+/// The OpenGL scene renderer: one object that owns every GL program of the
+/// scene passes, the render targets, the per-frame draw lists and caches, the
+/// statistics of the last frame and the render settings in force.
+///
+/// Construction sets defaults only and makes no GL call; `init` builds the
+/// program table and the fixed GPU objects on the current context; `resize`
+/// and `render` draw frames; `releaseGpu` deletes every GL object (after which
+/// `init` may run again). The destructor frees CPU memory only. The object is
+/// large: it lives inside its owner or on the heap, never on the stack.
+///
+/// Main thread only, with the renderer's OpenGL context current; no locks.
+/// Pointers in the draw lists are valid until the next gather.
+
+#include "render/gl/Framebuffer.h"
+#include "render/gl/Profiler.h"
+#include "render/gl/Shader.h"
+#include "render/material/Material.h"
+#include "render/renderer/Camera.h"
+#include "render/renderer/GraphicsSettings.h"
+#include "render/renderer/ViewOptions.h"
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class Mesh;
+class Scene;
+struct RendererLightingState;
+
+/// One entry of the mesh draw list that every mesh pass walks.
+struct DrawItem {
+    Mesh* mesh = nullptr;
+    int32_t lod = 0;
+    glm::mat4 model{1.0f}; ///< world matrix
+    const Material* material = nullptr;
+    int32_t skinPalette = -1; ///< index into `Renderer::skinPalettes`; -1 not skinned
+    const std::vector<float>* morphWeights = nullptr; ///< null without morph targets
+    const void* landscape = nullptr; ///< the landscape component of a chunk; null otherwise
+    glm::vec3 landscapeOrigin{0.0f};
+    const void* pattern = nullptr; ///< the component's colour pattern when it has one
+    uint32_t entity = 0;
+    bool castShadows = true;
+    bool inView = true; ///< the bounding sphere touches the frustum (and it is not the viewer's)
+    glm::vec3 centre{0.0f}; ///< world bounding sphere
+    float radius = 0.0f;
+    glm::mat4 previousModel{1.0f}; ///< read only when `moved`
+    int32_t previousSkinPalette = -1;
+    bool moved = false;
+    int32_t lightmapSlot = -1;
+    bool lightmapped = false;
+    bool occluded = false;
+    bool drawnByClusters = false;
+};
+
+class Renderer {
+public:
+    /// A draw that another subsystem adds to the mesh draw list each gather.
+    struct ExternalDraw {
+        std::shared_ptr<Mesh> mesh;
+        const Material* material = nullptr;
+        glm::mat4 world{1.0f};
+        glm::mat4 previousWorld{1.0f};
+        std::vector<glm::mat4> skinPalette; ///< empty when not skinned
+        uint32_t entity = 0;
+        glm::vec3 centre{0.0f};
+        float radius = 0.0f;
+        bool castShadows = true;
+    };
+    /// Appends its draws for the scene; told whether the view is a game view.
+    using ExternalDrawProvider = std::function<void(Scene&, bool gameView, std::vector<ExternalDraw>&)>;
+
+    /// A water body of the frame.
+    struct WaterBody {
+        glm::vec3 position{0.0f};
+        float size = 0.0f;
+        glm::vec3 shallowColor{0.0f};
+        glm::vec3 deepColor{0.0f};
+        float waveHeight = 0.0f;
+        float waveLength = 0.0f;
+        float waveSpeed = 0.0f;
+        float clarity = 0.0f;
+        float foam = 0.0f;
+        bool round = false;
+        bool infinite = false;
+        float scaleX = 1.0f; ///< |scale x|
+        float scaleZ = 1.0f; ///< |scale z|
+        float yaw = 0.0f; ///< degrees
+        float flow[2] = {0.0f, 0.0f};
+    };
+
+    /// A reflection capture of the frame.
+    struct ReflectionCapture {
+        uint32_t entity = 0;
+        glm::vec3 position{0.0f};
+        glm::vec3 halfExtents{0.0f};
+        float blendDistance = 0.0f;
+        float brightness = 1.0f;
+    };
+
+    /// A mist wall of the frame.
+    struct MistWall {
+        glm::vec3 position{0.0f};
+        float radius = 0.0f;
+        float bottom = 0.0f;
+        float top = 0.0f;
+        float opacity = 0.0f;
+        float scale = 1.0f;
+        float strength = 1.0f;
+        glm::vec3 colors[3] = {};
+    };
+
+    /// A decal of the frame.
+    struct Decal {
+        glm::mat4 inverseWorld{1.0f};
+        int layer = 0;
+        float opacity = 1.0f;
+        float normalStrength = 1.0f;
+        float distance = 0.0f; ///< metres to the camera
+    };
+
+    /// What the motion vectors need of one entity from the frame before.
+    struct MotionRecord {
+        uint64_t frame = 0;
+        uint32_t version = 0;
+        std::vector<glm::mat4> matrices; ///< drawn parts in order
+        std::vector<std::vector<glm::mat4>> palettes;
+    };
+
+    /// Counts of the last frame.
+    struct FrameStats {
+        int drawCalls = 0;
+        int64_t triangles[2] = {0, 0};
+        int instances[2] = {0, 0};
+        int moved = 0; ///< gathered items whose transform or skin changed
+        int culled = 0; ///< gathered items outside the view
+        int capsuleCharacters = 0;
+        int capsules = 0;
+        int renderWidth = 0;
+        int renderHeight = 0;
+    };
+
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // --- set-up ----------------------------------------------------------------------------------------------
+
+    /// Builds the 47 programs and the neighbours' programs, then the GPU
+    /// objects whose size does not depend on the picture. False (and no GPU
+    /// object, no "Renderer ready" line) when any program that counts failed;
+    /// every program is still tried. May run again after `releaseGpu`.
+    bool init();
+    /// Replaces the settings: reduced first on OpenGL ES, then the environment overrides.
+    void applySettings(const GraphicsSettings& newSettings);
+    /// Deletes every GL object the renderer made; twice is harmless. Context current.
+    void releaseGpu();
+
+    // --- picture size ----------------------------------------------------------------------------------------
+
+    /// Raises each side to at least 16; on a change, remakes the targets.
+    void resize(int width, int height);
+    /// Decides the three sizes and the upscaler, and (re)makes the size-dependent targets.
+    void ensureTargets();
+
+    /// The sizes and upscaler state for an output size and settings.
+    struct PictureSizes {
+        int upscaler = 0; ///< 0 none, 1 KSR, 2 FSR 1
+        float scale = 1.0f;
+        int renderWidth = 0;
+        int renderHeight = 0;
+        int postWidth = 0;
+        int postHeight = 0;
+    };
+    static PictureSizes pictureSizes(const GraphicsSettings& settings, int outputWidth, int outputHeight);
+    /// The upscaler's display name for a state: "no upscaler", "Kelmor Super Resolution", "FSR 1".
+    static const char* upscalerName(int state);
+    /// Jitter phases for a render and post size: 8, or more (up to 32) when upscaling.
+    static int jitterPhaseCount(int renderWidth, int renderHeight, int postWidth, int postHeight);
+
+    // --- frame -----------------------------------------------------------------------------------------------
+
+    /// Draws one frame of the scene into the presented picture.
+    void render(Scene& scene, const Camera& camera, const ViewOptions& options);
+    /// True when the id is in this frame's hidden list.
+    bool isHidden(uint32_t entity) const;
+    /// Fills the per-frame lists from the scene; draws nothing.
+    void gatherAndDraw(Scene& scene, const Camera& camera, const ViewOptions& options);
+    /// LOD index for a mesh instance; `lodByte` keeps the hysteresis state (negative: none).
+    int chooseLod(const Mesh& mesh, const glm::vec3& centre, float radius, uint8_t& lodByte) const;
+    /// Adds an external draw provider; it runs in every gather.
+    void addExternalDrawProvider(ExternalDrawProvider provider);
+
+    /// Number of program stages that are still placeholders of unwritten passes.
+    static int placeholderStageCount();
+    /// The program table's names in build order.
+    static std::vector<std::string> programNames();
+
+    // --- programs (in member order) --------------------------------------------------------------------------
+
+    Shader clusterProgram; ///< built by the cluster-mesh renderer
+    Shader prepassVelocity;
+    Shader grassPrepassVelocity;
+    Shader occlusionReduce; ///< built by the occlusion set-up
+    Shader sceneCaptureTonemap; ///< built by the post-processing set-up
+    Shader gpuParticleSim;
+    Shader gpuParticles;
+    Shader landscapeLayerArray;
+    Shader fsrEasu; ///< built by the post-processing set-up
+    Shader fsrRcas;
+    Shader lit, prepass, shadowDepth, objectId, selectionMask, skyAtmosphere, editorGrid, ssao, ssaoBlur, composite,
+        envCapture, envPrefilter, envIrradiance, taa, luminance, eyeAdaptation, exposureHistogram, lightShafts,
+        bloomPrefilter, bloomDown, bloomUp, tonemap;
+    Shader giProbeCapture, giProbeSky;
+    Shader fluidProgram; ///< built by the physics effects
+    Shader volumetricClouds;
+    Shader screenSpaceGI, screenSpaceGITemporal;
+    Shader motionBlur, autoFocus, dofPrepare, dofBokeh, dofComposite;
+    Shader volumetricFog, grassPrepass, grassLit, water, particles, mistWall;
+    Shader fxaa, sequencerFade, envBlend;
+    Shader localLightShadow;
+
+    // --- size-dependent render targets -----------------------------------------------------------------------
+
+    Framebuffer prepassTarget, lightingTarget, giTraceTarget, sceneDepthCopy, rawAoTarget, aoTarget, compositeTarget,
+        sceneColorCopy, volumetricFogTarget, selectionMaskTarget, pictureTarget, fxaaTarget, lightShaftTarget,
+        pickTarget;
+    std::array<Framebuffer, 2> giHistory, cloudTargets, taaHistory, postTargets, dofTargets, fsrTargets;
+    std::vector<Framebuffer> bloomChain;
+    uint32_t previousVelocity = 0; ///< texture, render size
+
+    // --- fixed GPU objects -----------------------------------------------------------------------------------
+
+    struct EnvironmentSet {
+        uint32_t cube = 0;
+        uint32_t prefiltered = 0;
+        uint32_t irradiance = 0;
+    };
+    uint32_t emptyVao = 0;
+    uint32_t shadowArray = 0, shadowFbo = 0, shadowCompareSampler = 0, shadowRawSampler = 0;
+    uint32_t localShadowArray = 0, localShadowFbo = 0;
+    EnvironmentSet environment;
+    std::array<EnvironmentSet, 2> environmentBlend;
+    uint32_t environmentFbo = 0;
+    bool environmentReady = false;
+    Framebuffer luminanceTarget, histogramTarget;
+    std::array<Framebuffer, 2> adaptedLuminance, focusTargets;
+    uint32_t captureCube = 0, captureArray = 0, captureDepth = 0, captureFbo = 0;
+    uint32_t cloudNoise = 0;
+    std::shared_ptr<Mesh> grassClump, waterGrid, gridPlane;
+    uint32_t mistWallVao = 0, mistWallVbo = 0;
+    int mistWallVertexCount = 0;
+    uint32_t particleVao = 0, particleVbo = 0, particleIbo = 0, particleInstanceVbo = 0, gpuParticleVao = 0;
+    uint32_t jointTexture = 0;
+    int jointTextureRows = 0;
+    std::string gpuName; ///< GL_RENDERER
+    int cascadeSize = 2048;
+    int environmentSize = 128;
+    int environmentLevels = 5;
+
+    // --- settings and state ----------------------------------------------------------------------------------
+
+    GraphicsSettings settings; ///< in force
+    bool reducedSettings = false; ///< OpenGL ES: every settings change is reduced first
+    bool cloudsEnabled = false;
+    float cloudCoverageOverride = 0.0f;
+    float lodDistanceScale = 1.0f;
+    std::function<void(Shader&)> shaderHook; ///< sets a pass's uniforms on every program a draw binds
+    Material defaultMaterial;
+    int drawFilter = 0; ///< 0 opaque, 1 see-through, 2 any
+    FrameStats stats;
+    float sceneTime = 0.0f; ///< uTime, seconds
+    std::shared_ptr<RendererLightingState> lighting;
+    Profiler profiler;
+
+    // Picture sizes (set by resize and ensureTargets).
+    int outputWidth = 0, outputHeight = 0;
+    int renderWidth = 0, renderHeight = 0, postWidth = 0, postHeight = 0;
+    int upscalerState = 0;
+    int retryCountdown = 0;
+    uint32_t presentedTexture = 0, presentedFramebuffer = 0;
+    bool resetTemporalHistories = false, resetTaaHistory = false;
+    bool previousVelocityValid = false, giHistoryReset = false, cloudHistoryValid = false;
+
+    // Frame state kept between frames.
+    uint64_t frameCounter = 0;
+    double animationClock = 0.0, cloudClock = 0.0;
+    uint64_t motionFrame = 0; ///< motion-history frame number
+    bool frameGather = false; ///< raised only during a frame's gather
+    float clampedFrameTime = 0.0f;
+    glm::mat4 viewProjection{1.0f}; ///< this frame's, without jitter
+    glm::mat4 jitteredViewProjection{1.0f};
+    glm::mat4 previousViewProjection{1.0f};
+    glm::vec3 cameraPosition{0.0f};
+    glm::vec4 viewDepthPlane{0.0f};
+    glm::vec2 jitter{0.0f}; ///< pixels
+    glm::vec2 shaderJitter{0.0f}; ///< as the shaders apply it
+    int jitterPhases = 8;
+    uint32_t temporalFrameIndex = 0;
+    bool motionVectorsThisFrame = false, motionVectorsLastFrame = false;
+    bool eyeAdaptationRestart = true, dofHistoryRestart = true;
+    bool selectionDrawn = false;
+    struct FogOverride {
+        glm::vec3 color{0.0f};
+        float density = 0.0f;
+        float amount = 0.0f; ///< 0..1
+    } fogOverride;
+    std::vector<uint32_t> hiddenSorted;
+    std::vector<std::string> stageLog; ///< labels of the stages the last frame ran, in order
+
+    // Gather lists.
+    std::vector<DrawItem> drawItems;
+    std::vector<std::vector<glm::mat4>> skinPalettes;
+    std::vector<ReflectionCapture> reflectionCaptures;
+    uint64_t captureSceneHash = 0;
+    uint32_t captureGatherCounter = 0;
+    std::vector<WaterBody> waterBodies;
+    std::vector<MistWall> mistWalls;
+    std::vector<Decal> decals;
+    std::vector<MotionRecord> motionHistory; ///< by entity index
+    std::vector<uint32_t> occludedEntities;
+    std::vector<ExternalDrawProvider> externalDrawProviders;
+    /// Diagnosis hook: may edit a program's two stage sources before `init` builds them.
+    std::function<void(const std::string& program, std::string& vertex, std::string& fragment)> sourceEdit;
+
+private:
+    struct GatherView;
+    bool buildPrograms();
+    void makeFixedObjects();
+    void releaseTargets();
+    void makeTarget(Framebuffer& target, int width, int height, const std::vector<Framebuffer::ColorFormat>& formats,
+                    bool ownDepth, uint32_t borrowedDepth, bool& ok);
+    void renderStages(Scene& scene, const Camera& camera, const ViewOptions& options);
+    void drawFade(const ViewOptions& options);
+    void gatherStaticMeshes(Scene& scene, const GatherView& view);
+    void gatherSkeletalMeshes(Scene& scene, const GatherView& view, const ViewOptions& options);
+    void gatherExternalDraws(Scene& scene, const GatherView& view, const ViewOptions& options);
+    void gatherEnvironmentLists(Scene& scene, const GatherView& view);
+    void uploadJointTexture();
+    void recordMotion(uint32_t entity, size_t firstItem);
+
+    std::vector<ExternalDraw> externalScratch_;
+    std::vector<std::shared_ptr<Mesh>> externalMeshes_; ///< keeps the external meshes of this gather alive
+    std::vector<std::shared_ptr<void>> gatherKeepAlive_; ///< models drawn this gather
+    float orthoTerm_ = 0.0f;
+    float projectionFactor_ = 1.0f;
+    float lodScale_ = 1.0f;
+    glm::vec3 gatherCamera_{0.0f};
+};

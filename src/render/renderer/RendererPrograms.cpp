@@ -1,0 +1,259 @@
+// The renderer's GLSL pieces and program table.
+//
+// Every stage is joined at run time from constant pieces that begin with the
+// version line; velocity variants add their define right after it. On OpenGL
+// ES the program cache rewrites the version line, so the same pieces serve
+// both. Pieces of passes that later work fills in are placeholders: they
+// declare what their neighbours expect (the full-screen stage's vUV, the mesh
+// stage's attributes) and write a neutral colour.
+
+#include "render/renderer/RendererPrograms.h"
+
+namespace RendererPrograms {
+namespace {
+
+const char* const kGlslVersion = "#version 410 core\n";
+const char* const kVelocityDefine = "#define VELOCITY 1\n";
+
+// --- vertex stages -------------------------------------------------------------------------------------------
+
+const Piece kFullscreenVS = {R"(out vec2 vUV;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUV = corner;
+    gl_Position = vec4(corner * 2.0 - 1.0, 1.0, 1.0);
+}
+)",
+                             false};
+
+const Piece kMeshVS = {R"(layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec2 vUV;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorldPos = world.xyz;
+    vNormal = mat3(uModel) * aNormal;
+    vUV = aUV;
+    gl_Position = uViewProj * world;
+}
+)",
+                       true};
+
+// The other vertex stages place their geometry from attributes and uniforms
+// of passes not written yet; until then they share one simple form.
+#define KELMOR_SIMPLE_VS                                                                                               \
+    "layout(location = 0) in vec3 aPosition;\n"                                                                        \
+    "uniform mat4 uViewProj;\n"                                                                                        \
+    "out vec2 vUV;\n"                                                                                                  \
+    "void main() { vUV = aPosition.xz; gl_Position = uViewProj * vec4(aPosition, 1.0); }\n"
+
+const Piece kGrassVS = {KELMOR_SIMPLE_VS, true};
+const Piece kWaterVS = {KELMOR_SIMPLE_VS, true};
+const Piece kParticleVS = {KELMOR_SIMPLE_VS, true};
+const Piece kGpuParticleVS = {KELMOR_SIMPLE_VS, true};
+const Piece kMistWallVS = {KELMOR_SIMPLE_VS, true};
+#undef KELMOR_SIMPLE_VS
+
+// --- shared libraries ----------------------------------------------------------------------------------------
+
+const Piece kWaveCommon = {"// wave tables\n", true};
+const Piece kSkyCommon = {"// sky library\n", true};
+const Piece kCloudCommon = {"// cloud library\n", true};
+const Piece kShadowCommon = {"// sun shadow sampling\n", true};
+const Piece kGICommon = {"// probe GI sampling\n", true};
+const Piece kCaptureCommon = {"// reflection capture sampling\n", true};
+const Piece kLocalLightCommon = {"// local lights\n", true};
+const Piece kCubeFaceCommon = {"// cube face directions\n", true};
+const Piece kFocusCommon = {"// depth of field focus\n", true};
+
+// --- fragment stages -----------------------------------------------------------------------------------------
+
+#define KELMOR_NEUTRAL_FS "in vec2 vUV;\nout vec4 oColor;\nvoid main() { oColor = vec4(0.0, 0.0, 0.0, 1.0); }\n"
+
+const Piece kPrepassFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kLitFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kProbeCaptureFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kCloudsFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kFogFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kWaterFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kParticleFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kParticleSimFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kLayerArrayFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kMistWallFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kProbeSkyFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kShadowDepthFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kObjectIdFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kLocalShadowFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kSelectionMaskFS = {"out vec4 oColor;\nvoid main() { oColor = vec4(1.0); }\n", false};
+const Piece kEditorGridFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kSkyFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kEnvCaptureFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kEnvBlendFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kEnvPrefilterFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kEnvIrradianceFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kGtaoFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kAoBlurFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kCompositeFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kTaaFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kMotionBlurFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kSsgiFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kSsgiTemporalFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kAutoFocusFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kDofPrepareFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kDofBokehFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kDofCompositeFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kLuminanceFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kEyeAdaptationFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kHistogramFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kLightShaftsFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kBloomPrefilterFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kBloomDownFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kBloomUpFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kTonemapFS = {R"(in vec2 vUV;
+out vec4 oColor;
+uniform sampler2D uScene;
+void main() {
+    vec3 c = max(texture(uScene, vUV).rgb, vec3(0.0));
+    oColor = vec4(c / (1.0 + c), 1.0);
+}
+)",
+                          true};
+const Piece kFxaaFS = {R"(in vec2 vUV;
+out vec4 oColor;
+uniform sampler2D uPicture;
+void main() { oColor = texture(uPicture, vUV); }
+)",
+                       true};
+const Piece kFadeFS = {"in vec2 vUV;\nout vec4 oColor;\nuniform vec4 uFade;\nvoid main() { oColor = uFade; }\n", false};
+
+// The neighbours' programs (occlusion, FSR 1, scene-capture tone mapping).
+const Piece kNeighbourFS = {KELMOR_NEUTRAL_FS, true};
+#undef KELMOR_NEUTRAL_FS
+
+using P = std::vector<const Piece*>;
+const P kLitCommons = {&kSkyCommon, &kCloudCommon, &kShadowCommon, &kGICommon, &kCaptureCommon, &kLocalLightCommon};
+
+P with(P pieces, const Piece* last) {
+    pieces.push_back(last);
+    return pieces;
+}
+
+} // namespace
+
+const std::vector<ProgramSpec>& table() {
+    static const std::vector<ProgramSpec> programs = {
+        {"Prepass", &Renderer::prepass, false, {&kMeshVS}, {&kPrepassFS}},
+        {"PrepassVelocity", &Renderer::prepassVelocity, true, {&kMeshVS}, {&kPrepassFS}},
+        {"Lit", &Renderer::lit, false, {&kMeshVS}, with(kLitCommons, &kLitFS)},
+        {"GIProbeCapture",
+         &Renderer::giProbeCapture,
+         false,
+         {&kMeshVS},
+         {&kSkyCommon, &kCloudCommon, &kShadowCommon, &kGICommon, &kLocalLightCommon, &kProbeCaptureFS}},
+        {"VolumetricClouds",
+         &Renderer::volumetricClouds,
+         false,
+         {&kFullscreenVS},
+         {&kSkyCommon, &kCloudCommon, &kCloudsFS}},
+        {"VolumetricFog",
+         &Renderer::volumetricFog,
+         false,
+         {&kFullscreenVS},
+         {&kSkyCommon, &kShadowCommon, &kCloudCommon, &kLocalLightCommon, &kFogFS}},
+        {"GrassPrepass", &Renderer::grassPrepass, false, {&kGrassVS}, {&kPrepassFS}},
+        {"GrassPrepassVelocity", &Renderer::grassPrepassVelocity, true, {&kGrassVS}, {&kPrepassFS}},
+        {"GrassLit", &Renderer::grassLit, false, {&kGrassVS}, with(kLitCommons, &kLitFS)},
+        {"Water",
+         &Renderer::water,
+         false,
+         {&kWaveCommon, &kWaterVS},
+         {&kSkyCommon, &kShadowCommon, &kWaveCommon, &kWaterFS}},
+        {"Particles", &Renderer::particles, false, {&kParticleVS}, {&kSkyCommon, &kParticleFS}},
+        {"GPU particles (simulation)", &Renderer::gpuParticleSim, false, {&kFullscreenVS}, {&kParticleSimFS}},
+        {"Landscape layer array", &Renderer::landscapeLayerArray, false, {&kFullscreenVS}, {&kLayerArrayFS}},
+        {"GPU particles", &Renderer::gpuParticles, false, {&kGpuParticleVS}, {&kSkyCommon, &kParticleFS}},
+        {"MistWall", &Renderer::mistWall, false, {&kMistWallVS}, {&kSkyCommon, &kMistWallFS}},
+        {"GIProbeSky", &Renderer::giProbeSky, false, {&kFullscreenVS}, {&kSkyCommon, &kProbeSkyFS}},
+        {"ShadowDepth", &Renderer::shadowDepth, false, {&kMeshVS}, {&kShadowDepthFS}},
+        {"ObjectId", &Renderer::objectId, false, {&kMeshVS}, {&kObjectIdFS}},
+        {"LocalLightShadow", &Renderer::localLightShadow, false, {&kMeshVS}, {&kLocalShadowFS}},
+        {"SelectionMask", &Renderer::selectionMask, false, {&kMeshVS}, {&kSelectionMaskFS}},
+        {"EditorGrid", &Renderer::editorGrid, false, {&kMeshVS}, {&kEditorGridFS}},
+        {"SkyAtmosphere", &Renderer::skyAtmosphere, false, {&kFullscreenVS}, {&kSkyCommon, &kSkyFS}},
+        {"EnvCapture", &Renderer::envCapture, false, {&kFullscreenVS}, {&kSkyCommon, &kCubeFaceCommon, &kEnvCaptureFS}},
+        {"EnvBlend", &Renderer::envBlend, false, {&kFullscreenVS}, {&kCubeFaceCommon, &kEnvBlendFS}},
+        {"EnvPrefilter", &Renderer::envPrefilter, false, {&kFullscreenVS}, {&kCubeFaceCommon, &kEnvPrefilterFS}},
+        {"EnvIrradiance",
+         &Renderer::envIrradiance,
+         false,
+         {&kFullscreenVS},
+         {&kSkyCommon, &kCubeFaceCommon, &kEnvIrradianceFS}},
+        {"SSAO", &Renderer::ssao, false, {&kFullscreenVS}, {&kGtaoFS}},
+        {"SSAOBlur", &Renderer::ssaoBlur, false, {&kFullscreenVS}, {&kAoBlurFS}},
+        {"Composite", &Renderer::composite, false, {&kFullscreenVS}, {&kSkyCommon, &kCaptureCommon, &kCompositeFS}},
+        {"TAA", &Renderer::taa, false, {&kFullscreenVS}, {&kTaaFS}},
+        {"MotionBlur", &Renderer::motionBlur, false, {&kFullscreenVS}, {&kMotionBlurFS}},
+        {"ScreenSpaceGI", &Renderer::screenSpaceGI, false, {&kFullscreenVS}, {&kSsgiFS}},
+        {"ScreenSpaceGITemporal", &Renderer::screenSpaceGITemporal, false, {&kFullscreenVS}, {&kSsgiTemporalFS}},
+        {"AutoFocus", &Renderer::autoFocus, false, {&kFullscreenVS}, {&kAutoFocusFS}},
+        {"DofPrepare", &Renderer::dofPrepare, false, {&kFullscreenVS}, {&kFocusCommon, &kDofPrepareFS}},
+        {"DofBokeh", &Renderer::dofBokeh, false, {&kFullscreenVS}, {&kFocusCommon, &kDofBokehFS}},
+        {"DofComposite", &Renderer::dofComposite, false, {&kFullscreenVS}, {&kFocusCommon, &kDofCompositeFS}},
+        {"Luminance", &Renderer::luminance, false, {&kFullscreenVS}, {&kLuminanceFS}},
+        {"EyeAdaptation", &Renderer::eyeAdaptation, false, {&kFullscreenVS}, {&kEyeAdaptationFS}},
+        {"ExposureHistogram", &Renderer::exposureHistogram, false, {&kFullscreenVS}, {&kHistogramFS}},
+        {"LightShafts", &Renderer::lightShafts, false, {&kFullscreenVS}, {&kLightShaftsFS}},
+        {"BloomPrefilter", &Renderer::bloomPrefilter, false, {&kFullscreenVS}, {&kBloomPrefilterFS}},
+        {"BloomDown", &Renderer::bloomDown, false, {&kFullscreenVS}, {&kBloomDownFS}},
+        {"BloomUp", &Renderer::bloomUp, false, {&kFullscreenVS}, {&kBloomUpFS}},
+        {"Tonemap", &Renderer::tonemap, false, {&kFullscreenVS}, {&kTonemapFS}},
+        {"FXAA", &Renderer::fxaa, false, {&kFullscreenVS}, {&kFxaaFS}},
+        {"SequencerFade", &Renderer::sequencerFade, false, {&kFullscreenVS}, {&kFadeFS}},
+    };
+    return programs;
+}
+
+const std::vector<ProgramSpec>& neighbourTable() {
+    static const std::vector<ProgramSpec> programs = {
+        {"OcclusionReduce", &Renderer::occlusionReduce, false, {&kFullscreenVS}, {&kNeighbourFS}},
+        {"FSR1 EASU", &Renderer::fsrEasu, false, {&kFullscreenVS}, {&kNeighbourFS}},
+        {"FSR1 RCAS", &Renderer::fsrRcas, false, {&kFullscreenVS}, {&kNeighbourFS}},
+        {"SceneCaptureTonemap", &Renderer::sceneCaptureTonemap, false, {&kFullscreenVS}, {&kNeighbourFS}},
+    };
+    return programs;
+}
+
+std::string joinSource(const std::vector<const char*>& pieces) {
+    std::string source;
+    for (const char* piece : pieces) {
+        source += piece;
+    }
+    return source;
+}
+
+std::string stageSource(const ProgramSpec& spec, bool fragment) {
+    std::vector<const char*> pieces = {kGlslVersion};
+    if (spec.velocity) {
+        pieces.push_back(kVelocityDefine);
+    }
+    for (const Piece* piece : fragment ? spec.fragment : spec.vertex) {
+        pieces.push_back(piece->text);
+    }
+    return joinSource(pieces);
+}
+
+bool stageIsPlaceholder(const ProgramSpec& spec, bool fragment) {
+    for (const Piece* piece : fragment ? spec.fragment : spec.vertex) {
+        if (piece->placeholder) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace RendererPrograms

@@ -1,0 +1,478 @@
+// The renderer on the software driver. The driver compiles slowly, so the
+// whole program shares one context and one initialised Renderer, with the
+// program-binary cache in the build tree.
+
+#include "render/renderer/Renderer.h"
+
+#include "GLTestSupport.h"
+#include "core/Log.h"
+#include "render/gl/GLTextures.h"
+#include "render/mesh/Mesh.h"
+#include "render/renderer/GraphicsSettings.h"
+#include "scene/MeshComponents.h"
+#include "scene/Scene.h"
+
+#include <glad/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+int countLogLines(const std::string& text, int verbosity = -1) {
+    int count = 0;
+    for (const Log::Entry& entry : Log::snapshot()) {
+        if (entry.message.find(text) != std::string::npos && (verbosity < 0 || entry.verbosity == verbosity)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+/// Settings a test can reason about: no upscaler, TAA, everything else default.
+GraphicsSettings plainSettings() {
+    GraphicsSettings s;
+    s.upscaler = 0;
+    s.antiAliasing = 2;
+    s.occlusion = false;
+    return s;
+}
+
+class RendererGLTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("KELMOR_SHADER_CACHE_DIR", KELMOR_TEST_BINARY_DIR "/renderer-shader-cache", 0);
+        context_ = new GLContext::HeadlessContext;
+        GLContext::HeadlessDesc desc;
+        desc.width = 64;
+        desc.height = 64;
+        std::string error;
+        ASSERT_TRUE(context_->create(desc, error)) << error;
+        GLContext::setESRequested(false);
+        ASSERT_TRUE(GLContext::loadFunctions(GLContext::HeadlessContext::procAddress));
+        renderer_ = new Renderer;
+        initialised_ = renderer_->init();
+    }
+
+    static void TearDownTestSuite() {
+        if (renderer_) {
+            renderer_->releaseGpu();
+            delete renderer_;
+            renderer_ = nullptr;
+        }
+        Scene::releaseCaches();
+        if (context_) {
+            context_->destroy();
+            delete context_;
+            context_ = nullptr;
+        }
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(initialised_);
+        renderer_->applySettings(plainSettings());
+    }
+
+    /// The presented picture's pixel at (x, y).
+    static TestSupport::Image readPresented() {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, renderer_->presentedFramebuffer);
+        TestSupport::Image image = TestSupport::readPixels(0, 0, 16, 16);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return image;
+    }
+
+    static inline GLContext::HeadlessContext* context_ = nullptr;
+    static inline Renderer* renderer_ = nullptr;
+    static inline bool initialised_ = false;
+};
+
+TEST_F(RendererGLTest, InitBuildsTheProgramTableAndFixedObjects) {
+    Renderer& r = *renderer_;
+    EXPECT_EQ(countLogLines("Renderer ready: llvmpipe", 0), 1);
+    EXPECT_EQ(countLogLines("/ 4.5 (Core Profile) Mesa", 0), 1);
+    EXPECT_EQ(countLogLines("Shaders (the renderer)"), 1);
+    const std::vector<std::string> names = Renderer::programNames();
+    ASSERT_EQ(names.size(), 47u);
+    EXPECT_EQ(names.front(), "Prepass");
+    EXPECT_EQ(names.back(), "SequencerFade");
+    for (const Shader* shader : {&r.prepass, &r.lit, &r.tonemap, &r.sequencerFade, &r.localLightShadow, &r.fsrEasu,
+                                 &r.occlusionReduce, &r.grassPrepassVelocity}) {
+        EXPECT_NE(shader->program, 0u) << shader->name;
+    }
+    // Stages still waiting for their passes; this falls to zero as they are written.
+    EXPECT_EQ(Renderer::placeholderStageCount(), 65);
+
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_CUBE_MAP_SEAMLESS));
+    EXPECT_NE(r.emptyVao, 0u);
+    EXPECT_NE(r.shadowArray, 0u);
+    EXPECT_NE(r.captureArray, 0u);
+    EXPECT_NE(r.environment.cube, 0u);
+    ASSERT_NE(r.gridPlane, nullptr);
+    EXPECT_EQ(r.mistWallVertexCount, 322);
+    // The ring closes: its last two vertices equal its first two.
+    std::vector<float> ring(322 * 3);
+    glBindBuffer(GL_ARRAY_BUFFER, r.mistWallVbo);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ring.size() * sizeof(float)), ring.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(ring[static_cast<size_t>(320 * 3 + i)], ring[static_cast<size_t>(i)]) << i;
+    }
+    // The environment cube has a full chain: 128 gives 8 levels.
+    GLint maxLevel = 0;
+    glBindTexture(GL_TEXTURE_CUBE_MAP, r.environment.cube);
+    glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+    EXPECT_EQ(maxLevel, 7);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+}
+
+TEST_F(RendererGLTest, OneBrokenStageFailsInitAfterTryingEveryProgram) {
+    const int readyBefore = countLogLines("Renderer ready");
+    auto broken = std::make_unique<Renderer>();
+    broken->sourceEdit = [](const std::string& program, std::string&, std::string& fragment) {
+        if (program == "Tonemap") {
+            fragment += "this does not compile\n";
+        }
+    };
+    EXPECT_FALSE(broken->init());
+    EXPECT_GE(countLogLines("Tonemap (fragment) failed to compile", 2), 1);
+    EXPECT_EQ(countLogLines("Renderer ready"), readyBefore);
+    EXPECT_EQ(broken->tonemap.program, 0u);
+    EXPECT_NE(broken->sequencerFade.program, 0u); // built after the broken one
+    EXPECT_NE(broken->prepass.program, 0u);
+    EXPECT_EQ(broken->emptyVao, 0u);
+    EXPECT_EQ(broken->shadowArray, 0u);
+    EXPECT_TRUE(broken->gpuName.empty());
+    broken->releaseGpu();
+    broken->releaseGpu(); // twice is harmless
+
+    // Rendering without programs draws nothing.
+    Scene scene;
+    broken->resize(16, 16);
+    broken->render(scene, Camera{}, ViewOptions{});
+    EXPECT_TRUE(broken->stageLog.empty());
+    broken->releaseGpu();
+}
+
+TEST_F(RendererGLTest, PictureSizesAndTargets) {
+    Renderer& r = *renderer_;
+    r.resize(1, 1);
+    EXPECT_EQ(r.outputWidth, 16);
+    EXPECT_EQ(r.renderWidth, 16);
+    EXPECT_EQ(r.pictureTarget.width, 16);
+    EXPECT_EQ(r.bloomChain.size(), 6u);
+    EXPECT_EQ(r.bloomChain[5].width, 1);
+    EXPECT_EQ(r.lightingTarget.colorTextures.size(), 4u);
+    EXPECT_EQ(r.presentedFramebuffer, r.pictureTarget.framebuffer);
+    EXPECT_GE(countLogLines("Picture 16x16: rendered at 16x16 (no upscaler), post at 16x16", 0), 1);
+
+    // KSR without TAA falls back to FSR 1: post at the render size, FSR targets at the output.
+    GraphicsSettings ksr = plainSettings();
+    ksr.upscaler = 1;
+    ksr.antiAliasing = 1;
+    ksr.screenPercentage = 50.0f;
+    r.applySettings(ksr);
+    r.resize(200, 100);
+    EXPECT_EQ(r.upscalerState, 2);
+    EXPECT_EQ(r.renderWidth, 100);
+    EXPECT_EQ(r.postWidth, 100);
+    EXPECT_EQ(r.fsrTargets[0].width, 200);
+    EXPECT_EQ(r.pickTarget.width, 200);
+    EXPECT_GE(countLogLines("Picture 200x100: rendered at 100x50 (FSR 1), post at 100x50", 0), 1);
+
+    // KSR with TAA: a screen-percentage change remakes only the render-size targets.
+    ksr.antiAliasing = 2;
+    r.applySettings(ksr);
+    r.ensureTargets();
+    EXPECT_EQ(r.upscalerState, 1);
+    EXPECT_EQ(r.fsrTargets[0].framebuffer, 0u);
+    const uint32_t picture = r.pictureTarget.framebuffer;
+    const uint32_t history = r.taaHistory[0].colorTextures[0];
+    r.resetTemporalHistories = false;
+    r.resetTaaHistory = false;
+    ksr.screenPercentage = 75.0f;
+    r.applySettings(ksr);
+    r.ensureTargets();
+    EXPECT_EQ(r.renderWidth, 150);
+    EXPECT_EQ(r.prepassTarget.width, 150);
+    EXPECT_EQ(r.pictureTarget.framebuffer, picture);
+    EXPECT_EQ(r.taaHistory[0].colorTextures[0], history);
+    EXPECT_FALSE(r.resetTemporalHistories);
+    EXPECT_FALSE(r.resetTaaHistory);
+    EXPECT_NEAR(GL::lodBias(), std::log2(0.75f), 1e-6f);
+
+    // The same size twice does nothing the second time.
+    const int lines = countLogLines("Picture 200x100");
+    r.resize(200, 100);
+    EXPECT_EQ(countLogLines("Picture 200x100"), lines);
+    r.applySettings(plainSettings());
+    r.resize(16, 16);
+}
+
+TEST_F(RendererGLTest, AFailedTargetIsTriedAgainThirtyFramesLater) {
+    Renderer& r = *renderer_;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    const int failures = countLogLines("a render target could not be made");
+    r.resize(maxSize + 64, 16);
+    EXPECT_EQ(countLogLines("a render target could not be made", 2), failures + 1);
+    EXPECT_EQ(r.renderWidth, -1);
+    EXPECT_EQ(r.postHeight, -1);
+    Scene scene;
+    r.stageLog.clear();
+    for (int frame = 1; frame <= 29; ++frame) {
+        r.render(scene, Camera{}, ViewOptions{});
+        EXPECT_TRUE(r.stageLog.empty()) << frame; // nothing is drawn
+        EXPECT_EQ(r.renderWidth, -1) << frame;
+    }
+    EXPECT_EQ(countLogLines("a render target could not be made"), failures + 1);
+    r.render(scene, Camera{}, ViewOptions{}); // the 30th tries again, and fails again
+    EXPECT_EQ(countLogLines("a render target could not be made"), failures + 2);
+    r.resize(16, 16); // a new size is tried at once
+    EXPECT_EQ(r.renderWidth, 16);
+}
+
+TEST_F(RendererGLTest, FadeOverThePicture) {
+    Renderer& r = *renderer_;
+    r.resize(16, 16);
+    Scene scene;
+    ViewOptions options;
+    options.fadeColor = {0.2f, 0.4f, 0.6f};
+    options.fadeAmount = 1.0f;
+    r.render(scene, Camera{}, options);
+    TestSupport::Image image = readPresented();
+    EXPECT_EQ(image.at(3, 5)[0], 51);
+    EXPECT_EQ(image.at(3, 5)[1], 102);
+    EXPECT_EQ(image.at(3, 5)[2], 153);
+
+    options.fadeAmount = 0.0005f; // below the threshold: the plain picture
+    r.render(scene, Camera{}, options);
+    image = readPresented();
+    EXPECT_EQ(image.at(3, 5)[0], 0);
+    EXPECT_EQ(image.at(3, 5)[2], 0);
+    GLint framebuffer = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    EXPECT_EQ(framebuffer, 0);
+}
+
+TEST_F(RendererGLTest, StagesRunInOrderUnderTheirLabels) {
+    Renderer& r = *renderer_;
+    r.resize(16, 16);
+    r.profiler.enabled = true;
+    Scene scene;
+    r.render(scene, Camera{}, ViewOptions{});
+    const std::vector<std::string> lit = {"Gather + culling",
+                                          "Texture streaming",
+                                          "Sky + environment",
+                                          "Kelmor Mesh culling",
+                                          "Sun shadows",
+                                          "Far shadows",
+                                          "Local shadows",
+                                          "GI probes",
+                                          "Voxel GI voxels",
+                                          "Reflection captures",
+                                          "Scene captures",
+                                          "Depth prepass",
+                                          "Ambient occlusion",
+                                          "Clouds",
+                                          "Lighting",
+                                          "Screen-space GI",
+                                          "Voxel GI cones",
+                                          "Volumetric fog",
+                                          "Reflections + fog",
+                                          "TAA",
+                                          "Exposure, bloom, tonemap"};
+    EXPECT_EQ(r.stageLog, lit);
+    for (const std::string& label : lit) {
+        EXPECT_TRUE(std::any_of(r.profiler.entries.begin(), r.profiler.entries.end(), [&](const Profiler::Entry& e) {
+            return e.name == label;
+        })) << label;
+    }
+    // Wireframe: no reflection or scene captures, no TAA; occlusion depth only when asked for.
+    GraphicsSettings occlusion = plainSettings();
+    occlusion.occlusion = true;
+    r.applySettings(occlusion);
+    ViewOptions wireframe;
+    wireframe.viewMode = DebugViewWireframe;
+    r.render(scene, Camera{}, wireframe);
+    for (const char* absent : {"Reflection captures", "Scene captures", "TAA", "Occlusion depth"}) {
+        EXPECT_EQ(std::count(r.stageLog.begin(), r.stageLog.end(), absent), 0) << absent;
+    }
+    r.render(scene, Camera{}, ViewOptions{});
+    EXPECT_EQ(std::count(r.stageLog.begin(), r.stageLog.end(), "Occlusion depth"), 1);
+    r.profiler.enabled = false;
+}
+
+TEST_F(RendererGLTest, SceneOverridesLastOnlyForTheFrame) {
+    Renderer& r = *renderer_;
+    r.resize(16, 16);
+    GraphicsSettings low = plainSettings();
+    low.shadowQuality = 1;
+    low.bloom = false;
+    r.applySettings(low);
+    Scene scene;
+    scene.sun().shadowDistance = 200.0f;
+    scene.postProcess().bloomIntensity = 0.7f;
+    r.fogOverride.amount = 1.0f;
+    r.fogOverride.density = 0.5f;
+    r.fogOverride.color = {1.0f, 0.0f, 0.0f};
+    scene.fog().startDistance = 30.0f;
+    float seenDistance = 0.0f;
+    float seenBloom = -1.0f;
+    glm::vec3 seenFog{0.0f};
+    float seenStart = -1.0f;
+    r.addExternalDrawProvider([&](Scene& s, bool, std::vector<Renderer::ExternalDraw>&) {
+        seenDistance = s.sun().shadowDistance;
+        seenBloom = s.postProcess().bloomIntensity;
+        seenFog = s.fog().color;
+        seenStart = s.fog().startDistance;
+    });
+    r.render(scene, Camera{}, ViewOptions{});
+    EXPECT_EQ(seenDistance, 45.0f);
+    EXPECT_EQ(seenBloom, 0.0f);
+    EXPECT_EQ(seenFog, glm::vec3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(seenStart, 0.0f);
+    EXPECT_EQ(scene.sun().shadowDistance, 200.0f);
+    EXPECT_EQ(scene.postProcess().bloomIntensity, 0.7f);
+    EXPECT_EQ(scene.fog().startDistance, 30.0f);
+
+    // A stage that throws still leaves the scene as it was.
+    r.addExternalDrawProvider(
+        [](Scene&, bool, std::vector<Renderer::ExternalDraw>&) { throw std::runtime_error("provider failed"); });
+    EXPECT_THROW(r.render(scene, Camera{}, ViewOptions{}), std::runtime_error);
+    EXPECT_EQ(scene.sun().shadowDistance, 200.0f);
+    EXPECT_EQ(scene.postProcess().bloomIntensity, 0.7f);
+    EXPECT_NE(scene.fog().color, glm::vec3(1.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(r.frameGather);
+    r.externalDrawProviders.clear();
+    r.fogOverride = {};
+}
+
+TEST_F(RendererGLTest, LodsWithHysteresisAndOrthographicCameras) {
+    Renderer& r = *renderer_;
+    r.resize(16, 16);
+    Scene scene;
+    Camera camera; // fov 60: the projection factor is tan(30 degrees)
+    r.gatherAndDraw(scene, camera, ViewOptions{});
+    Mesh mesh;
+    mesh.lods.resize(3);
+    uint8_t state = 255;
+    struct Step {
+        float distance;
+        int lod;
+    };
+    // Thresholds 0.42 and 0.1764 of radius / (tan 30 x (distance - radius)).
+    const Step steps[] = {{5.0f, 0}, {6.0f, 1}, {5.0f, 1}, {4.0f, 0}, {20.0f, 2}, {10.0f, 2}, {8.0f, 1}};
+    for (const Step& step : steps) {
+        EXPECT_EQ(r.chooseLod(mesh, {0, 0, -step.distance}, 1.0f, state), step.lod) << step.distance;
+        EXPECT_EQ(state, step.lod);
+    }
+    Mesh single;
+    single.lods.resize(1);
+    EXPECT_EQ(r.chooseLod(single, {0, 0, -900.0f}, 1.0f, state), 0);
+
+    camera.orthographic = true;
+    camera.orthoHalfHeight = 10.0f;
+    r.gatherAndDraw(scene, camera, ViewOptions{});
+    for (float distance : {2.0f, 50.0f, 4000.0f}) {
+        uint8_t fresh = 255;
+        EXPECT_EQ(r.chooseLod(mesh, {0, 0, -distance}, 5.0f, fresh), 0) << distance;
+        fresh = 255;
+        EXPECT_EQ(r.chooseLod(mesh, {0, 0, -distance}, 3.0f, fresh), 1) << distance;
+    }
+}
+
+TEST_F(RendererGLTest, ShadowCastersBehindTheCamera) {
+    Renderer& r = *renderer_;
+    r.resize(16, 16);
+    Scene scene;
+    const entt::entity behind = scene.createEntity("Behind");
+    scene.registry.get<TransformComponent>(behind).position = {0.0f, 0.0f, 10.0f};
+    scene.registry.emplace<SkeletalMeshComponent>(behind).model = "@primitive/Cube";
+    const entt::entity far = scene.createEntity("Far");
+    scene.registry.get<TransformComponent>(far).position = {0.0f, 0.0f, 900.0f};
+    scene.registry.emplace<SkeletalMeshComponent>(far).model = "@primitive/Cube";
+    const entt::entity seen = scene.createEntity("Seen");
+    scene.registry.get<TransformComponent>(seen).position = {0.0f, 0.0f, -10.0f};
+    scene.registry.emplace<SkeletalMeshComponent>(seen).model = "@primitive/Cube";
+    const uint32_t behindId = entt::to_integral(behind);
+    const uint32_t seenId = entt::to_integral(seen);
+
+    const auto itemsOf = [&](uint32_t id) {
+        std::vector<const DrawItem*> items;
+        for (const DrawItem& item : r.drawItems) {
+            if (item.entity == id) {
+                items.push_back(&item);
+            }
+        }
+        return items;
+    };
+    for (int quality : {1, 0}) {
+        GraphicsSettings s = plainSettings();
+        s.shadowQuality = quality;
+        r.applySettings(s);
+        r.gatherAndDraw(scene, Camera{}, ViewOptions{});
+        const auto kept = itemsOf(behindId);
+        if (quality == 1) {
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_FALSE(kept[0]->inView);
+            EXPECT_TRUE(kept[0]->castShadows);
+        } else {
+            EXPECT_TRUE(kept.empty());
+        }
+        EXPECT_TRUE(itemsOf(entt::to_integral(far)).empty()) << quality;
+        ASSERT_EQ(itemsOf(seenId).size(), 1u);
+        EXPECT_TRUE(itemsOf(seenId)[0]->inView);
+    }
+    // The viewer's own mesh is out of the view; a hidden one is not gathered.
+    ViewOptions options;
+    options.viewerEntity = static_cast<int32_t>(seenId);
+    options.hidden = {behindId};
+    r.applySettings(plainSettings());
+    r.render(scene, Camera{}, options);
+    ASSERT_EQ(itemsOf(seenId).size(), 1u);
+    EXPECT_FALSE(itemsOf(seenId)[0]->inView);
+    EXPECT_TRUE(itemsOf(behindId).empty());
+}
+
+TEST_F(RendererGLTest, MotionHistoryOverFramesAndPicking) {
+    Renderer& r = *renderer_;
+    r.resize(16, 16);
+    Scene scene;
+    const entt::entity box = scene.createEntity("Box");
+    scene.registry.emplace<StaticMeshComponent>(box);
+    TransformComponent& transform = scene.registry.get<TransformComponent>(box);
+    transform.position = {0.0f, 0.0f, -5.0f};
+    const glm::mat4 first = transform.matrix();
+    const auto item = [&]() -> const DrawItem& {
+        EXPECT_EQ(r.drawItems.size(), 1u);
+        return r.drawItems.front();
+    };
+    r.render(scene, Camera{}, ViewOptions{});
+    EXPECT_FALSE(item().moved);
+    EXPECT_EQ(item().previousModel, item().model);
+
+    transform.position.x = 1.0f;
+    const glm::mat4 second = transform.matrix();
+    r.render(scene, Camera{}, ViewOptions{});
+    EXPECT_TRUE(item().moved);
+    EXPECT_EQ(item().previousModel, first);
+    EXPECT_EQ(r.stats.moved, 1);
+
+    // A gather for picking at another place leaves the history alone.
+    transform.position.x = 2.0f;
+    r.gatherAndDraw(scene, Camera{}, ViewOptions{});
+    EXPECT_FALSE(item().moved);
+    r.render(scene, Camera{}, ViewOptions{});
+    EXPECT_TRUE(item().moved);
+    EXPECT_EQ(item().previousModel, second);
+
+    r.render(scene, Camera{}, ViewOptions{});
+    EXPECT_FALSE(item().moved);
+    EXPECT_EQ(r.stats.moved, 0);
+}
+
+} // namespace
