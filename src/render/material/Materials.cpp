@@ -197,14 +197,14 @@ void Material::refreshSurface() {
     }
     appliedSurface = surface;
     if (const Materials::SurfaceTextures* s = Materials::surface(surface)) {
-        baseColorTexture = s->albedo;
-        normalTexture = s->normal;
-        metallicRoughnessTexture = s->orm;
-        occlusionInMetallicRoughness = s->orm != 0;
+        albedoMap = s->albedo;
+        normalMap = s->normal;
+        ormMap = s->orm;
+        ormOcclusion = s->orm != 0;
     } else {
-        baseColorTexture = 0;
-        normalTexture = 0;
-        metallicRoughnessTexture = 0;
-        occlusionInMetallicRoughness = false;
+        albedoMap = 0;
+        normalMap = 0;
+        ormMap = 0;
+        ormOcclusion = false;
     }
 }
