@@ -9,6 +9,7 @@
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include <cstdint>
 #include <map>
@@ -179,6 +180,15 @@ struct PhysicsAsset {
         float mass = 2.0f; ///< kilograms, > 0
         float linearDamping = 0.15f;
         float angularDamping = 0.8f;
+
+        /// The Euler rotation as a unit quaternion (x, y, z, w), X applied first.
+        glm::vec4 rotationQuat() const;
+        /// The body as a segment swept by a sphere, in the bone's frame.
+        struct Segment {
+            glm::vec3 a{0.0f}, b{0.0f};
+            float radius = 0.0f;
+        };
+        Segment segment() const;
     };
     /// The file's "constraints" entries.
     struct Joint {
@@ -191,6 +201,9 @@ struct PhysicsAsset {
     /// An unordered pair of bones whose bodies never collide.
     struct NoCollidePair {
         std::string first, second;
+
+        /// True for (a, b) and (b, a).
+        bool joins(const std::string& a, const std::string& b) const;
     };
     std::string name;
     std::string model; ///< informative only
@@ -210,6 +223,15 @@ struct PhysicsAsset {
     /// Whether the bodies on bones a and b may touch: on their joint when one
     /// joins them, else as a no-collide pair.
     void setCollision(const std::string& a, const std::string& b, bool collide);
+
+    /// Index of the first body on `bone`, or -1.
+    int32_t findBody(const std::string& bone) const;
+    /// Index of the first joint whose child is the body's bone, or -1.
+    int32_t findJoint(const Body& body) const;
+    /// Index of the body on the nearest ancestor of the body's bone, or -1.
+    int32_t parentBody(const ModelAsset& model, const Body& body) const;
+    /// Whether the bodies on bones a and b may touch each other.
+    bool bodiesCollide(const std::string& a, const std::string& b) const;
 };
 
 /// The ragdoll description a physics asset is built into. `BodyDesc` is the

@@ -11,6 +11,7 @@
 #include "anim/PhysicsAssets.h"
 
 #include "anim/AnimJson.h"
+#include "anim/QuatMath.h"
 #include "core/Log.h"
 #include "render/assets/Assets.h"
 #include "render/model/Model.h"
@@ -18,17 +19,18 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace Anim {
 
 using json = nlohmann::json;
 
-namespace {
-
 const char* shapeName(int32_t shape) {
     return shape == PhysicsAsset::Box ? "box" : shape == PhysicsAsset::Sphere ? "sphere" : "capsule";
 }
+
+namespace {
 
 template <typename T> void readKey(const json& object, const char* key, T& field) {
     auto found = object.find(key);
@@ -216,6 +218,113 @@ void PhysicsAsset::setCollision(const std::string& a, const std::string& b, bool
         }
     if (!collide)
         noCollide.push_back({a, b});
+}
+
+// Body geometry and lookups -------------------------------------------------
+
+glm::vec4 PhysicsAsset::Body::rotationQuat() const {
+    const glm::vec3 half = rotation * 0.017453292f * 0.5f;
+    const float cx = std::cos(half.x), sx = std::sin(half.x);
+    const float cy = std::cos(half.y), sy = std::sin(half.y);
+    const float cz = std::cos(half.z), sz = std::sin(half.z);
+    return AnimMath::normalize({sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz, cx * cy * sz - sx * sy * cz,
+                                cx * cy * cz + sx * sy * sz});
+}
+
+PhysicsAsset::Body::Segment PhysicsAsset::Body::segment() const {
+    Segment s;
+    if (shape == Sphere) {
+        s.a = s.b = center;
+        s.radius = radius;
+        return s;
+    }
+    glm::vec3 axis(0.0f, 1.0f, 0.0f);
+    float half = length * 0.5f;
+    s.radius = radius;
+    if (shape != Capsule) { // a box, and any other code
+        s.radius = 0.5f * std::min({extents.x, extents.y, extents.z});
+        float edge = extents.x;
+        axis = {1.0f, 0.0f, 0.0f};
+        if (!(extents.y > extents.x)) {
+            if (extents.x < extents.z) {
+                axis = {0.0f, 0.0f, 1.0f};
+                edge = extents.z;
+            }
+        } else if (extents.y < extents.z) {
+            axis = {0.0f, 0.0f, 1.0f};
+            edge = extents.z;
+        } else {
+            axis = {0.0f, 1.0f, 0.0f};
+            edge = extents.y;
+        }
+        half = std::max(0.0f, edge * 0.5f - s.radius);
+    }
+    axis = AnimMath::rotate(rotationQuat(), axis);
+    s.a = center - axis * half;
+    s.b = center + axis * half;
+    return s;
+}
+
+bool PhysicsAsset::NoCollidePair::joins(const std::string& a, const std::string& b) const {
+    return samePair(*this, a, b);
+}
+
+int32_t PhysicsAsset::findBody(const std::string& bone) const {
+    for (size_t i = 0; i < bodies.size(); ++i)
+        if (bodies[i].bone == bone)
+            return int32_t(i);
+    return -1;
+}
+
+int32_t PhysicsAsset::findJoint(const Body& body) const {
+    for (size_t i = 0; i < constraints.size(); ++i)
+        if (constraints[i].child == body.bone)
+            return int32_t(i);
+    return -1;
+}
+
+int32_t PhysicsAsset::parentBody(const ModelAsset& modelAsset, const Body& body) const {
+    int32_t node = modelAsset.findNode(body.bone);
+    if (node < 0)
+        return -1;
+    size_t steps = 0;
+    for (int32_t n = modelAsset.nodes[size_t(node)].parent; n >= 0 && steps <= modelAsset.nodes.size();
+         n = modelAsset.nodes[size_t(n)].parent, ++steps) {
+        int32_t found = findBody(modelAsset.nodes[size_t(n)].name);
+        if (found >= 0)
+            return found;
+    }
+    return -1;
+}
+
+bool PhysicsAsset::bodiesCollide(const std::string& a, const std::string& b) const {
+    if (!selfCollision || a == b)
+        return false;
+    for (const NoCollidePair& pair : noCollide)
+        if (pair.joins(a, b))
+            return false;
+    for (const Joint& joint : constraints)
+        if ((joint.parent == a && joint.child == b) || (joint.parent == b && joint.child == a))
+            return joint.collide;
+    return true;
+}
+
+glm::vec4 rotationFromUp(const glm::vec3& direction) {
+    const float length = glm::length(direction);
+    const glm::vec3 d = length > 0.0f ? direction / length : direction;
+    const float c = d.y;
+    if (c > 0.99999f)
+        return AnimMath::identityQuat;
+    if (c < -0.99999f)
+        return {0.0f, 0.0f, -1.0f, -4.371139e-08f};
+    const float s = std::sqrt(2.0f * (1.0f + c));
+    return AnimMath::normalize({d.z / s, 0.0f, -d.x / s, s * 0.5f});
+}
+
+std::pair<float, float> defaultJointLimits(int32_t part) {
+    static const std::pair<float, float> limits[11] = {{25, 20}, {30, 30}, {35, 40}, {60, 20}, {50, 5}, {30, 5},
+                                                       {20, 5},  {15, 10}, {75, 40}, {60, 30}, {40, 20}};
+    return part >= 0 && part < 11 ? limits[part] : std::pair<float, float>(30.0f, 15.0f);
 }
 
 namespace {

@@ -138,3 +138,66 @@ TEST(PhysicsAssets, LoaderCachesAndLogsOnce) {
     EXPECT_EQ(loadPhysicsAsset(dir.file("ok.kphys")), loaded);
     clearPhysicsAssetCaches();
 }
+
+TEST(PhysicsAssets, BodyGeometryAndLookups) {
+    PhysicsAsset::Body capsule;
+    capsule.rotation = {0, 0, 90};
+    capsule.length = 0.4f;
+    capsule.center = {1, 2, 3};
+    PhysicsAsset::Body::Segment s = capsule.segment();
+    EXPECT_NEAR(glm::length(s.a - glm::vec3(1.2f, 2, 3)), 0.0f, 1e-6f);
+    EXPECT_NEAR(glm::length(s.b - glm::vec3(0.8f, 2, 3)), 0.0f, 1e-6f);
+    EXPECT_EQ(s.radius, 0.05f);
+
+    struct Box {
+        glm::vec3 extents;
+        glm::vec3 axis;
+        float half, radius;
+    } boxes[] = {{{0.2f, 0.6f, 0.2f}, {0, 1, 0}, 0.2f, 0.1f},
+                 {{0.4f, 0.4f, 0.4f}, {1, 0, 0}, 0.0f, 0.2f},
+                 {{0.2f, 0.2f, 0.8f}, {0, 0, 1}, 0.3f, 0.1f},
+                 {{0.6f, 0.6f, 0.2f}, {1, 0, 0}, 0.2f, 0.1f},
+                 {{0.2f, 0.6f, 0.6f}, {0, 1, 0}, 0.2f, 0.1f}};
+    for (const Box& b : boxes) {
+        PhysicsAsset::Body box;
+        box.shape = PhysicsAsset::Box;
+        box.extents = b.extents;
+        s = box.segment();
+        EXPECT_FLOAT_EQ(s.radius, b.radius);
+        EXPECT_NEAR(glm::length(s.b - b.axis * b.half), 0.0f, 1e-6f) << b.extents.x << b.extents.y << b.extents.z;
+    }
+    PhysicsAsset::Body sphere;
+    sphere.shape = PhysicsAsset::Sphere;
+    sphere.center = {0, 1, 0};
+    EXPECT_EQ(sphere.segment().a, sphere.segment().b);
+
+    auto model = AnimTest::humanoid();
+    PhysicsAsset asset;
+    asset.bodies = {{"LeftArm"}, {"LeftHand"}, {"Hips"}, {"Spine1"}};
+    asset.constraints = {{"Hips", "Spine1"}, {"LeftArm", "LeftHand"}};
+    asset.constraints[1].collide = true;
+    asset.noCollide = {{"LeftHand", "Hips"}};
+    EXPECT_EQ(asset.parentBody(*model, asset.bodies[1]), 0); // the forearm has no body
+    EXPECT_EQ(asset.parentBody(*model, asset.bodies[0]), 3);
+    EXPECT_EQ(asset.parentBody(*model, asset.bodies[2]), -1);
+    EXPECT_EQ(asset.findJoint(asset.bodies[3]), 0);
+    EXPECT_EQ(asset.findBody("Spine1"), 3);
+    EXPECT_FALSE(asset.bodiesCollide("Spine1", "Hips"));
+    EXPECT_TRUE(asset.bodiesCollide("LeftHand", "LeftArm"));
+    EXPECT_FALSE(asset.bodiesCollide("Hips", "LeftHand"));
+    EXPECT_TRUE(asset.bodiesCollide("Hips", "LeftArm"));
+    EXPECT_FALSE(asset.bodiesCollide("Hips", "Hips"));
+    asset.selfCollision = false;
+    EXPECT_FALSE(asset.bodiesCollide("Hips", "LeftArm"));
+
+    EXPECT_EQ(rotationFromUp({0, 2, 0}), glm::vec4(0, 0, 0, 1));
+    EXPECT_EQ(rotationFromUp({0, -1, 0}), glm::vec4(0, 0, -1, -4.371139e-08f));
+    const glm::vec3 d = glm::normalize(glm::vec3(1, 2, -3));
+    const glm::vec4 q = rotationFromUp(d);
+    const glm::vec3 up(0, 1, 0), u(q.x, q.y, q.z);
+    const glm::vec3 turned = up + q.w * 2.0f * glm::cross(u, up) + glm::cross(u, 2.0f * glm::cross(u, up));
+    EXPECT_NEAR(glm::length(turned - d), 0.0f, 1e-6f);
+    EXPECT_EQ(defaultJointLimits(12), std::make_pair(30.0f, 15.0f));
+    EXPECT_EQ(defaultJointLimits(BodyPart::UpperArm), std::make_pair(75.0f, 40.0f));
+    EXPECT_STREQ(shapeName(7), "capsule");
+}
