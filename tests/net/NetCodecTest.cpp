@@ -45,7 +45,8 @@ TEST(NetCodec, BadMessagesSetTheStickyFlag) {
     EXPECT_TRUE(a.error);
     EXPECT_EQ(a.u8(), 0) << "sticky: later reads answer 0 even with bytes left";
 
-    const std::vector<std::uint8_t> longVarint(11, 0x80);
+    std::vector<std::uint8_t> longVarint(10, 0x80); // an eleventh byte would be needed: too long
+    longVarint.push_back(0x00);
     Net::Reader b(longVarint);
     EXPECT_EQ(b.varint(), 0u);
     EXPECT_TRUE(b.error);
