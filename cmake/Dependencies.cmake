@@ -62,3 +62,8 @@ kelmor_link(anim glm::glm)
 # The cook compiles Lua scripts to bytecode.
 pkg_check_modules(COOK_LUA REQUIRED IMPORTED_TARGET lua5.4)
 kelmor_link(cook_plan PkgConfig::COOK_LUA)
+
+# Particles: GLM's noise extension drives the noise field and the preset lights.
+kelmor_link(particle_emitters glm::glm)
+kelmor_link(particle_runtime glm::glm)
+kelmor_link(particles nlohmann_json::nlohmann_json glm::glm)

@@ -7,6 +7,8 @@
 /// list, layer and hole counts) are defined by the landscape code in src/world/; the scene reaches them only
 /// through its hooks. Used by the thread that owns the scene.
 
+#include "render/particles/emitter/ParticleState.h"
+
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -18,7 +20,6 @@
 #include <vector>
 
 class Mesh;
-struct ParticleEmitterState;
 
 struct LandscapeComponent {
     static constexpr int kLayers = 8;
@@ -75,21 +76,21 @@ struct LandscapeComponent {
 };
 
 struct ParticleSystemComponent {
-    float age = 0.0f; ///< seconds simulated (particle runtime)
+    float unseenTime = 0.0f; ///< seconds since a renderer last drew this system (runtime)
     std::string preset = "Campfire"; ///< built-in effect used when `asset` is empty
     std::string asset; ///< particle system file (".kfx"); replaces the preset when set
     std::map<std::string, glm::vec4> params; ///< user parameters of the file, by name
-    std::string builtFile; ///< the file the current emitters were built from
-    std::uint64_t builtGeneration = 0; ///< the particle-file cache's generation at that build
-    bool rebuildRequested = false; ///< the next tick rebuilds the emitters
+    std::string builtAsset; ///< the asset the current emitters were built from (runtime)
+    std::uint64_t builtGeneration = 0; ///< the particle-file cache's generation at that build (runtime)
+    bool rebuild = false; ///< the next tick rebuilds the emitters (set when `params` change)
     glm::vec3 tint{1.0f}; ///< colour multiplier
     float scale = 1.0f; ///< size scale (the runtime uses at least 0.01)
     float rateScale = 1.0f; ///< multiplier of the spawn rates
     bool playing = true; ///< the emitters make new particles
     bool gpu = false; ///< forces simulation on the graphics card
     bool collide = false; ///< card-simulated particles collide with the depth and the landscape
-    std::vector<std::shared_ptr<ParticleEmitterState>> emitters; ///< particle runtime
-    std::string builtPreset; ///< the preset the current emitters were built from
-    std::uint32_t randomState = 1;
-    float clock = 0.0f; ///< simulated seconds handed to the emitters
+    std::vector<ParticleState> emitters; ///< the runtime, one per emitter
+    std::string builtPreset; ///< the preset the current emitters were built from (runtime)
+    std::uint32_t rng = 1; ///< the system's random generator state (runtime)
+    float time = 0.0f; ///< seconds this system has been ticked (runtime)
 };

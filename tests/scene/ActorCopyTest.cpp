@@ -259,7 +259,7 @@ TEST(ActorCopy, ParticlesStartAfreshWithTheSourceSettings) {
     Scene scene;
     const entt::entity source = scene.createEntity("Fire");
     ParticleSystemComponent& fire = scene.registry.emplace<ParticleSystemComponent>(source);
-    fire.age = 10.0f;
+    fire.unseenTime = 10.0f;
     fire.preset = "Smoke";
     fire.asset = "fx/smoke.kfx";
     fire.params["Rate"] = glm::vec4(2.0f);
@@ -269,14 +269,14 @@ TEST(ActorCopy, ParticlesStartAfreshWithTheSourceSettings) {
     fire.playing = false;
     fire.gpu = true;
     fire.collide = true;
-    fire.clock = 10.0f;
+    fire.time = 10.0f;
     scene.registry.emplace<WaterComponent>(source).size = 12.0f;
     scene.registry.emplace<MistWallComponent>(source).radius = 50.0f;
 
     const entt::entity copy = scene.copyActor(source);
     const ParticleSystemComponent& copied = scene.registry.get<ParticleSystemComponent>(copy);
-    EXPECT_EQ(copied.age, 0.0f);
-    EXPECT_EQ(copied.clock, 0.0f);
+    EXPECT_EQ(copied.unseenTime, 0.0f);
+    EXPECT_EQ(copied.time, 0.0f);
     EXPECT_EQ(copied.preset, "Smoke");
     EXPECT_EQ(copied.asset, "fx/smoke.kfx");
     EXPECT_EQ(copied.params, fire.params);

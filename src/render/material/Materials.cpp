@@ -186,7 +186,7 @@ void clear() {
     // above), the average colours and the image cache.
     Textures::clearCaches();
     MaterialGraph::invalidate("");
-    Particles::invalidateAssets("");
+    Particles::invalidateSystems("");
 }
 
 } // namespace Materials

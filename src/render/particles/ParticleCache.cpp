@@ -15,7 +15,7 @@ uint64_t& generation() {
 
 } // namespace
 
-void invalidateAssets(const std::string& path) {
+void invalidateSystems(const std::string& path) {
     (void)path;
     ++generation();
 }

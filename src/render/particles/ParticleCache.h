@@ -14,7 +14,7 @@ namespace Particles {
 /// Forgets the particle-system file cached under `path` (backslashes count
 /// as slashes), or every cached file when the path is empty, and advances
 /// the generation by one.
-void invalidateAssets(const std::string& path);
+void invalidateSystems(const std::string& path);
 
 /// The cache's generation: 1 at start, raised by every invalidation.
 uint64_t cacheGeneration();
