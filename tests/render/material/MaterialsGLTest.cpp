@@ -99,32 +99,32 @@ TEST_F(MaterialsTest, PresetIsBakedOnceAndFollowsTheSurfaceName) {
     EXPECT_EQ(logged("Starter material Bricks baked"), 1);
 
     Material material;
-    material.baseColorTexture = 77; // from a model file, say
+    material.albedoMap = 77; // from a model file, say
     material.refreshSurface();
-    EXPECT_EQ(material.baseColorTexture, 77u) << "no surface name: left alone";
+    EXPECT_EQ(material.albedoMap, 77u) << "no surface name: left alone";
 
     material.surface = "Bricks";
     material.refreshSurface();
     EXPECT_EQ(material.appliedSurface, "Bricks");
-    EXPECT_EQ(material.baseColorTexture, bricks->albedo);
-    EXPECT_EQ(material.normalTexture, bricks->normal);
-    EXPECT_EQ(material.metallicRoughnessTexture, bricks->orm);
-    EXPECT_TRUE(material.occlusionInMetallicRoughness);
+    EXPECT_EQ(material.albedoMap, bricks->albedo);
+    EXPECT_EQ(material.normalMap, bricks->normal);
+    EXPECT_EQ(material.ormMap, bricks->orm);
+    EXPECT_TRUE(material.ormOcclusion);
 
     material.surface = "";
     material.refreshSurface();
-    EXPECT_EQ(material.baseColorTexture + material.normalTexture + material.metallicRoughnessTexture, 0u);
-    EXPECT_FALSE(material.occlusionInMetallicRoughness);
+    EXPECT_EQ(material.albedoMap + material.normalMap + material.ormMap, 0u);
+    EXPECT_FALSE(material.ormOcclusion);
 
     material.surface = "Bricks";
     material.refreshSurface();
-    EXPECT_EQ(material.baseColorTexture, bricks->albedo);
+    EXPECT_EQ(material.albedoMap, bricks->albedo);
     EXPECT_EQ(logged("Starter material Bricks baked"), 1);
 
     // Unchanged name: nothing is copied again, whatever the ids hold.
-    material.normalTexture = 5;
+    material.normalMap = 5;
     material.refreshSurface();
-    EXPECT_EQ(material.normalTexture, 5u);
+    EXPECT_EQ(material.normalMap, 5u);
 
     // The clear gives the baked textures back.
     const uint32_t albedo = bricks->albedo;

@@ -138,13 +138,13 @@ TEST_F(GltfMaterialsTest, BlendAndMask) {
     EXPECT_TRUE(m[0].translucent);
     EXPECT_EQ(countLogged("Materials: material 'Faded' is marked BLEND, its alpha is see-through"), 1);
     EXPECT_FALSE(m[1].translucent);
-    EXPECT_FALSE(m[1].alphaTested);
+    EXPECT_FALSE(m[1].masked);
     EXPECT_EQ(countLogged("material 'Solid' is marked BLEND, its alpha is solid"), 1);
-    EXPECT_TRUE(m[2].alphaTested);
+    EXPECT_TRUE(m[2].masked);
     EXPECT_FLOAT_EQ(m[2].alphaCutoff, 0.03f);
     EXPECT_EQ(countLogged("material 'Glow' is marked BLEND, its alpha is a copy of the brightness"), 1);
     EXPECT_TRUE(m[3].translucent);
-    EXPECT_TRUE(m[4].alphaTested);
+    EXPECT_TRUE(m[4].masked);
     EXPECT_FALSE(m[4].translucent);
     EXPECT_FLOAT_EQ(m[4].alphaCutoff, 0.3f);
     EXPECT_TRUE(m[5].translucent);
@@ -176,11 +176,11 @@ TEST_F(GltfMaterialsTest, FactorsTransformsAndOlderMaterials) {
         {{"name", "Skin"}, {"extras", {{"kelmor", {{"shadingModel", "skin"}}}}}}};
     auto model = load();
     const std::vector<Material>& m = model->materials;
-    EXPECT_NEAR(m[0].uvTransform[0][0], 0.0f, 1e-6f);
-    EXPECT_NEAR(m[0].uvTransform[0][1], 1.0f, 1e-6f);
-    EXPECT_NEAR(m[0].uvTransform[0][2], 0.5f, 1e-6f);
-    EXPECT_NEAR(m[0].uvTransform[1][0], -2.0f, 1e-6f);
-    EXPECT_NEAR(m[0].uvTransform[1][1], 0.0f, 1e-6f);
+    EXPECT_NEAR(m[0].uvRow0[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(m[0].uvRow0[1], 1.0f, 1e-6f);
+    EXPECT_NEAR(m[0].uvRow0[2], 0.5f, 1e-6f);
+    EXPECT_NEAR(m[0].uvRow1[0], -2.0f, 1e-6f);
+    EXPECT_NEAR(m[0].uvRow1[1], 0.0f, 1e-6f);
     EXPECT_EQ(countLogged("material 'Turned' places its normal or roughness map differently"), 1);
     EXPECT_NE(m[0].normalMap, 0u); // the picture named only by the WebP extension
     EXPECT_EQ(m[0].metallic, 0.25f);
