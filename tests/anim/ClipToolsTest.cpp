@@ -177,12 +177,14 @@ TEST(ClipFiles, SkeletonClipsAreAddedOncePerModelObject) {
     EXPECT_GE(again->findClip("Extra"), 0);
 
     // A path outside the places files may name is not read.
-    Assets::setContentRoot(root);
+    TestSupport::TempDir elsewhere;
+    Assets::setContentRoot(elsewhere.path().string());
     SkeletonAsset outside;
     outside.clips = {dir.file("extra.clip")};
     auto third = AnimTest::threeBones();
     outside.addClipFiles(third);
     EXPECT_LT(third->findClip("Extra"), 0);
+    Assets::setContentRoot(root);
     clearAnimationAssetCaches();
 }
 
