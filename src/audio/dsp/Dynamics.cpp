@@ -1,13 +1,12 @@
 #include "audio/dsp/Dynamics.h"
+#include "audio/dsp/DspConstants.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace Audio {
 
-namespace {
-constexpr double twoPi = 6.28318530717958647692;
-} // namespace
+namespace {} // namespace
 
 DelayProcessor::DelayProcessor() : ring(size_t(ringFrames) * 2, 0.0f) {}
 
@@ -32,7 +31,7 @@ void DelayProcessor::process(float* frames, int frameCount) {
     }
     const float fb = std::clamp(feedback, 0.0f, 0.95f);
     const float dampingFrequency = dampingHz >= 200 ? std::min(dampingHz, 20000.0f) : 200.0f;
-    const float p = float(std::exp(-twoPi * double(dampingFrequency) / 48000.0));
+    const float p = float(std::exp(-kTwoPi * double(dampingFrequency) / 48000.0));
     const float factor = 1 - p;
     const float n = ringFrames;
     float* data = ring.data();

@@ -1,4 +1,5 @@
 #include "audio/dsp/Generators.h"
+#include "audio/dsp/DspConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +7,6 @@
 namespace Audio {
 
 namespace {
-
-constexpr float twoPi = 6.28318530717958647692f;
 
 /// The polynomial band-limited step correction around a discontinuity at phase 0.
 float blep(float t, float dt) {
@@ -34,7 +33,7 @@ float BlepOscillator::next(int waveform, float frequency, float pulseWidth, floa
     float value = 0;
     switch (waveform) {
     case 0:
-        value = std::sin(twoPi * t);
+        value = std::sin(kTwoPiFloat * t);
         break;
     case 1:
         value = 2 * t - 1;

@@ -1,4 +1,5 @@
 #include "audio/dsp/Measure.h"
+#include "audio/dsp/DspConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +7,6 @@
 namespace Audio {
 
 namespace {
-
-constexpr double twoPi = 6.28318530717958647692;
 
 bool usableChannel(int channel) {
     return channel < 2;
@@ -53,10 +52,10 @@ float measureTone(const float* frames, size_t frameCount, float frequency, int c
         return 0;
     }
     const double n = double(frameCount);
-    const double c = 2 * std::cos(twoPi * double(frequency) / double(sampleRate));
+    const double c = 2 * std::cos(kTwoPi * double(frequency) / double(sampleRate));
     double s1 = 0, s2 = 0;
     for (size_t i = 0; i < frameCount; ++i) {
-        const double w = 0.5 - 0.5 * std::cos(twoPi * double(i) / (n - 1));
+        const double w = 0.5 - 0.5 * std::cos(kTwoPi * double(i) / (n - 1));
         const double x = channel < 0 ? 0.5 * (double(frames[2 * i]) + double(frames[2 * i + 1]))
                                      : double(frames[2 * i + size_t(channel)]);
         const double s = w * x + c * s1 - s2;

@@ -13,6 +13,7 @@
 // signals pass between instructions as they are.
 
 #include "audio/dsp/SynthRuntime.h"
+#include "audio/dsp/DspConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,8 +21,6 @@
 namespace AudioSynth {
 
 namespace {
-
-constexpr float twoPi = 6.28318530717958647692f;
 
 size_t outputCount(int32_t kind) {
     switch (kind) {
@@ -250,7 +249,7 @@ void Runtime::runOp(const Op& op, OpState& state, int n) {
             float wave;
             switch (op.mode) {
             case 0:
-                wave = std::sin(twoPi * p);
+                wave = std::sin(Audio::kTwoPiFloat * p);
                 break;
             case 1:
                 wave = 1 - std::fabs(p - 0.5f) * 4;

@@ -299,11 +299,6 @@ void runSubmixes(State& s, float* output, int n) {
     }
 }
 
-int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void scanSoundFolder(State& s, const std::string& folder) {
     s.soundPaths.clear();
     std::error_code error;

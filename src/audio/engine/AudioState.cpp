@@ -1,6 +1,7 @@
 #include "audio/engine/AudioState.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace Audio {
@@ -45,6 +46,11 @@ uint64_t delayFrames(double seconds) {
 State& state() {
     static State instance;
     return instance;
+}
+
+int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 Voice* findVoice(State& s, int32_t id) {

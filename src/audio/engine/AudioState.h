@@ -238,6 +238,9 @@ uint64_t delayFrames(double seconds);
 /// The engine's one state (static lifetime).
 State& state();
 
+/// The steady clock's reading in nanoseconds (load and reload timing).
+int64_t nowNs();
+
 /// The voice with that id, or null. The caller holds the mutex.
 Voice* findVoice(State& s, int32_t id);
 /// Moves every finished voice (the others keep their order) into `out` and forgets its id. The caller holds the

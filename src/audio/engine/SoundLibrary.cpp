@@ -15,6 +15,7 @@
 #include "audio/assets/AudioJson.h"
 #include "audio/assets/SoundGraph.h"
 #include "audio/assets/SynthCompiler.h"
+#include "audio/engine/AudioState.h"
 #include "audio/engine/SoundDecode.h"
 #include "core/Log.h"
 #include "tools/project/Projects.h"
@@ -57,11 +58,6 @@ struct Caches {
 Caches& caches() {
     static Caches instance;
     return instance;
-}
-
-int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 int64_t fileStamp(const std::string& path) {
