@@ -3,10 +3,11 @@
 
 #include "render/model/GltfImport.h"
 
-#include "gltf/GltfFixture.h"
+#include "LogSupport.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "core/media/Picture.h"
+#include "gltf/GltfFixture.h"
 #include "render/model/Model.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +18,7 @@ namespace {
 
 using GltfFixture::Builder;
 
-int countLogged(const std::string& text) {
-    int count = 0;
-    for (const Log::Entry& entry : Log::snapshot())
-        if (entry.message.find(text) != std::string::npos)
-            ++count;
-    return count;
-}
+using TestSupport::countLogged;
 
 // A 4 x 4 picture whose every pixel is `rgba`, as PNG bytes.
 std::string png(const TestSupport::TempDir& dir, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
