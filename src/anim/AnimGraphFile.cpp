@@ -8,6 +8,7 @@
 // reads as 0 (no node), never as a wrapped id. Wrong JSON types raise the
 // library's type error, which `load` turns into an ordinary failure.
 
+#include "anim/AnimFileRead.h"
 #include "anim/AnimGraphRecords.h"
 
 #include "anim/AnimJson.h"
@@ -82,17 +83,6 @@ float looseFloat(const json& value) {
     if (value.is_number())
         return value.get<float>();
     return 0.0f;
-}
-
-void requireObject(const json& value) {
-    if (!value.is_object())
-        (void)value.get<json::object_t>(); // raises the library's type error
-}
-
-template <typename T> void readKey(const json& object, const char* key, T& field) {
-    auto found = object.find(key);
-    if (found != object.end())
-        field = found->get<T>();
 }
 
 void readReference(const json& object, const char* key, int32_t& field) {

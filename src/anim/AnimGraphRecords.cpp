@@ -10,6 +10,7 @@
 // map and the loop search keeps its own stack instead of recursing.
 
 #include "anim/AnimGraphRecords.h"
+#include "anim/AnimFileRead.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -99,12 +100,6 @@ int32_t Graph::Node::stateIndex(const std::string& stateName) const {
 }
 
 namespace {
-
-bool fail(std::string* error, std::string message) {
-    if (error)
-        *error = std::move(message);
-    return false;
-}
 
 using Dependencies = std::vector<std::vector<int32_t>>;
 

@@ -12,6 +12,7 @@
 // a model reloaded at a freed address still receives its skeleton's clips.
 
 #include "anim/ClipFiles.h"
+#include "anim/AnimFileRead.h"
 
 #include "anim/AnimJson.h"
 #include "anim/ClipBake.h"
@@ -44,12 +45,6 @@ const char* pathName(uint32_t path) {
 
 float numberOr0(const json& value) {
     return value.is_number() ? value.get<float>() : 0.0f;
-}
-
-template <typename T> void readKey(const json& object, const char* key, T& field) {
-    auto found = object.find(key);
-    if (found != object.end())
-        field = found->get<T>();
 }
 
 void readTimes(const json& times, std::vector<float>& out) {

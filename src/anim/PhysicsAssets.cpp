@@ -9,6 +9,7 @@
 // default, with objects' keys in byte order through writeJsonFile.
 
 #include "anim/PhysicsAssets.h"
+#include "anim/AnimFileRead.h"
 
 #include "anim/AnimJson.h"
 #include "anim/QuatMath.h"
@@ -31,17 +32,6 @@ const char* shapeName(int32_t shape) {
 }
 
 namespace {
-
-template <typename T> void readKey(const json& object, const char* key, T& field) {
-    auto found = object.find(key);
-    if (found != object.end())
-        field = found->get<T>();
-}
-
-void requireObject(const json& value) {
-    if (!value.is_object())
-        (void)value.get<json::object_t>(); // raises the library's type error
-}
 
 glm::vec3 vec3Key(const json& object, const char* key, const glm::vec3& fallback) {
     auto found = object.find(key);
@@ -110,12 +100,6 @@ json jointToJson(const PhysicsAsset::Joint& joint) {
             {"twistMax", double(joint.twistMax)},
             {"twistAxis", vec3ToJson(joint.twistAxis)},
             {"collide", joint.collide}};
-}
-
-bool fail(std::string* error, std::string message) {
-    if (error)
-        *error = std::move(message);
-    return false;
 }
 
 bool samePair(const PhysicsAsset::NoCollidePair& pair, const std::string& a, const std::string& b) {

@@ -12,6 +12,7 @@
 // address never inherits the first one's rig.
 
 #include "anim/RigAssets.h"
+#include "anim/AnimFileRead.h"
 
 #include "anim/AnimJson.h"
 #include "anim/BoneNames.h"
@@ -33,11 +34,6 @@ namespace {
 std::string stringOf(const json& object, const char* key) {
     auto found = object.find(key);
     return found == object.end() ? std::string() : found->get<std::string>();
-}
-
-void requireObject(const json& value) {
-    if (!value.is_object())
-        (void)value.get<json::object_t>(); // raises the library's type error
 }
 
 template <typename T>
