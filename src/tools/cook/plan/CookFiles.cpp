@@ -78,6 +78,11 @@ std::string lowerExtension(const std::string& text) {
     return extension;
 }
 
+std::string lowerAscii(std::string text) {
+    lowerInPlace(text);
+    return text;
+}
+
 std::string resolveReference(const ProjectIndex& index, const std::string& reference,
                              const std::string& referringFile) {
     std::string found = lookUp(index, reference);

@@ -1,6 +1,7 @@
 #include "tools/cook/plan/CookPlan.h"
 
 #include "tools/cook/CookJson.h"
+#include "tools/cook/plan/CookFiles.h"
 #include "tools/pak/PakPath.h"
 
 #include <nlohmann/json.hpp>
@@ -45,13 +46,6 @@ constexpr std::array<std::string_view, 8> kInterfaceFolders = {"ui",      "icons
 
 template <size_t N> bool isIn(const std::array<std::string_view, N>& table, std::string_view text) {
     return std::find(table.begin(), table.end(), text) != table.end();
-}
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 std::vector<std::string> walkFolder(const std::filesystem::path& root, bool packageMode, ProjectIndex& index) {

@@ -44,13 +44,6 @@ bool isDataKey(const std::string& key) {
     return false;
 }
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 void notePicture(ProjectIndex& index, const std::string& text, const std::vector<std::string>& keyPath,
                  const nlohmann::json* parent, const std::string& assetPath, bool interfaceAsset) {
     const std::string extension = lowerExtension(text);
