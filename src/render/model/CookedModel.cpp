@@ -317,33 +317,29 @@ void readMaterialRecord(ModelCursor& cursor, Material& material, const std::vect
     material.emissive = readVec3(cursor);
     material.emissiveStrength = cursor.readF32();
     material.worldGrid = cursor.readByte() != 0;
-    material.baseColorTexture = pictureName(cursor.readU32(), pictures);
-    material.normalTexture = pictureName(cursor.readU32(), pictures);
-    material.metallicRoughnessTexture = pictureName(cursor.readU32(), pictures);
-    material.occlusionTexture = pictureName(cursor.readU32(), pictures);
-    material.emissiveTexture = pictureName(cursor.readU32(), pictures);
-    (void)cursor.readU32(); // the paint map: the material record has no paint layer yet
-    material.occlusionInMetallicRoughness = cursor.readByte() != 0;
-    material.occlusionUsesUv2 = cursor.readByte() != 0;
-    material.emissiveUsesUv2 = cursor.readByte() != 0;
+    material.albedoMap = pictureName(cursor.readU32(), pictures);
+    material.normalMap = pictureName(cursor.readU32(), pictures);
+    material.ormMap = pictureName(cursor.readU32(), pictures);
+    material.aoMap = pictureName(cursor.readU32(), pictures);
+    material.emissiveMap = pictureName(cursor.readU32(), pictures);
+    material.paintMap = pictureName(cursor.readU32(), pictures);
+    material.ormOcclusion = cursor.readByte() != 0;
+    material.aoMapUV1 = cursor.readByte() != 0;
+    material.emissiveMapUV1 = cursor.readByte() != 0;
     material.translucent = cursor.readByte() != 0;
     material.normalScale = cursor.readF32();
     material.flipNormalGreen = cursor.readByte() != 0;
-    for (auto& row : material.uvTransform) {
-        const glm::vec3 values = readVec3(cursor);
-        for (int c = 0; c < 3; ++c)
-            row[c] = values[c];
-    }
+    material.uvRow0 = readVec3(cursor);
+    material.uvRow1 = readVec3(cursor);
     material.surface = cursor.readString();
     material.tiling = cursor.readF32();
     material.worldAligned = cursor.readByte() != 0;
-    material.alphaTested = cursor.readByte() != 0;
+    material.masked = cursor.readByte() != 0;
     material.alphaCutoff = cursor.readF32();
-    // Paint scale, translucency, albedo emissive and local self-light: the material record has none of them yet.
-    (void)cursor.readF32();
-    (void)cursor.readF32();
-    (void)cursor.readF32();
-    (void)cursor.readByte();
+    material.paintScale = cursor.readF32();
+    material.translucency = cursor.readF32();
+    material.albedoEmissive = cursor.readF32();
+    material.selfLightLocal = cursor.readByte() != 0;
 }
 
 bool readMeshRecord(ModelCursor& cursor, Mesh& mesh) {

@@ -46,31 +46,29 @@ void appendMaterial(std::string& out, const Material& material) {
     appendVec3(out, material.emissive);
     appendF32(out, material.emissiveStrength);
     appendByte(out, material.worldGrid ? 1 : 0);
-    appendU32(out, material.baseColorTexture);
-    appendU32(out, material.normalTexture);
-    appendU32(out, material.metallicRoughnessTexture);
-    appendU32(out, material.occlusionTexture);
-    appendU32(out, material.emissiveTexture);
-    appendU32(out, 0); // paint map: the material record has no paint layer yet
-    appendByte(out, material.occlusionInMetallicRoughness ? 1 : 0);
-    appendByte(out, material.occlusionUsesUv2 ? 1 : 0);
-    appendByte(out, material.emissiveUsesUv2 ? 1 : 0);
+    appendU32(out, material.albedoMap);
+    appendU32(out, material.normalMap);
+    appendU32(out, material.ormMap);
+    appendU32(out, material.aoMap);
+    appendU32(out, material.emissiveMap);
+    appendU32(out, material.paintMap);
+    appendByte(out, material.ormOcclusion ? 1 : 0);
+    appendByte(out, material.aoMapUV1 ? 1 : 0);
+    appendByte(out, material.emissiveMapUV1 ? 1 : 0);
     appendByte(out, material.translucent ? 1 : 0);
     appendF32(out, material.normalScale);
     appendByte(out, material.flipNormalGreen ? 1 : 0);
-    for (const auto& row : material.uvTransform)
-        Cook::appendVec3(out, row);
+    Cook::appendVec3(out, &material.uvRow0[0]);
+    Cook::appendVec3(out, &material.uvRow1[0]);
     appendString(out, material.surface);
     appendF32(out, material.tiling);
     appendByte(out, material.worldAligned ? 1 : 0);
-    appendByte(out, material.alphaTested ? 1 : 0);
+    appendByte(out, material.masked ? 1 : 0);
     appendF32(out, material.alphaCutoff);
-    // Paint scale, translucency (none), albedo emissive and local self-light, at the values of a material without
-    // them.
-    appendF32(out, 2.4f);
-    appendF32(out, -1.0f);
-    appendF32(out, 0.0f);
-    appendByte(out, 0);
+    appendF32(out, material.paintScale);
+    appendF32(out, material.translucency);
+    appendF32(out, material.albedoEmissive);
+    appendByte(out, material.selfLightLocal ? 1 : 0);
 }
 
 void appendChannel(std::string& out, const AnimChannel& channel) {

@@ -12,6 +12,7 @@
 #include "tools/cook/TextureWriter.h"
 
 #include "tools/cook/CookSettings.h"
+#include "tools/cook/ModelFile.h"
 #include "tools/cook/TextureFile.h"
 
 #include "render/texture/codec/BlockCompression.h"
@@ -25,18 +26,6 @@ namespace Cook {
 namespace {
 
 constexpr int kWeights4[16] = {0, 4, 9, 13, 17, 21, 26, 30, 34, 38, 43, 47, 51, 55, 60, 64};
-
-void appendU32(std::string& out, uint32_t value) {
-    const char bytes[4] = {char(value & 0xff), char((value >> 8) & 0xff), char((value >> 16) & 0xff),
-                           char((value >> 24) & 0xff)};
-    out.append(bytes, 4);
-}
-
-void appendF32(std::string& out, float value) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, 4);
-    appendU32(out, bits);
-}
 
 int roundHalfAway(float value) {
     return int(value < 0.0f ? -std::floor(-value + 0.5f) : std::floor(value + 0.5f));

@@ -97,9 +97,9 @@ void expectSameStructure(const ModelAsset& a, const ModelAsset& b) {
     for (size_t m = 0; m < a.materials.size(); ++m) {
         EXPECT_EQ(a.materials[m].baseColor, b.materials[m].baseColor);
         EXPECT_EQ(a.materials[m].roughness, b.materials[m].roughness);
-        EXPECT_EQ(a.materials[m].uvTransform[0][2], b.materials[m].uvTransform[0][2]);
-        EXPECT_EQ(a.materials[m].uvTransform[1][1], b.materials[m].uvTransform[1][1]);
-        EXPECT_EQ(a.materials[m].alphaTested, b.materials[m].alphaTested);
+        EXPECT_EQ(a.materials[m].uvRow0[2], b.materials[m].uvRow0[2]);
+        EXPECT_EQ(a.materials[m].uvRow1[1], b.materials[m].uvRow1[1]);
+        EXPECT_EQ(a.materials[m].masked, b.materials[m].masked);
     }
     EXPECT_EQ(a.morphTargetNames, b.morphTargetNames);
     EXPECT_EQ(a.triangleCount, b.triangleCount);
@@ -170,7 +170,7 @@ TEST(CookedModel, ReadsBackAsTheGltfLoads) {
         ModelAsset cooked;
         ASSERT_EQ(readModel(bytes, cooked), "ok");
         expectSameStructure(reference, cooked);
-        EXPECT_EQ(cooked.materials[0].baseColorTexture, 0u); // no GL objects asked for
+        EXPECT_EQ(cooked.materials[0].albedoMap, 0u); // no GL objects asked for
 
         const auto expected = meshesOf(reference);
         const auto actual = meshesOf(cooked);
@@ -335,14 +335,14 @@ TEST(CookedModel, RefusesBrokenReferencesAndShapes) {
 TEST(CookedModel, PicturesAndMaterialNumbers) {
     ModelAsset model;
     buildSmallModel(model);
-    model.materials[0].baseColorTexture = 2;
-    model.materials[0].normalTexture = 3; // beyond the list: no map
+    model.materials[0].albedoMap = 2;
+    model.materials[0].normalMap = 3; // beyond the list: no map
     std::vector<Cook::CookedModelPicture> pictures(2);
     pictures[1].texture = "not a cooked texture"; // read past, gives no texture, not a fault
     ModelAsset read;
     ASSERT_EQ(readModel(Cook::encodeCookedModel(model, pictures, false), read), "ok");
-    EXPECT_EQ(read.materials[0].baseColorTexture, 0u);
-    EXPECT_EQ(read.materials[0].normalTexture, 0u);
+    EXPECT_EQ(read.materials[0].albedoMap, 0u);
+    EXPECT_EQ(read.materials[0].normalMap, 0u);
     EXPECT_TRUE(read.textures.empty());
 }
 
