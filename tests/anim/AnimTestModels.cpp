@@ -1,8 +1,14 @@
 #include "AnimTestModels.h"
 
+#include "anim/Animator.h"
+
 #include <cmath>
 
 namespace AnimTest {
+
+glm::vec3 at(const Animator& animator, int node) {
+    return glm::vec3(animator.boneMatrices[size_t(node)][3]);
+}
 
 ModelNode node(const std::string& name, int parent, glm::vec3 translation) {
     ModelNode n;

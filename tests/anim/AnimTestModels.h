@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+class Animator;
+
 namespace AnimTest {
+
+/// Where a node sits in the animator's last pose (the translation of its model-space matrix).
+glm::vec3 at(const Animator& animator, int node);
 
 ModelNode node(const std::string& name, int parent, glm::vec3 translation = glm::vec3(0.0f));
 AnimChannel channel(int node, uint32_t path, std::vector<float> times, std::vector<glm::vec4> values);

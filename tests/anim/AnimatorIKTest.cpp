@@ -13,9 +13,7 @@ using namespace AnimTest;
 
 namespace {
 
-glm::vec3 at(const Animator& a, int node) {
-    return glm::vec3(a.boneMatrices[size_t(node)][3]);
-}
+using AnimTest::at;
 
 // The 3-bone chain with the middle joint bent 30 degrees about x.
 std::shared_ptr<ModelAsset> bentChain() {

@@ -18,9 +18,7 @@ void expectVec(const glm::vec3& got, const glm::vec3& want, float tolerance = 1e
     EXPECT_NEAR(got.z, want.z, tolerance);
 }
 
-glm::vec3 at(const Animator& a, int node) {
-    return glm::vec3(a.boneMatrices[size_t(node)][3]);
-}
+using AnimTest::at;
 
 } // namespace
 

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include <cmath>
 #include <vector>
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 template <class Processor> void runInBlocks(Processor& processor, std::vector<float>& frames) {
     const int frameCount = int(frames.size() / 2);
@@ -37,7 +37,7 @@ TEST(Limiter, HoldsALoudSineAtTheCeilingTwoMillisecondsLate) {
     std::vector<float> input(frameCount * 2);
     for (size_t i = 0; i < frameCount; ++i) {
         // 6 dB over the ceiling.
-        input[2 * i] = input[2 * i + 1] = float(2 * ceiling * std::sin(2 * pi * 440 * double(i) / 48000));
+        input[2 * i] = input[2 * i + 1] = float(2 * ceiling * std::sin(2 * std::numbers::pi * 440 * double(i) / 48000));
     }
     std::vector<float> output = input;
     runInBlocks(limiter, output);

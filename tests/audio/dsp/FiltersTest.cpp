@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -13,11 +15,9 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
-
 /// The cookbook response of one design, computed independently in double.
 double cookbookMagnitudeDb(Audio::BiquadKind kind, double f0, double q, double gainDb, double fs, double f) {
-    const double w0 = 2 * pi * f0 / fs, c = std::cos(w0), s = std::sin(w0), alpha = s / (2 * q);
+    const double w0 = 2 * std::numbers::pi * f0 / fs, c = std::cos(w0), s = std::sin(w0), alpha = s / (2 * q);
     const double A = std::pow(10.0, gainDb / 40);
     double b[3], a[3];
     switch (kind) {
@@ -53,7 +53,7 @@ double cookbookMagnitudeDb(Audio::BiquadKind kind, double f0, double q, double g
     }
     }
     // |H(e^jw)| from the complex ratio of the two polynomials in e^-jw.
-    const double w = 2 * pi * f / fs;
+    const double w = 2 * std::numbers::pi * f / fs;
     auto magnitude = [w](const double* p) {
         const double re = p[0] + p[1] * std::cos(w) + p[2] * std::cos(2 * w);
         const double im = -p[1] * std::sin(w) - p[2] * std::sin(2 * w);
@@ -131,7 +131,7 @@ TEST(Filters, StateVariableLowPassIsThreeDecibelsDownAtItsCutoff) {
         std::vector<float> frames(48000 * 2);
         float ic1 = 0, ic2 = 0;
         for (size_t i = 0; i < 48000; ++i) {
-            const float x = float(std::sin(2 * pi * cutoff * double(i) / 48000));
+            const float x = float(std::sin(2 * std::numbers::pi * cutoff * double(i) / 48000));
             const float m = x - ic2;
             const float bp = c.a1 * ic1 + c.a2 * m;
             const float lp = ic2 + c.a2 * ic1 + c.a3 * m;

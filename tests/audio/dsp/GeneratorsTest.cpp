@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include <cmath>
 #include <complex>
 #include <vector>
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 /// In-place radix-2 FFT (the size must be a power of two).
 void fft(std::vector<std::complex<double>>& data) {
@@ -25,7 +25,7 @@ void fft(std::vector<std::complex<double>>& data) {
         }
     }
     for (size_t length = 2; length <= n; length <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2 * pi / double(length));
+        const std::complex<double> step = std::polar(1.0, -2 * std::numbers::pi / double(length));
         for (size_t start = 0; start < n; start += length) {
             std::complex<double> w = 1;
             for (size_t k = 0; k < length / 2; ++k) {
@@ -42,7 +42,7 @@ void fft(std::vector<std::complex<double>>& data) {
 double energyBetweenHarmonics(const std::vector<float>& signal, double frequency) {
     std::vector<std::complex<double>> data(signal.size());
     for (size_t i = 0; i < signal.size(); ++i) {
-        const double window = 0.5 - 0.5 * std::cos(2 * pi * double(i) / double(signal.size()));
+        const double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(signal.size()));
         data[i] = signal[i] * window;
     }
     fft(data);
@@ -169,7 +169,7 @@ TEST(Envelope, LevelsAreExact) {
 TEST(Measure, LevelsAndTones) {
     std::vector<float> frames(9600 * 2);
     for (size_t i = 0; i < 9600; ++i) {
-        frames[2 * i] = float(0.5 * std::sin(2 * pi * 1000 * double(i) / 48000));
+        frames[2 * i] = float(0.5 * std::sin(2 * std::numbers::pi * 1000 * double(i) / 48000));
         frames[2 * i + 1] = 0.25f;
     }
     EXPECT_NEAR(Audio::measureRms(frames.data(), 9600, 0), 0.5 / std::sqrt(2.0), 1e-4);
