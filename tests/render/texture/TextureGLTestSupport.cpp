@@ -3,6 +3,8 @@
 #include "core/Log.h"
 #include "core/media/Picture.h"
 #include "render/assets/Assets.h"
+#include "render/gl/GLTextures.h"
+#include "render/texture/TextureStreaming.h"
 
 #include <glad/gl.h>
 
@@ -10,6 +12,12 @@
 #include <vector>
 
 namespace TextureTest {
+
+void release(uint32_t texture) {
+    TextureStreaming::forget(texture);
+    GL::forgetTexture(texture);
+    glDeleteTextures(1, &texture);
+}
 
 TestSupport::Image drawTextured(uint32_t texture, int size) {
     static const char* vertex = R"(#version 410 core

@@ -16,6 +16,9 @@ namespace TextureTest {
 /// (texture coordinates 0..1 across it) and reads that square back.
 TestSupport::Image drawTextured(uint32_t texture, int size);
 
+/// Deletes a texture a test made, with the streaming and GL bookkeeping of it.
+void release(uint32_t texture);
+
 /// A GL test whose content root is a fresh temporary folder, with the log
 /// cleared; the previous root comes back after the test. Subclasses release
 /// their caches in TearDown before calling this one's.

@@ -1,5 +1,7 @@
 #include "render/texture/TextureStreaming.h"
 
+#include "TextureGLTestSupport.h"
+
 #include "GLTestSupport.h"
 #include "render/gl/GLTextures.h"
 #include "render/texture/TextureUpload.h"
@@ -24,11 +26,7 @@ GLint textureParameter(GLuint texture, GLenum name) {
     return value;
 }
 
-void release(GLuint texture) {
-    TextureStreaming::forget(texture);
-    GL::forgetTexture(texture);
-    glDeleteTextures(1, &texture);
-}
+using TextureTest::release;
 
 /// Advances the streaming frame to `frame` with updates that move nothing.
 void advanceTo(uint32_t frame) {

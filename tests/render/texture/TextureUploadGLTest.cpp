@@ -1,9 +1,9 @@
 #include "render/texture/TextureUpload.h"
 
 #include "TextureGLTestSupport.h"
-#include "render/texture/codec/BlockCompression.h"
 #include "render/gl/GLTextures.h"
 #include "render/texture/TextureStreaming.h"
+#include "render/texture/codec/BlockCompression.h"
 
 #include <glad/gl.h>
 
@@ -26,11 +26,7 @@ GLint levelParameter(GLuint texture, int level, GLenum name) {
     return value;
 }
 
-void release(GLuint texture) {
-    TextureStreaming::forget(texture);
-    GL::forgetTexture(texture);
-    glDeleteTextures(1, &texture);
-}
+using TextureTest::release;
 
 class TextureUploadTest : public GLTest {
 protected:

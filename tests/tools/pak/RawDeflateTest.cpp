@@ -85,7 +85,7 @@ std::string storedBlock(const std::string& data, bool final) {
     return s + data;
 }
 
-std::vector<std::string> corpus() {
+std::vector<std::string> rawInputs() {
     return {"",
             "a",
             "abcd",
@@ -99,7 +99,7 @@ std::vector<std::string> corpus() {
 }
 
 TEST(RawDeflate, RoundTripsEveryLevel) {
-    for (const std::string& input : corpus()) {
+    for (const std::string& input : rawInputs()) {
         for (int level = 0; level <= 8; ++level) {
             std::string packed;
             ASSERT_TRUE(Pak::deflate(input, packed, level));
@@ -126,7 +126,7 @@ TEST(RawDeflate, LevelsAreClamped) {
 
 TEST(RawDeflate, InflatesZlibStreams) {
     const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
-    for (const std::string& input : corpus()) {
+    for (const std::string& input : rawInputs()) {
         if (input.empty())
             continue;
         for (int level = 0; level <= 9; ++level) {
