@@ -202,8 +202,10 @@ TEST_F(DeviceEngine, DiskDriverWritesWhatTheOfflineMixMakes) {
     Audio::state().mixer.settings = AudioMix::defaults();
     if (!Audio::init(folder.string(), 0))
         GTEST_SKIP() << "SDL has no disk audio driver here";
+    // The disk driver writes as fast as it can: wait for a second of output after the play, wherever it started.
+    const auto playedAt = Audio::sampleClock();
     ASSERT_NE(Audio::play("Tone", {}), 0);
-    while (Audio::sampleClock() < 48000)
+    while (Audio::sampleClock() < playedAt + 48000)
         usleep(1000);
     Audio::shutdown();
 
