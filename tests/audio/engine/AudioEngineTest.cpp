@@ -202,10 +202,14 @@ TEST_F(DeviceEngine, DiskDriverWritesWhatTheOfflineMixMakes) {
     Audio::state().mixer.settings = AudioMix::defaults();
     if (!Audio::init(folder.string(), 0))
         GTEST_SKIP() << "SDL has no disk audio driver here";
-    // The disk driver writes as fast as it can: wait for a second of output after the play, wherever it started.
-    const auto playedAt = Audio::sampleClock();
-    ASSERT_NE(Audio::play("Tone", {}), 0);
-    while (Audio::sampleClock() < playedAt + 48000)
+    // The disk driver writes as fast as it can, far ahead of real time, while the sound may still be loading: wait
+    // (in real time, at most 20 s) until the voice has played out, then for more output after it.
+    const int voice = Audio::play("Tone", {});
+    ASSERT_NE(voice, 0);
+    for (int waited = 0; Audio::isPlaying(voice) && waited < 20000; ++waited)
+        usleep(1000);
+    const auto playedOut = Audio::sampleClock();
+    while (Audio::sampleClock() < playedOut + 48000)
         usleep(1000);
     Audio::shutdown();
 
