@@ -10,6 +10,7 @@
 // shaders use the same mapping, so bake and renderer agree on probe tiles.
 
 #include "render/lighting/LightingShared.h"
+#include "core/AsciiText.h"
 
 #include "scene/EnvironmentComponents.h"
 #include "scene/LightComponents.h"
@@ -29,24 +30,8 @@ namespace {
 constexpr float kDegrees = 0.017453292f;
 constexpr float kPi = 3.14159265358979f;
 
-std::string lowerCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
-bool isOneOf(const std::string& word, std::initializer_list<const char*> words) {
-    for (const char* w : words) {
-        if (word == w) {
-            return true;
-        }
-    }
-    return false;
-}
+using AsciiText::isOneOf;
+using AsciiText::lowerCase;
 
 float signOf(float v) {
     return v >= 0.0f ? 1.0f : -1.0f;

@@ -10,6 +10,7 @@
 // are clamped.
 
 #include "render/renderer/GraphicsSettings.h"
+#include "core/AsciiText.h"
 
 #include "render/lighting/LightingShared.h"
 #include "render/renderer/RenderMath.h"
@@ -23,24 +24,8 @@
 
 namespace {
 
-std::string lowerCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
-bool isOneOf(const std::string& word, std::initializer_list<const char*> words) {
-    for (const char* w : words) {
-        if (word == w) {
-            return true;
-        }
-    }
-    return false;
-}
+using AsciiText::isOneOf;
+using AsciiText::lowerCase;
 
 /// The start of the number in a C-style text: blanks skipped, a plus sign dropped.
 const char* numberStart(const char* text, const char* end) {
