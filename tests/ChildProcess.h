@@ -1,6 +1,6 @@
 #pragma once
-// Starting the crash tests' helper program as a real child process, with its
-// standard output and error streams in files.
+// Starting a program under test (the crash tests' helper, the tools program)
+// as a real child process, with its standard output and error streams in files.
 
 #include <chrono>
 #include <csignal>
