@@ -14,6 +14,9 @@
 #include "scene/JsonValues.h"
 #include "scene/Scene.h"
 
+#include <algorithm>
+#include <cmath>
+
 using ComponentFields::Field;
 using ComponentFields::readFields;
 using ComponentFields::writeFields;
@@ -111,8 +114,8 @@ json keyList(const std::vector<Sequence::Key>& keys) {
     json list(json::value_t::array);
     list.get_ref<json::array_t&>().reserve(keys.size());
     for (const Sequence::Key& key : keys) {
-        list.push_back(json::array({double(roundTo(key.values[0], 10000.0f)), double(key.values[1]),
-                                    double(key.values[2]), double(key.values[3]), std::int32_t(key.mode)}));
+        list.push_back(json::array({double(roundTo(key.time, 10000.0f)), double(key.value.x), double(key.value.y),
+                                    double(key.value.z), std::int32_t(key.interpolation)}));
     }
     return list;
 }
@@ -132,7 +135,7 @@ json trackJson(const Sequence::Track& track) {
     }
     if (!track.events.empty()) {
         json& events = o["events"];
-        for (const Sequence::Event& event : track.events) {
+        for (const Sequence::EventKey& event : track.events) {
             events.push_back(json::array({double(event.time), event.name}));
         }
     }
@@ -271,3 +274,38 @@ void readAudio(Scene& scene, entt::entity entity, const json& object) {
 }
 
 } // namespace SceneComponentsJson
+
+// --- key lists --------------------------------------------------------------------------------------------------
+//
+// The two edits of a track model that the scene's own demo level needs; the sequencer's editing builds on them.
+
+namespace Sequencer {
+
+Sequence::Track& trackFor(SequenceComponent& sequence, std::uint64_t uid) {
+    for (Sequence::Track& track : sequence.tracks) {
+        if (track.actor == uid) {
+            return track;
+        }
+    }
+    Sequence::Track& track = sequence.tracks.emplace_back();
+    track.actor = uid;
+    return track;
+}
+
+void setKey(std::vector<Sequence::Key>& keys, float time, const glm::vec3& value,
+            Sequence::Interpolation interpolation) {
+    for (Sequence::Key& key : keys) {
+        if (std::fabs(key.time - time) < 0.001f) {
+            key.value = value;
+            key.interpolation = interpolation;
+            return;
+        }
+    }
+    keys.push_back({time, value, interpolation});
+    // Times that are not numbers sort last, so the order stays a strict weak one.
+    std::stable_sort(keys.begin(), keys.end(), [](const Sequence::Key& a, const Sequence::Key& b) {
+        return a.time < b.time || (!std::isnan(a.time) && std::isnan(b.time));
+    });
+}
+
+} // namespace Sequencer

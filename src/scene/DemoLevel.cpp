@@ -98,14 +98,8 @@ PointLightComponent& addPointLight(Scene& scene, entt::entity actor, Vec3 colour
     return light;
 }
 
-Scene::KeyRow key(float time, Vec3 value) {
-    Scene::KeyRow row;
-    row.values[0] = time;
-    row.values[1] = value.x;
-    row.values[2] = value.y;
-    row.values[3] = value.z;
-    row.mode = 0;
-    return row;
+Sequence::Key key(float time, Vec3 value) {
+    return Sequence::Key{time, value, Sequence::Interpolation::Cubic};
 }
 
 std::uint64_t uidOf(Scene& scene, entt::entity actor) {

@@ -16,6 +16,7 @@
 // camera rigs, 2D, the world's per-actor keys) join the pass through the scene's hooks at their fixed places; a
 // hook nobody registered writes and reads nothing.
 
+#include "scene/CameraComponents.h"
 #include "scene/GameComponentsJson.h"
 #include "scene/JsonValues.h"
 #include "scene/LandscapeWaterJson.h"
@@ -203,11 +204,13 @@ void Scene::readFloats(const json& object, const char* key, std::vector<KeyRow>&
         }
         // An object of four or more members ends here with the library's error for a numeric index.
         KeyRow row;
-        for (int i = 0; i < 4; ++i) {
-            row.values[i] = floatOf(element[std::size_t(i)]);
+        row.time = floatOf(element[0]);
+        for (int i = 0; i < 3; ++i) {
+            row.value[i] = floatOf(element[std::size_t(i) + 1]);
         }
         if (element.size() > 4) {
-            row.mode = std::uint8_t(std::uint32_t(SceneJson::toInt32(element[4])) & 0xffu);
+            row.interpolation =
+                Sequence::Interpolation(std::uint8_t(std::uint32_t(SceneJson::toInt32(element[4])) & 0xffu));
         }
         rows.push_back(row);
     }

@@ -42,13 +42,15 @@ namespace Lighting {
 struct BuiltData;
 } // namespace Lighting
 
+namespace Sequence {
+struct Key;
+} // namespace Sequence
+
 class Scene {
 public:
-    /// One key of a sequence track: four floats and one byte.
-    struct KeyRow {
-        float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        std::uint8_t mode = 0;
-    };
+    /// One key of a sequence track: four floats (time, x, y, z) and one byte (interpolation); complete in
+    /// "scene/CameraComponents.h".
+    using KeyRow = Sequence::Key;
 
     Scene();
     ~Scene();

@@ -96,18 +96,18 @@ TEST(DemoLevel, FlythroughCutsAndLight) {
     EXPECT_EQ(light.actor, scene.registry.get<IdComponent>(scene.findByName("PointLight_Warm")).uid);
     ASSERT_EQ(light.light.size(), 6u);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(light.light[std::size_t(i)].values[0], 2.0f * float(i));
-        EXPECT_EQ(light.light[std::size_t(i)].values[1], i % 2 ? 6.0f : 30.0f);
+        EXPECT_EQ(light.light[std::size_t(i)].time, 2.0f * float(i));
+        EXPECT_EQ(light.light[std::size_t(i)].value.x, i % 2 ? 6.0f : 30.0f);
     }
     const auto& rotation = sequence.tracks[0].rotation;
     ASSERT_EQ(rotation.size(), 3u);
-    EXPECT_NEAR(rotation[0].values[1], 9.51f, 0.01f);
-    EXPECT_NEAR(rotation[0].values[2], -137.12f, 0.01f);
-    EXPECT_NEAR(rotation[2].values[2], -147.10f, 0.01f);
+    EXPECT_NEAR(rotation[0].value.x, 9.51f, 0.01f);
+    EXPECT_NEAR(rotation[0].value.y, -137.12f, 0.01f);
+    EXPECT_NEAR(rotation[2].value.y, -147.10f, 0.01f);
     const auto& gallery = sequence.tracks[1].rotation;
-    EXPECT_NEAR(gallery[1].values[1], 13.24f, 0.01f);
-    EXPECT_NEAR(gallery[1].values[2], 28.07f, 0.01f);
-    EXPECT_NEAR(sequence.tracks[2].location[1].values[2], 0.6f + 0.7f, 1e-6f);
+    EXPECT_NEAR(gallery[1].value.x, 13.24f, 0.01f);
+    EXPECT_NEAR(gallery[1].value.y, 28.07f, 0.01f);
+    EXPECT_NEAR(sequence.tracks[2].location[1].value.y, 0.6f + 0.7f, 1e-6f);
 }
 
 TEST(DemoLevel, TwoBuildsSaveByteIdenticalAndClearResetsTheVersion) {

@@ -1,5 +1,6 @@
 #include "EntityReadError.h"
 #include "core/Log.h"
+#include "scene/CameraComponents.h"
 #include "scene/MeshComponents.h"
 #include "scene/Scene.h"
 
@@ -133,16 +134,16 @@ TEST(EntityJson, KeyRows) {
     std::vector<Scene::KeyRow> rows(3);
     Scene::readFloats(json::parse(R"({"k": [[0, 1, 2, 3], [1, 1], [2, 1, 2, 3, 260]]})"), "k", rows);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].values[3], 3.0f);
-    EXPECT_EQ(rows[0].mode, 0);
-    EXPECT_EQ(rows[1].values[0], 2.0f);
-    EXPECT_EQ(rows[1].mode, 4);
+    EXPECT_EQ(rows[0].value.z, 3.0f);
+    EXPECT_EQ(rows[0].interpolation, Sequence::Interpolation(0));
+    EXPECT_EQ(rows[1].time, 2.0f);
+    EXPECT_EQ(rows[1].interpolation, Sequence::Interpolation(4));
     Scene::readFloats(json::parse(R"({"k": null})"), "k", rows);
     EXPECT_TRUE(rows.empty());
     rows.resize(1);
     Scene::readFloats(json::parse(R"({"k": {"b": [5, 6, 7, 8], "a": [1, 2, 3, 4]}})"), "k", rows);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].values[0], 1.0f); // member values in key order
+    EXPECT_EQ(rows[0].time, 1.0f); // member values in key order
     EXPECT_THROW(Scene::readFloats(json::parse(R"({"k": [{"a": 1, "b": 2, "c": 3, "d": 4}]})"), "k", rows),
                  json::type_error);
 }

@@ -401,7 +401,7 @@ TEST(GameComponentsJson, SequenceAndAudioRules) {
     const SequenceComponent& sequence = scene.registry.get<SequenceComponent>(played);
     ASSERT_EQ(sequence.tracks.size(), 2u);
     ASSERT_EQ(sequence.tracks[0].location.size(), 2u);
-    EXPECT_EQ(sequence.tracks[0].location[0].mode, 0);
+    EXPECT_EQ(sequence.tracks[0].location[0].interpolation, Sequence::Interpolation::Cubic);
     EXPECT_EQ(sequence.tracks[0].events.size(), 1u);
     EXPECT_EQ(sequence.cuts.size(), 1u);
     const json written = scene.writeEntity(played)["sequence"];
