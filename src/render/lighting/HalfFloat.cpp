@@ -59,7 +59,7 @@ uint16_t fromFloat(float value) {
     if (e > 112) {
         // Exponent and fraction side by side: a carry out of the fraction raises the exponent.
         uint32_t half = ((e - 112) << 10) + (m >> 13);
-        if ((m & 0x1000u) != 0 && (m & 0x2FFFu) != 0x1000u) {
+        if ((m & 0x1000u) != 0) {
             ++half;
         }
         if (half >= 0x7C00u) {
