@@ -10,6 +10,7 @@
 
 #include "tools/plugins/Plugins.h"
 
+#include "core/AsciiText.h"
 #include "core/Log.h"
 #include "tools/project/ProjectDescriptor.h"
 #include "tools/project/Projects.h"
@@ -21,13 +22,6 @@
 namespace Plugins {
 
 namespace {
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
 
 bool isLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -80,9 +74,9 @@ std::vector<const Plugin*> enabledPlugins() {
     if (!Projects::isOpen())
         return result;
     for (const std::string& name : Projects::descriptor().enabledPlugins) {
-        std::string lower = lowerAscii(name);
+        std::string lower = AsciiText::lowerCase(name);
         for (const Plugin& plugin : pluginSet())
-            if (plugin.enabled && lowerAscii(plugin.name) == lower &&
+            if (plugin.enabled && AsciiText::lowerCase(plugin.name) == lower &&
                 std::find(result.begin(), result.end(), &plugin) == result.end())
                 result.push_back(&plugin);
     }
@@ -101,7 +95,7 @@ bool checkPluginName(const std::string& name, std::string* error) {
                           [](char c) { return isLetter(c) || (c >= '0' && c <= '9') || c == '_'; }))
         problem = "A plugin's name has only letters (a-z), digits and _ in it.";
     else {
-        std::string lower = lowerAscii(name);
+        std::string lower = AsciiText::lowerCase(name);
         for (const char* taken : {"engine", "content", "plugins", "source", "scripts", "resources", "config", "saved"})
             if (lower == taken)
                 problem = "That name is taken by a folder of every project.";
@@ -118,9 +112,9 @@ void reload() {
         auto add = [&](const std::string& name, bool enabled) {
             if (!checkPluginName(name))
                 return;
-            std::string lower = lowerAscii(name);
+            std::string lower = AsciiText::lowerCase(name);
             for (const Found& known : found)
-                if (lowerAscii(known.name) == lower)
+                if (AsciiText::lowerCase(known.name) == lower)
                     return;
             Source source = Source::Project;
             std::string folder = folderOf(name, &source);
@@ -131,8 +125,9 @@ void reload() {
             add(name, true);
         for (const std::string& name : project.disabledPlugins)
             add(name, false);
-        std::stable_sort(found.begin(), found.end(),
-                         [](const Found& a, const Found& b) { return lowerAscii(a.name) < lowerAscii(b.name); });
+        std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+            return AsciiText::lowerCase(a.name) < AsciiText::lowerCase(b.name);
+        });
     }
 
     std::vector<Projects::PluginMount> mounts;

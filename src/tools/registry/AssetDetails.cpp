@@ -14,6 +14,7 @@
 #include "tools/registry/AssetTypes.h"
 #include "tools/registry/References.h"
 
+#include "core/AsciiText.h"
 #include "tools/cook/CookJson.h"
 #include "tools/cook/content/FileDependencies.h"
 
@@ -346,7 +347,7 @@ std::string groupedNumber(uint64_t value) {
 }
 
 bool readGltfJson(const std::string& path, nlohmann::json& document) {
-    std::string extension = lowerCased(std::filesystem::path(path).extension().string());
+    std::string extension = AsciiText::lowerCase(std::filesystem::path(path).extension().string());
     std::string bytes;
     if (extension == ".glb") {
         uint64_t size = 0;
@@ -447,7 +448,7 @@ bool pictureSize(const std::string& path, int& width, int& height) {
         if (b[0] == 0xFF && b[1] == 0xD8 && jpegSize(in, width, height))
             return true;
     }
-    if (lowerCased(std::filesystem::path(path).extension().string()) == ".tga") {
+    if (AsciiText::lowerCase(std::filesystem::path(path).extension().string()) == ".tga") {
         int w = le16(b + 12);
         int h = le16(b + 14);
         if (w > 0 && h != 0) {
@@ -460,7 +461,7 @@ bool pictureSize(const std::string& path, int& width, int& height) {
 }
 
 std::string kindNameOfFile(const std::string& path) {
-    std::string extension = lowerCased(std::filesystem::path(path).extension().string());
+    std::string extension = AsciiText::lowerCase(std::filesystem::path(path).extension().string());
     const AssetType* kind = typeForExtension(extension);
     if (!kind)
         return {};

@@ -18,6 +18,7 @@
 // every record into uses, missing and usedBy. The registry never scans or saves by itself.
 
 #include "tools/registry/AssetRegistry.h"
+#include "core/AsciiText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -95,13 +96,6 @@ std::string joinPath(const std::string& a, const std::string& b) {
     return a + "/" + b;
 }
 
-std::string lowerCased(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
-
 const char* rootName(int32_t rootKind) {
     if (rootKind == 0)
         return "Content";
@@ -165,9 +159,9 @@ const Asset* Registry::find(const std::string& path) const {
 }
 
 const Asset* Registry::findByName(const std::string& name, const std::string& typeName) const {
-    std::string wanted = lowerCased(name);
+    std::string wanted = AsciiText::lowerCase(name);
     for (const Asset& asset : assets)
-        if (lowerCased(asset.fileName) == wanted && (typeName.empty() || asset.typeName == typeName))
+        if (AsciiText::lowerCase(asset.fileName) == wanted && (typeName.empty() || asset.typeName == typeName))
             return &asset;
     return nullptr;
 }

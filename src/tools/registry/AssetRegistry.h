@@ -192,7 +192,6 @@ std::string absoluteText(const std::string& path);
 bool isUnder(const std::string& path, const std::string& prefix);
 std::string parentFolder(const std::string& path);
 std::string joinPath(const std::string& a, const std::string& b);
-std::string lowerCased(std::string text);
 /// "Content" for 0, "Engine" for 1, "Plugins" otherwise.
 const char* rootName(int32_t rootKind);
 /// "1023 B", "1.5 KB", "1.0 MB", "5.00 GB".

@@ -7,6 +7,7 @@
 
 #include "tools/registry/AssetTypes.h"
 
+#include "core/AsciiText.h"
 #include "tools/registry/AssetRegistry.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ void resetTypes() {
 std::string normalizeExtension(const std::string& extension) {
     if (extension.empty())
         return {};
-    std::string result = lowerCased(extension);
+    std::string result = AsciiText::lowerCase(extension);
     if (result[0] != '.')
         result.insert(result.begin(), '.');
     return result;
@@ -76,9 +77,9 @@ bool isGltfExtension(const std::string& extension) {
 }
 
 AssetType* findType(const std::string& name) {
-    std::string wanted = lowerCased(name);
+    std::string wanted = AsciiText::lowerCase(name);
     for (AssetType& kind : types())
-        if (lowerCased(kind.name) == wanted)
+        if (AsciiText::lowerCase(kind.name) == wanted)
             return &kind;
     return nullptr;
 }
@@ -99,10 +100,10 @@ AssetType* registerType(const AssetType& kind) {
         extension = normalizeExtension(extension);
 
     std::vector<AssetType>& list = types();
-    std::string lowerName = lowerCased(copy.name);
+    std::string lowerName = AsciiText::lowerCase(copy.name);
     AssetType* target = nullptr;
     for (AssetType& existing : list)
-        if (lowerCased(existing.name) == lowerName)
+        if (AsciiText::lowerCase(existing.name) == lowerName)
             target = &existing;
 
     for (const std::string& extension : copy.extensions) {

@@ -9,6 +9,7 @@
 
 #include "tools/registry/AssetRegistry.h"
 
+#include "core/AsciiText.h"
 #include "core/Files.h"
 #include "tools/cook/CookJson.h"
 #include "tools/project/AssetListFiles.h"
@@ -74,9 +75,9 @@ bool fileExists(const std::string& path) {
 // ---- Collections -------------------------------------------------------------------------------------------------
 
 Collection* CollectionList::find(const std::string& name) {
-    std::string wanted = lowerCased(name);
+    std::string wanted = AsciiText::lowerCase(name);
     for (Collection& collection : collections)
-        if (lowerCased(collection.name) == wanted)
+        if (AsciiText::lowerCase(collection.name) == wanted)
             return &collection;
     return nullptr;
 }

@@ -7,6 +7,7 @@
 
 #include "tools/registry/AssetRegistry.h"
 
+#include "core/AsciiText.h"
 #include "core/Files.h"
 
 #include <nlohmann/json.hpp>
@@ -127,7 +128,7 @@ bool checkName(const std::string& name, std::string* error) {
         if (!message && (name.front() == '.' || name.front() == ' ' || name.back() == ' ' || name.back() == '.'))
             message = "A name cannot start with a dot or a space, or end with one.";
         if (!message) {
-            std::string lower = lowerCased(name);
+            std::string lower = AsciiText::lowerCase(name);
             for (const char* reserved :
                  {"con", "prn", "aux", "nul", "com1", "com2", "com3", "com4", "lpt1", "lpt2", "lpt3"})
                 if (lower == reserved)

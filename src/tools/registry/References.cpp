@@ -13,6 +13,7 @@
 
 #include "tools/registry/AssetRegistry.h"
 
+#include "core/AsciiText.h"
 #include "tools/cook/content/ContentReferences.h"
 
 #include <nlohmann/json.hpp>
@@ -26,7 +27,7 @@ namespace AssetRegistry {
 namespace {
 
 bool endsWithGltf(const std::string& path) {
-    std::string lower = lowerCased(path);
+    std::string lower = AsciiText::lowerCase(path);
     auto endsWith = [&](const std::string& suffix) {
         return lower.size() >= suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
@@ -98,7 +99,7 @@ const Asset* Registry::resolveReference(const std::string& text, const Asset* re
     if (text.empty())
         return nullptr;
     auto byName = [&](const std::string& name) -> const Asset* {
-        auto found = names.find(lowerCased(name));
+        auto found = names.find(AsciiText::lowerCase(name));
         return found == names.end() ? nullptr : find(found->second);
     };
 
@@ -111,10 +112,10 @@ const Asset* Registry::resolveReference(const std::string& text, const Asset* re
         if (const Asset* named = byName(name))
             return named;
         if (kind == "sound") {
-            std::string wanted = lowerCased(name);
+            std::string wanted = AsciiText::lowerCase(name);
             const Asset* first = nullptr;
             for (const Asset& asset : assets) {
-                if (asset.typeName != "Sound" || lowerCased(asset.fileName) != wanted)
+                if (asset.typeName != "Sound" || AsciiText::lowerCase(asset.fileName) != wanted)
                     continue;
                 if (asset.rootKind == RootKind::Engine)
                     return &asset;

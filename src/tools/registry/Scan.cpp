@@ -12,6 +12,7 @@
 
 #include "tools/registry/AssetRegistry.h"
 
+#include "core/AsciiText.h"
 #include "tools/registry/AssetTypes.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ std::string extensionOf(const std::string& name) {
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0)
         return {};
-    return lowerCased(name.substr(dot));
+    return AsciiText::lowerCase(name.substr(dot));
 }
 
 bool holdsEntry(int folderFd, const char* name, const char* inner) {
@@ -345,7 +346,7 @@ bool Registry::rescanIfChanged() {
 }
 
 void Registry::setName(const std::string& name, const std::string& path) {
-    names[lowerCased(name)] = path;
+    names[AsciiText::lowerCase(name)] = path;
 }
 
 } // namespace AssetRegistry

@@ -7,6 +7,7 @@
 
 #include "tools/registry/Search.h"
 
+#include "core/AsciiText.h"
 #include "tools/registry/AssetRegistry.h"
 #include "tools/registry/Collections.h"
 
@@ -56,7 +57,7 @@ bool makeTerm(std::string token, const std::string& text, size_t& at, QueryTerm&
     }
     size_t p = token.find_first_of(":<=>");
     if (p != std::string::npos && p > 0) {
-        std::string key = lowerCased(token.substr(0, p));
+        std::string key = AsciiText::lowerCase(token.substr(0, p));
         if (key == "class" || key == "kind")
             key = "type";
         else if (key == "extension")
@@ -72,11 +73,11 @@ bool makeTerm(std::string token, const std::string& text, size_t& at, QueryTerm&
                 if (term.op == ':')
                     term.op = '=';
             }
-            term.value = lowerCased(token.substr(start));
+            term.value = AsciiText::lowerCase(token.substr(start));
             return !term.value.empty();
         }
     }
-    term.value = lowerCased(token);
+    term.value = AsciiText::lowerCase(token);
     return !term.value.empty();
 }
 
@@ -165,8 +166,8 @@ Query parseQuery(const std::string& text) {
 }
 
 bool kindMatchesWord(const std::string& kindName, const std::string& word) {
-    std::string k = lowerCased(kindName);
-    std::string w = lowerCased(word);
+    std::string k = AsciiText::lowerCase(kindName);
+    std::string w = AsciiText::lowerCase(word);
     if (w.empty() || k == w)
         return true;
     std::string kPlain;
@@ -215,10 +216,10 @@ bool Registry::matchesQuery(const Asset& record, const Query& query, const Colle
                             const FavoriteLists* favoriteLists) const {
     if (query.groups.empty())
         return true;
-    std::string name = lowerCased(record.fileName);
-    std::string path = lowerCased(record.path);
-    std::string folder = lowerCased(record.folder);
-    std::string type = lowerCased(record.typeName);
+    std::string name = AsciiText::lowerCase(record.fileName);
+    std::string path = AsciiText::lowerCase(record.path);
+    std::string folder = AsciiText::lowerCase(record.folder);
+    std::string type = AsciiText::lowerCase(record.typeName);
     auto users = usedBy.find(record.path);
 
     auto test = [&](const QueryTerm& term) -> bool {
@@ -241,11 +242,11 @@ bool Registry::matchesQuery(const Asset& record, const Query& query, const Colle
         if (key == "ext")
             return record.extension == (value[0] == '.' ? value : "." + value);
         if (key == "plugin") {
-            std::string plugin = lowerCased(record.pluginName);
+            std::string plugin = AsciiText::lowerCase(record.pluginName);
             return term.op == '=' ? plugin == value : !plugin.empty() && contains(plugin, value);
         }
         if (key == "root")
-            return lowerCased(rootName(int32_t(record.rootKind))).rfind(value, 0) == 0;
+            return AsciiText::lowerCase(rootName(int32_t(record.rootKind))).rfind(value, 0) == 0;
         if (key == "size")
             return compareBy(term.op, record.size, sizeValue(value));
         if (key == "refs") {
@@ -254,16 +255,16 @@ bool Registry::matchesQuery(const Asset& record, const Query& query, const Colle
         }
         if (key == "uses")
             return std::any_of(record.uses.begin(), record.uses.end(),
-                               [&](const std::string& used) { return contains(lowerCased(used), value); });
+                               [&](const std::string& used) { return contains(AsciiText::lowerCase(used), value); });
         if (key == "usedby")
             return users != usedBy.end() &&
                    std::any_of(users->second.begin(), users->second.end(),
-                               [&](const std::string& user) { return contains(lowerCased(user), value); });
+                               [&](const std::string& user) { return contains(AsciiText::lowerCase(user), value); });
         if (key == "collection") {
             if (!collectionList)
                 return false;
             for (const Collection& collection : collectionList->collections) {
-                std::string collectionName = lowerCased(collection.name);
+                std::string collectionName = AsciiText::lowerCase(collection.name);
                 bool named = term.op == '=' ? collectionName == value : contains(collectionName, value);
                 if (named && std::find(collection.assets.begin(), collection.assets.end(), record.path) !=
                                  collection.assets.end())

@@ -6,6 +6,7 @@
 #include "tools/project/Projects.h"
 
 #include "RegistryTestSupport.h"
+#include "core/AsciiText.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ TEST(AssetRegistryPaths, TextFunctions) {
     EXPECT_EQ(joinPath("", "b"), "b");
     EXPECT_EQ(joinPath("a", ""), "a");
     EXPECT_EQ(joinPath("a", "b"), "a/b");
-    EXPECT_EQ(lowerCased("AbC\xC3\x84z"), "abc\xC3\x84z"); // only ASCII letters change
+    EXPECT_EQ(AsciiText::lowerCase("AbC\xC3\x84z"), "abc\xC3\x84z"); // only ASCII letters change
 
     EXPECT_EQ(genericText("a/./b/../c"), "a/c");
     EXPECT_EQ(genericText("a//b"), "a/b");

@@ -7,6 +7,7 @@
 #include "render/model/gltf/Gltf.h"
 
 #include "RegistryTestSupport.h"
+#include "core/AsciiText.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -30,7 +31,7 @@ Asset fileRecord(const std::string& diskPath) {
     record.diskPath = diskPath;
     record.path = "Content/" + std::filesystem::path(diskPath).filename().string();
     record.fileName = std::filesystem::path(diskPath).filename().string();
-    record.extension = lowerCased(std::filesystem::path(diskPath).extension().string());
+    record.extension = AsciiText::lowerCase(std::filesystem::path(diskPath).extension().string());
     const AssetType* kind = typeForExtension(record.extension);
     record.typeName = kind ? kind->name : "";
     return record;
@@ -306,7 +307,7 @@ TEST_F(DetailsTest, PictureSizesMatchStbOnTestModels) {
         GTEST_SKIP() << "assimp-testmodels is not installed";
     int compared = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(models)) {
-        std::string extension = lowerCased(entry.path().extension().string());
+        std::string extension = AsciiText::lowerCase(entry.path().extension().string());
         if (!entry.is_regular_file() || !typeForExtension(extension) || typeForExtension(extension)->name != "Texture")
             continue;
         int stbWidth = 0;
@@ -332,7 +333,7 @@ TEST_F(DetailsTest, TrianglesMatchTheGltfLoader) {
         GTEST_SKIP() << "assimp-testmodels is not installed";
     int compared = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(models)) {
-        std::string extension = lowerCased(entry.path().extension().string());
+        std::string extension = AsciiText::lowerCase(entry.path().extension().string());
         if (!entry.is_regular_file() || !isGltfExtension(extension))
             continue;
         cgltf_options options{};

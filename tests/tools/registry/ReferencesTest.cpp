@@ -4,6 +4,7 @@
 #include "tools/registry/AssetRegistry.h"
 
 #include "RegistryTestSupport.h"
+#include "core/AsciiText.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,7 +19,7 @@ Asset referenceAsset(const std::string& path, const std::string& typeName = "Tex
     Asset record;
     record.path = path;
     record.fileName = path.substr(path.rfind('/') + 1);
-    record.extension = lowerCased(record.fileName.substr(record.fileName.rfind('.')));
+    record.extension = AsciiText::lowerCase(record.fileName.substr(record.fileName.rfind('.')));
     record.typeName = typeName;
     record.rootKind = kind;
     record.folder = parentFolder(path);

@@ -6,6 +6,7 @@
 #include "tools/registry/FolderSummary.h"
 
 #include "RegistryTestSupport.h"
+#include "core/AsciiText.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ Asset searchAsset(const std::string& path, const std::string& typeName, uint64_t
     record.folder = parentFolder(path);
     record.fileName = path.substr(path.rfind('/') + 1);
     size_t dot = record.fileName.rfind('.');
-    record.extension = dot == std::string::npos ? "" : lowerCased(record.fileName.substr(dot));
+    record.extension = dot == std::string::npos ? "" : AsciiText::lowerCase(record.fileName.substr(dot));
     record.typeName = typeName;
     record.size = size;
     record.uses = std::move(uses);

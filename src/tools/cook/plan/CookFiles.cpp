@@ -1,5 +1,6 @@
 #include "tools/cook/plan/CookFiles.h"
 
+#include "core/AsciiText.h"
 #include "core/Files.h"
 #include "tools/cook/content/ContentReferences.h"
 #include "tools/cook/content/CookPlatforms.h"
@@ -12,12 +13,6 @@
 namespace Cook {
 
 namespace {
-
-void lowerInPlace(std::string& text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-}
 
 std::string lookUp(const ProjectIndex& index, const std::string& path) {
     const auto found = index.files.find(Pak::normalizeKey(path));
@@ -74,13 +69,7 @@ bool writeWholeFile(const std::filesystem::path& path, const std::string& bytes)
 
 std::string lowerExtension(const std::string& text) {
     std::string extension = std::filesystem::path(text).extension().string();
-    lowerInPlace(extension);
-    return extension;
-}
-
-std::string lowerAscii(std::string text) {
-    lowerInPlace(text);
-    return text;
+    return AsciiText::lowerCase(extension);
 }
 
 std::string resolveReference(const ProjectIndex& index, const std::string& reference,
@@ -99,8 +88,7 @@ std::string resolveReference(const ProjectIndex& index, const std::string& refer
 
 HasBasePicture::HasBasePicture(const ProjectIndex& index, const std::string& picturePath)
     : index_(index), picturePath_(picturePath) {
-    lowerStem_ = std::filesystem::path(picturePath).stem().string();
-    lowerInPlace(lowerStem_);
+    lowerStem_ = AsciiText::lowerCase(std::filesystem::path(picturePath).stem().string());
 }
 
 bool HasBasePicture::operator()(const std::string& suffix) const {

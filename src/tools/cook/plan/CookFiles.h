@@ -55,9 +55,6 @@ bool writeWholeFile(const std::filesystem::path& path, const std::string& bytes)
 /// ("Rock_N.PNG" gives ".png"; "README" and ".profile" give "").
 std::string lowerExtension(const std::string& text);
 
-/// The text with its ASCII letters lowered.
-std::string lowerAscii(std::string text);
-
 /// The project-relative path of the file that `reference`, written in
 /// `referringFile`, means: as given, then under each content folder in order,
 /// then beside the referring file. Empty when none is in the index.

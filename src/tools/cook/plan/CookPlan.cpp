@@ -1,5 +1,6 @@
 #include "tools/cook/plan/CookPlan.h"
 
+#include "core/AsciiText.h"
 #include "tools/cook/CookJson.h"
 #include "tools/cook/plan/CookFiles.h"
 #include "tools/pak/PakPath.h"
@@ -60,7 +61,7 @@ std::vector<std::string> walkFolder(const std::filesystem::path& root, bool pack
         const fs::file_status status = entry.status(statusError);
         const std::string relative = entry.path().lexically_relative(root).generic_string();
         if (fs::is_directory(status)) {
-            if (it.depth() == 0 && isIn(kSkippedTopFolders, lowerAscii(entry.path().filename().string())))
+            if (it.depth() == 0 && isIn(kSkippedTopFolders, AsciiText::lowerCase(entry.path().filename().string())))
                 it.disable_recursion_pending();
         } else if (fs::is_regular_file(status)) {
             const bool inRoot = relative.find('/') == std::string::npos;
@@ -108,7 +109,7 @@ void learnUses(const std::filesystem::path& root, const std::vector<std::string>
 }
 
 bool planPicture(const ProjectIndex& index, const std::string& path, Job& job) {
-    std::string folder = lowerAscii(std::filesystem::path(path).parent_path().generic_string());
+    std::string folder = AsciiText::lowerCase(std::filesystem::path(path).parent_path().generic_string());
     size_t start = 0;
     while (start <= folder.size()) {
         const size_t slash = std::min(folder.find('/', start), folder.size());
@@ -160,7 +161,7 @@ Plan planCook(const std::filesystem::path& root, const Options& options) {
             job.kind = extension == ".kprefab" ? "prefab" : "level";
             job.output = path;
         } else if (options.settings.compileScripts && (extension == ".lua" || extension == ".kgraph") &&
-                   lowerAscii(path).find("scripts/editor/") == std::string::npos) {
+                   AsciiText::lowerCase(path).find("scripts/editor/") == std::string::npos) {
             job.kind = "script";
             job.output = "Cooked/" + path + ".luac";
         } else {

@@ -1,3 +1,4 @@
+#include "core/AsciiText.h"
 #include "tools/cook/plan/CookFiles.h"
 
 #include <nlohmann/json.hpp>
@@ -107,7 +108,7 @@ void collectPictureUses(ProjectIndex& index, const nlohmann::json& value, std::v
             }
         }
         for (const auto& member : value.items()) {
-            keyPath.push_back(lowerAscii(member.key()));
+            keyPath.push_back(AsciiText::lowerCase(member.key()));
             collectPictureUses(index, member.value(), keyPath, &value, assetPath, interfaceAsset);
             keyPath.pop_back();
         }
