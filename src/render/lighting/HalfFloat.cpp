@@ -44,51 +44,49 @@ void storeHalves(const float* values, size_t count, unsigned char* bytes) {
 
 } // namespace
 
-uint16_t fromFloat(float value) {
-    const uint32_t bits = floatBits(value);
-    const uint32_t sign = (bits >> 16) & 0x8000u;
-    const uint32_t e = (bits >> 23) & 0xFFu;
-    const uint32_t m = bits & 0x7FFFFFu;
-    if (e == 255) {
-        if (m == 0) {
-            return static_cast<uint16_t>(sign | 0x7C00u);
+namespace {
+
+/// Per float exponent: the half's exponent bits (less the implicit 1 that the shifted fraction brings along) and
+/// how far the fraction with its implicit 1 moves right. Out of range exponents shift everything out (zero) or
+/// start at infinity.
+struct ExponentTable {
+    uint16_t base[256];
+    uint8_t shift[256];
+};
+
+const ExponentTable& exponentTable() {
+    static const ExponentTable table = [] {
+        ExponentTable t{};
+        for (uint32_t e = 0; e < 256; ++e) {
+            if (e > 112 && e < 143) {
+                t.base[e] = static_cast<uint16_t>((e - 113) << 10);
+                t.shift[e] = 13;
+            } else if (e > 101 && e <= 112) {
+                t.base[e] = 0;
+                t.shift[e] = static_cast<uint8_t>(126 - e);
+            } else {
+                t.base[e] = e >= 143 ? 0x7C00 : 0;
+                t.shift[e] = 25;
+            }
         }
-        const uint32_t top = m >> 13;
-        return static_cast<uint16_t>(sign | 0x7C00u | (top != 0 ? top : 1u));
-    }
-    if (e > 112) {
-        // Exponent and fraction side by side: a carry out of the fraction raises the exponent.
-        uint32_t half = ((e - 112) << 10) + (m >> 13);
-        if ((m & 0x1000u) != 0) {
-            ++half;
-        }
-        if (half >= 0x7C00u) {
-            return static_cast<uint16_t>(sign | 0x7C00u);
-        }
-        return static_cast<uint16_t>(sign | half);
-    }
-    if (e > 101) {
-        uint32_t shifted = (m | 0x800000u) >> (113 - e);
-        if ((shifted & 0x1000u) != 0) {
-            shifted += 0x2000u;
-        }
-        return static_cast<uint16_t>(sign | (shifted >> 13));
-    }
-    return static_cast<uint16_t>(sign);
+        return t;
+    }();
+    return table;
 }
 
-float toFloat(uint16_t half) {
-    const uint32_t sign = static_cast<uint32_t>(half & 0x8000u) << 16;
+/// The exact float of a half, bit by bit.
+uint32_t convertHalf(uint32_t half) {
+    const uint32_t sign = (half & 0x8000u) << 16;
     const uint32_t e = (half >> 10) & 0x1Fu;
     uint32_t m = half & 0x3FFu;
     if (e == 31) {
-        return bitsFloat(sign | 0x7F800000u | (m << 13));
+        return sign | 0x7F800000u | (m << 13);
     }
     if (e != 0) {
-        return bitsFloat(sign | ((e + 112) << 23) | (m << 13));
+        return sign | ((e + 112) << 23) | (m << 13);
     }
     if (m == 0) {
-        return bitsFloat(sign);
+        return sign;
     }
     // Subnormal: shift the leading 1 into the implicit place.
     uint32_t exponent = 113;
@@ -96,18 +94,57 @@ float toFloat(uint16_t half) {
         m <<= 1;
         --exponent;
     }
-    return bitsFloat(sign | (exponent << 23) | ((m & 0x3FFu) << 13));
+    return sign | (exponent << 23) | ((m & 0x3FFu) << 13);
+}
+
+const uint32_t* halfTable() {
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> t(65536);
+        for (uint32_t h = 0; h < 65536; ++h) {
+            t[h] = convertHalf(h);
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+inline uint16_t convertFloat(uint32_t bits, const ExponentTable& table) {
+    const uint32_t sign = (bits >> 16) & 0x8000u;
+    const uint32_t e = (bits >> 23) & 0xFFu;
+    const uint32_t m = bits & 0x7FFFFFu;
+    if (e == 255) {
+        const uint32_t top = m >> 13;
+        return static_cast<uint16_t>(sign | 0x7C00u | (m == 0 ? 0u : top != 0 ? top : 1u));
+    }
+    // The fraction with its implicit 1, shifted into place, plus the first bit shifted out: round half away from
+    // zero. A carry out of the fraction raises the exponent; from the largest finite half it reaches infinity.
+    const uint32_t full = m | 0x800000u;
+    const uint32_t shift = table.shift[e];
+    const uint32_t half = table.base[e] + (full >> shift) + ((full >> (shift - 1)) & 1u);
+    return static_cast<uint16_t>(sign | (half < 0x7C00u ? half : 0x7C00u));
+}
+
+} // namespace
+
+uint16_t fromFloat(float value) {
+    return convertFloat(floatBits(value), exponentTable());
+}
+
+float toFloat(uint16_t half) {
+    return bitsFloat(halfTable()[half]);
 }
 
 void fromFloats(const float* values, uint16_t* halves, size_t count) {
+    const ExponentTable& table = exponentTable();
     for (size_t i = 0; i < count; ++i) {
-        halves[i] = fromFloat(values[i]);
+        halves[i] = convertFloat(floatBits(values[i]), table);
     }
 }
 
 void toFloats(const uint16_t* halves, float* values, size_t count) {
+    const uint32_t* table = halfTable();
     for (size_t i = 0; i < count; ++i) {
-        values[i] = toFloat(halves[i]);
+        std::memcpy(&values[i], &table[halves[i]], sizeof(float));
     }
 }
 
