@@ -17,6 +17,7 @@
 #include "anim/AnimJson.h"
 #include "anim/BoneNames.h"
 #include "anim/ClipFiles.h"
+#include "anim/Retargeter.h"
 #include "core/Log.h"
 #include "render/assets/Assets.h"
 #include "render/model/Model.h"
@@ -316,6 +317,7 @@ void clearAnimationAssetCaches() {
     skeletonCache().clear();
     rigCache().clear();
     mirrorCache().clear();
+    clearRetargeterCache();
     clearClipFileRecord();
 }
 

@@ -49,8 +49,8 @@ bool readMirrorTableFile(MirrorTable& table, const std::string& path, std::strin
 bool writeMirrorTableFile(const MirrorTable& table, const std::string& path, std::string* error = nullptr);
 std::shared_ptr<const MirrorTable> loadMirrorTable(const std::string& path);
 
-/// Empties the skeleton, IK rig and mirror table caches and the record of
-/// clip files added to models (not the automatic rigs). Main thread.
+/// Empties the skeleton, IK rig, mirror table and retargeter caches and the
+/// record of clip files added to models (not the automatic rigs). Main thread.
 void clearAnimationAssetCaches();
 
 } // namespace Anim
