@@ -342,6 +342,23 @@ void readMaterialRecord(ModelCursor& cursor, Material& material, const std::vect
     material.selfLightLocal = cursor.readByte() != 0;
 }
 
+/// Reads one encoded stream of `count` vertices of `stride` bytes into `out`, after checking that the blob can back
+/// it; no vertices leave `out` empty.
+template <class T> bool readVertexStream(ModelCursor& cursor, size_t count, size_t stride, std::vector<T>& out) {
+    const uint8_t* blob = nullptr;
+    size_t length = 0;
+    cursor.readBlob(blob, length);
+    out.clear();
+    if (!cursor.ok)
+        return false;
+    if (count == 0)
+        return true;
+    if (!vertexStreamBacks(count, stride, length))
+        return false;
+    out.resize(count * stride / sizeof(T));
+    return decodeVertices(out.data(), count, stride, blob, length);
+}
+
 bool readMeshRecord(ModelCursor& cursor, Mesh& mesh) {
     mesh.name = cursor.readString();
     mesh.skinned = cursor.readByte() != 0;
@@ -404,25 +421,18 @@ bool readMeshRecord(ModelCursor& cursor, Mesh& mesh) {
                 std::memcpy(vertex.color, q + 24, 4);
             }
         }
+        std::vector<uint8_t> skin;
         if (cursor.readByte() != 0) {
-            cursor.readBlob(blob, length);
-            if (!cursor.ok)
+            if (!readVertexStream(cursor, V, 16, skin))
                 return false;
-            if (V > 0) {
-                if (!vertexStreamBacks(V, 16, length))
-                    return false;
-                std::vector<uint8_t> scratch(V * 16);
-                if (!decodeVertices(scratch.data(), V, 16, blob, length))
-                    return false;
-                for (size_t i = 0; i < V; ++i) {
-                    MeshVertex& vertex = mesh.vertices[i];
-                    std::memcpy(vertex.joints, scratch.data() + i * 16, 8);
-                    uint16_t weights[4];
-                    std::memcpy(weights, scratch.data() + i * 16 + 8, 8);
-                    float decoded[4];
-                    decodeWeights(weights, decoded);
-                    vertex.weights = glm::vec4(decoded[0], decoded[1], decoded[2], decoded[3]);
-                }
+            for (size_t i = 0; i < V; ++i) {
+                MeshVertex& vertex = mesh.vertices[i];
+                std::memcpy(vertex.joints, skin.data() + i * 16, 8);
+                uint16_t weights[4];
+                std::memcpy(weights, skin.data() + i * 16 + 8, 8);
+                float decoded[4];
+                decodeWeights(weights, decoded);
+                vertex.weights = glm::vec4(decoded[0], decoded[1], decoded[2], decoded[3]);
             }
         }
     }
@@ -450,18 +460,8 @@ bool readMeshRecord(ModelCursor& cursor, Mesh& mesh) {
             return false;
 
     mesh.uv2.clear();
-    if (cursor.readByte() != 0) {
-        cursor.readBlob(blob, length);
-        if (!cursor.ok)
-            return false;
-        if (V > 0) {
-            if (!vertexStreamBacks(V, 8, length))
-                return false;
-            mesh.uv2.resize(V);
-            if (!decodeVertices(mesh.uv2.data(), V, 8, blob, length))
-                return false;
-        }
-    }
+    if (cursor.readByte() != 0 && !readVertexStream(cursor, V, 8, mesh.uv2))
+        return false;
     if (!cursor.ok)
         return false;
 
@@ -471,28 +471,10 @@ bool readMeshRecord(ModelCursor& cursor, Mesh& mesh) {
     mesh.morphPositions.assign(targets, {});
     mesh.morphNormals.assign(targets, {});
     for (uint32_t t = 0; t < targets; ++t) {
-        cursor.readBlob(blob, length);
-        if (!cursor.ok)
+        if (!readVertexStream(cursor, V, 12, mesh.morphPositions[t]))
             return false;
-        if (V > 0) {
-            if (!vertexStreamBacks(V, 12, length))
-                return false;
-            mesh.morphPositions[t].assign(V, glm::vec3(0.0f));
-            if (!decodeVertices(mesh.morphPositions[t].data(), V, 12, blob, length))
-                return false;
-        }
-        if (cursor.readByte() != 0) {
-            cursor.readBlob(blob, length);
-            if (!cursor.ok)
-                return false;
-            if (V > 0) {
-                if (!vertexStreamBacks(V, 12, length))
-                    return false;
-                mesh.morphNormals[t].assign(V, glm::vec3(0.0f));
-                if (!decodeVertices(mesh.morphNormals[t].data(), V, 12, blob, length))
-                    return false;
-            }
-        }
+        if (cursor.readByte() != 0 && !readVertexStream(cursor, V, 12, mesh.morphNormals[t]))
+            return false;
     }
 
     uint32_t names = 0;

@@ -36,9 +36,16 @@ std::string readModel(const std::string& bytes, ModelAsset& model) {
     return Cook::readCookedModel(bytes, model, 0.0f, false, &error) ? "ok" : error;
 }
 
-/// The skinned fixture with a 2x2 picture on its material, written as ".gltf" with an embedded buffer.
+/// The skinned fixture with a second UV set, a morph target and a 2x2 picture on its material, written as ".gltf"
+/// with an embedded buffer.
 std::string writeFixture(const TestSupport::TempDir& dir) {
     GltfFixture::Builder builder = GltfFixture::skinnedModel();
+    nlohmann::json& primitive = builder.doc["meshes"][0]["primitives"][0];
+    primitive["attributes"]["TEXCOORD_1"] = builder.floats({0.0f, 0.0f, 1.0f, 0.25f, 0.5f, 1.0f}, "VEC2");
+    primitive["targets"] = {
+        {{"POSITION", builder.floats({0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.25f, 0.0f, -1.0f}, "VEC3")},
+         {"NORMAL", builder.floats({0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f}, "VEC3")}}};
+    builder.doc["meshes"][0]["extras"] = {{"targetNames", {"Smile"}}};
     const std::string png = TestSupport::readFile(std::string(KELMOR_SOURCE_DIR) + "/tests/tools/cook/formats/data/"
                                                                                    "checker.png");
     while (builder.bin.size() % 4)
@@ -181,7 +188,15 @@ TEST(CookedModel, ReadsBackAsTheGltfLoads) {
             EXPECT_EQ(triangles(a), triangles(b));
             EXPECT_EQ(a.lods.size(), b.lods.size());
             EXPECT_EQ(a.skinned, b.skinned);
+            ASSERT_EQ(a.morphPositions.size(), 1u);
+            EXPECT_EQ(a.morphPositions.size(), b.morphPositions.size());
+            EXPECT_EQ(a.morphNormals.size(), b.morphNormals.size());
+            EXPECT_EQ(a.morphNames, b.morphNames);
+            EXPECT_EQ(a.uv2.size(), b.uv2.size());
             if (!c.optimise) {
+                EXPECT_EQ(a.uv2, b.uv2);
+                EXPECT_EQ(a.morphPositions, b.morphPositions);
+                EXPECT_EQ(a.morphNormals, b.morphNormals);
                 ASSERT_EQ(a.vertices.size(), b.vertices.size());
                 EXPECT_EQ(a.indices, b.indices);
                 for (size_t v = 0; v < a.vertices.size(); ++v) {
