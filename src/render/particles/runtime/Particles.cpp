@@ -20,6 +20,8 @@
 #include "render/particles/runtime/Particles.h"
 
 #include "render/particles/ParticleCache.h"
+#include "render/particles/ParticleSystemAsset.h"
+#include "render/particles/emitter/ParticleBuild.h"
 #include "render/particles/emitter/ParticlePresets.h"
 #include "render/particles/emitter/ParticleRandom.h"
 #include "scene/Components.h"
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace Particles {
 
@@ -54,11 +57,26 @@ bool needsRebuild(const ParticleSystemComponent& c) {
 }
 
 void rebuildFromAsset(ParticleSystemComponent& c) {
+    std::vector<ParticleState> previous = std::move(c.emitters);
     c.emitters.clear();
-    // The particle system file reader and the emitter build are not part of
-    // this build yet: every file counts as not found, so the system has no
-    // emitters and is not looked up again until its path, the cache
-    // generation or its parameters change.
+    if (const ParticleSystemAsset* asset = findSystem(c.asset)) {
+        c.emitters = buildEmitters(*asset, c.params).emitters;
+        if (c.builtAsset == c.asset) {
+            // The same file rebuilt (a cache change or new parameters): each
+            // emitter keeps its particles and clock by index.
+            const std::size_t kept = std::min(previous.size(), c.emitters.size());
+            for (std::size_t i = 0; i < kept; ++i) {
+                ParticleState& fresh = c.emitters[i];
+                ParticleState& old = previous[i];
+                fresh.particles = std::move(old.particles);
+                fresh.spawnCarry = old.spawnCarry;
+                fresh.elapsed = old.elapsed;
+                fresh.gpuTimeAccum = old.gpuTimeAccum;
+            }
+        }
+    }
+    // A missing file leaves the system without emitters and is not looked up
+    // again until its path, the cache generation or its parameters change.
     c.builtAsset = c.asset;
     c.builtGeneration = cacheGeneration();
     c.rebuild = false;
