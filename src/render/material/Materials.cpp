@@ -185,7 +185,7 @@ void clear() {
     // Capture targets, the file-texture cache (released like the textures
     // above), the average colours and the image cache.
     Textures::clearCaches();
-    MaterialGraph::invalidate("");
+    MaterialGraph::forgetCached("");
     Particles::invalidateSystems("");
 }
 
