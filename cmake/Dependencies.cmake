@@ -67,3 +67,4 @@ kelmor_link(cook_plan PkgConfig::COOK_LUA)
 kelmor_link(particle_emitters glm::glm)
 kelmor_link(particle_runtime glm::glm)
 kelmor_link(particles nlohmann_json::nlohmann_json glm::glm)
+kelmor_link(cameras glm::glm) # the camera manager, gameplay cameras, shakes and modifiers

@@ -7,6 +7,7 @@
 
 #include "render/lighting/LightingLevel.h"
 #include "scene/Scene.h"
+#include "sequencer/camera/CameraSystemJson.h"
 #include "world/Decals.h"
 #include "world/PartitionLevel.h"
 
@@ -132,6 +133,7 @@ void registerSceneHooks() {
     World::registerSceneHooks(hooks);
     Decals::registerSceneHooks(hooks);
     Characters::registerSceneHooks(hooks);
+    CameraSystem::registerSceneHooks(hooks);
     hooks.bindAnimator = bindAnimator;
     hooks.editorAnimation.showClip = showEditorClip;
     hooks.editorAnimation.advance = [](Animator& animator, float dt) { animator.update(dt, 0.0f); };
