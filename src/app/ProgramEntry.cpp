@@ -7,6 +7,7 @@
 
 #include "render/lighting/LightingLevel.h"
 #include "scene/Scene.h"
+#include "sequencer/SequenceJson.h"
 #include "sequencer/camera/CameraSystemJson.h"
 #include "world/Decals.h"
 #include "world/PartitionLevel.h"
@@ -134,6 +135,7 @@ void registerSceneHooks() {
     Decals::registerSceneHooks(hooks);
     Characters::registerSceneHooks(hooks);
     CameraSystem::registerSceneHooks(hooks);
+    Sequencer::registerSceneHooks(hooks);
     hooks.bindAnimator = bindAnimator;
     hooks.editorAnimation.showClip = showEditorClip;
     hooks.editorAnimation.advance = [](Animator& animator, float dt) { animator.update(dt, 0.0f); };

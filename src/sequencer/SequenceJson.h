@@ -8,6 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+struct SceneHooks;
 struct SequenceComponent;
 
 namespace Sequencer {
@@ -18,5 +19,9 @@ void writeSequenceJson(const SequenceComponent& sequence, nlohmann::json& object
 /// when missing); the fade and its colour are kept when missing; blend times become 0 when missing. A value that
 /// is not an object changes nothing.
 void readSequenceJson(SequenceComponent& sequence, const nlohmann::json& object);
+
+/// Fills the scene's hooks for the sequence sections and the camera rigs (write, read and copy). Called once at
+/// start-up, before any scene reads or writes a file.
+void registerSceneHooks(SceneHooks& hooks);
 
 } // namespace Sequencer
