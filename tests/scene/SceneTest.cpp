@@ -1,5 +1,5 @@
 #include "scene/Scene.h"
-#include "render/lighting/LightingLevel.h"
+#include "render/lighting/BuiltLighting.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,12 @@
 // object rather than under the light's own key, and only where they differ from their defaults, so most actors carry no
 // "lighting" at all. Reading is forgiving: a setting that cannot be read is logged and skipped, and the actor loads on.
 //
-// Built lighting (lightmaps, probes) is not baked or stored yet, so a level opens without any and a save has none
-// to carry along.
+// A level's built lighting (lightmaps, probes) is read from its folder after the level loads, and goes with the
+// level when it is saved under another name; saving over itself leaves the folder alone.
 
 #include "render/lighting/LightingLevel.h"
+
+#include "render/lighting/BuiltLighting.h"
 
 #include "core/Log.h"
 #include "scene/JsonValues.h"
@@ -16,6 +18,7 @@
 #include "scene/Scene.h"
 
 #include <cctype>
+#include <filesystem>
 
 using nlohmann::json;
 
@@ -142,20 +145,46 @@ void readActorSettings(Scene& scene, entt::entity entity, const json& object) {
     }
 }
 
-void openForLevel(Scene& scene, const std::string& levelPath) {
+void loadBuiltLighting(Scene& scene, const std::string& levelPath) {
     scene.levelPath = levelPath;
-    scene.builtLighting.reset();
+    scene.builtLighting = loadBuiltData(levelPath);
+    if (const BuiltData* data = scene.builtLighting.get())
+        Log::print(0, "LogRender", "Built lighting of %s: %zu lightmaps, %lld baked probes (%s, %s)",
+                   std::filesystem::path(levelPath).filename().string().c_str(), data->lightmaps.size(),
+                   static_cast<long long>(data->probeCount()), data->quality.c_str(), data->builtAt.c_str());
 }
 
-void afterLevelSaved(Scene& scene, const std::string& levelPath) {
-    scene.keepSavedLevelPath(levelPath);
+void saveBuiltLightingAs(Scene& scene, const std::string& newPath) {
+    namespace fs = std::filesystem;
+    const bool hasPath = !scene.levelPath.empty();
+    const bool isOther =
+        hasPath && fs::path(newPath).lexically_normal() != fs::path(scene.levelPath).lexically_normal();
+    const bool isBackup = fs::path(newPath).filename().string().find("-backup-") != std::string::npos;
+    if (!hasPath || isOther) {
+        const std::string folder = builtDataFolder(newPath);
+        std::error_code error;
+        const bool jsonThere = fs::exists(fs::path(folder) / "Lighting.json", error);
+        if (!isBackup) {
+            std::string failure;
+            if (scene.builtLighting) {
+                if (!saveBuiltData(*scene.builtLighting, newPath, &failure))
+                    Log::print(1, "LogRender", "Save As: the built lighting could not go with the level: %s",
+                               failure.c_str());
+            } else if (jsonThere) {
+                clearBuiltFiles(folder);
+            }
+        } else if (scene.builtLighting && !jsonThere) {
+            saveBuiltData(*scene.builtLighting, newPath);
+        }
+    }
+    scene.keepSavedLevelPath(newPath);
 }
 
 void registerSceneHooks(SceneHooks& hooks) {
     hooks.lightingSettings.write = writeActorSettings;
     hooks.lightingSettings.read = readActorSettings;
-    hooks.afterLevelOpened = openForLevel;
-    hooks.afterLevelSaved = afterLevelSaved;
+    hooks.afterLevelOpened = loadBuiltLighting;
+    hooks.afterLevelSaved = saveBuiltLightingAs;
 }
 
 } // namespace Lighting

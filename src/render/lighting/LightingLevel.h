@@ -14,10 +14,6 @@ struct SceneHooks;
 
 namespace Lighting {
 
-/// The baked lighting of one level (lightmaps and the probe grid), shared through reference-counted pointers.
-/// Nothing bakes or stores it yet, so a level never has any.
-struct BuiltData {};
-
 /// Adds the actor's "lighting" object when it holds anything: for point, spot and rect lights "mobility" (when not
 /// Movable), "contactShadowLength" (not 0), "lightFunction" (not empty), "lightFunctionScale" (not 1),
 /// "lightFunctionPan" (either not 0); for the sun "mobility" (not Movable) and "farShadowDistance" (not 1500).
@@ -28,12 +24,13 @@ void writeActorSettings(Scene& scene, entt::entity entity, nlohmann::json& objec
 void readActorSettings(Scene& scene, entt::entity entity, const nlohmann::json& object);
 
 /// After a level was loaded: the scene's `levelPath` becomes the path and its `builtLighting` the built lighting
-/// stored for that level (none).
-void openForLevel(Scene& scene, const std::string& levelPath);
+/// stored beside that level (or none), logged when there is some.
+void loadBuiltLighting(Scene& scene, const std::string& levelPath);
 
-/// After a level file was written: a ".klevel" path whose name holds no "-backup-" becomes the scene's
-/// `levelPath`.
-void afterLevelSaved(Scene& scene, const std::string& levelPath);
+/// After a level file was written: under another name (or on a first save) the built lighting goes with the level
+/// into the new name's folder (an older one there is cleared when the scene has none; a backup's is written only
+/// when it has none yet); then a ".klevel" path whose name holds no "-backup-" becomes the scene's `levelPath`.
+void saveBuiltLightingAs(Scene& scene, const std::string& newPath);
 
 /// Puts the functions above into the scene's entity and level hooks.
 void registerSceneHooks(SceneHooks& hooks);
