@@ -102,6 +102,18 @@ TEST(RigMount, RailFollowsTheRigsMatrixAndTurnsOnlyWhenLocked) {
     expectNear(forward, vec3(std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)));
 }
 
+TEST(RigMount, LockedRailPointsTheMountedActorAlongTheRailOfATurnedRig) {
+    // With a turned (pitched, yawed and rolled) rig, the mounted actor's +z follows the rail's +z in the world.
+    RigScene s;
+    s.rail({vec3(0), vec3(0, 0, 4)}).lockOrientation = true;
+    s.transform(s.rig).rotation = vec3(20, 30, 40);
+    Sequencer::updateCameraRigs(s.scene);
+    const glm::vec4 rail = s.transform(s.rig).matrix() * glm::vec4(0, 0, 1, 0);
+    const glm::vec4 mounted = s.transform(s.mounted).matrix() * glm::vec4(0, 0, 1, 0);
+    expectNear(vec3(mounted), vec3(rail));
+    EXPECT_EQ(s.transform(s.mounted).rotation.z, 0.0f);
+}
+
 TEST(RigMount, CraneArmPitchYawAndLocks) {
     struct Case {
         float pitch, yaw, arm, rigYaw;
