@@ -136,6 +136,7 @@ TEST(ParticleEmitterBuild, ModulesSetTheirFieldsWithClamps) {
         {"type": "Gravity"}, {"type": "Gravity"}, {"type": "Force", "props": {"force": [0, 0, 2]}},
         {"type": "Drag", "props": {"drag": -1}},
         {"type": "CurlNoise", "props": {"strength": 2, "frequency": 0}},
+        {"type": "Collision", "props": {"mode": "Plane", "height": 1.5, "bounce": 2, "friction": -1}},
         {"type": "KillVolume", "props": {"shape": "Sphere", "radius": 3, "inside": true}},
         {"type": "RelaxStage", "props": {"iterations": 100, "radius": 0, "stiffness": 2}},
         {"type": "FlockStage", "props": {"iterations": -5, "maxSpeed": -1}}
@@ -164,6 +165,11 @@ TEST(ParticleEmitterBuild, ModulesSetTheirFieldsWithClamps) {
     EXPECT_EQ(s.drag, 0.0f);
     EXPECT_EQ(s.noiseStrength, 2.0f);
     EXPECT_EQ(s.noiseFrequency, 0.01f);
+    EXPECT_TRUE(s.collideFloor);
+    EXPECT_FALSE(s.gpuSceneCollision);
+    EXPECT_EQ(s.floorHeight, 1.5f);
+    EXPECT_EQ(s.bounce, 1.0f);
+    EXPECT_EQ(s.friction, 0.0f);
     EXPECT_EQ(s.killShape, ParticleState::KillSphere);
     EXPECT_EQ(s.killExtents, glm::vec3(3.0f));
     EXPECT_TRUE(s.killInside);
@@ -278,6 +284,17 @@ TEST(ParticleEmitterBuild, CurvesAreSampledAndKeyed) {
     feed(s.colourCurve.data(), sizeof(s.colourCurve));
     feed(s.sizeCurve.data(), sizeof(s.sizeCurve));
     EXPECT_EQ(s.curveKey, hash | 1u);
+    // Over many curves the plain hash is even about half the time: the key never is, and never 0.
+    for (int end = 0; end < 24; ++end) {
+        const ParticleState varied = builtOne(
+            emitterWith(R"([{"type": "ColorOverLife", "props": {"curve": {"keys": [[0, 1, 1, 1, 1], [1, 1, 1, 1, )" +
+                        std::to_string(end) + "]]}}}]"));
+        hash = 2166136261u;
+        feed(varied.colourCurve.data(), sizeof(varied.colourCurve));
+        feed(varied.sizeCurve.data(), sizeof(varied.sizeCurve));
+        EXPECT_EQ(varied.curveKey, hash | 1u) << end;
+        EXPECT_EQ(varied.curveKey & 1u, 1u) << end;
+    }
 
     EXPECT_EQ(builtOne(emitterWith(modules)).curveKey, s.curveKey) << "stable";
     std::string changed = modules;
