@@ -138,6 +138,24 @@ TEST(Shakes, IdsRiseAndSeedsDiffer) {
     EXPECT_EQ(host.manager.playShake(shake, 1.0f), 3);
 }
 
+TEST(ShakeChannels, NoiseAndWavesFollowTheirHashFromTheSeed) {
+    // Reference values worked out by hand from the hash, lattice and fade of the channel functions.
+    struct Case {
+        float t;
+        float noise; ///< seed 777, channel 1, amplitude 0.5, channel frequency 6
+        float wave; ///< seed 777, channel 4, amplitude 2, channel frequency 8, random start
+    };
+    const Case cases[] = {{0.37f, 0.152751853f, 1.74241657f}, {1.0f, 0.0253416148f, 1.44350488f},
+                          {2.5f, 0.0132233403f, 1.44350488f}};
+    CameraShake noise;
+    CameraShake wave;
+    wave.pattern = ShakePattern::Wave;
+    for (const Case& c : cases) {
+        EXPECT_NEAR(shakeChannel(777u, noise, c.t, 1, 0.5f, 6.0f), c.noise, 1e-5f) << c.t;
+        EXPECT_NEAR(shakeChannel(777u, wave, c.t, 4, 2.0f, 8.0f), c.wave, 1e-3f) << c.t;
+    }
+}
+
 TEST(ShakeChannels, WavesNoiseAndKeys) {
     CameraShake wave;
     wave.pattern = ShakePattern::Wave;
