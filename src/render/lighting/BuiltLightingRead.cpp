@@ -15,7 +15,6 @@
 #include "render/lighting/HalfFloat.h"
 #include "scene/JsonValues.h"
 
-#include <glad/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 #include <nlohmann/json.hpp>
 
@@ -211,22 +210,6 @@ int32_t BuiltData::stationaryChannel(uint64_t uid) const {
         if (light.uid == uid)
             return light.channel;
     return -1;
-}
-
-void BuiltData::releaseGpu() {
-    for (Lightmap& lightmap : lightmaps) {
-        for (uint32_t* texture : {&lightmap.texture, &lightmap.maskTexture})
-            if (*texture != 0) {
-                glDeleteTextures(1, texture);
-                *texture = 0;
-            }
-        lightmap.lightmappedMesh.reset();
-    }
-    for (uint32_t* texture : {&probeIrradianceTexture, &probeDistanceTexture})
-        if (*texture != 0) {
-            glDeleteTextures(1, texture);
-            *texture = 0;
-        }
 }
 
 uint64_t BuiltData::byteSize() const {
