@@ -13,6 +13,7 @@
 
 #include "anim/AnimJson.h"
 #include "anim/QuatMath.h"
+#include "anim/Ragdoll.h"
 #include "core/Log.h"
 #include "render/assets/Assets.h"
 #include "render/model/Model.h"
@@ -340,6 +341,7 @@ std::shared_ptr<const PhysicsAsset> loadPhysicsAsset(const std::string& path) {
 
 void clearPhysicsAssetCaches() {
     pathCache().clear();
+    clearAutomaticPhysicsAssets();
 }
 
 } // namespace Anim

@@ -4,6 +4,8 @@
 #include "anim/BoneNames.h"
 #include "anim/ClipBake.h"
 #include "anim/ClipFiles.h"
+#include "anim/Ragdoll.h"
+#include "anim/Retargeter.h"
 #include "anim/RootMotion.h"
 
 #include "AnimTestModels.h"
@@ -144,6 +146,28 @@ uint64_t generatedDataHash() {
     }
     const std::string rig = buildHumanoidRig(*AnimTest::humanoid()).chains.front().end;
     mix(rig.data(), rig.size());
+
+    // A clip retargeted onto a larger skeleton, and the generated ragdolls.
+    auto walker = AnimTest::sixtyFiveBones();
+    auto giant = AnimTest::sixtyFiveBones();
+    for (ModelNode& n : giant->nodes)
+        n.translation *= 1.7f;
+    Retargeter retargeter;
+    retargeter.source.root = "Root";
+    retargeter.source.chains = {{"Spine", "Spine1", "Spine4", ""}, {"Leg", "C0_0", "C0_9", "G"}};
+    retargeter.target = retargeter.source;
+    retargeter.target.chains[1].end = "C0_6";
+    retargeter.autoMapChains();
+    AnimClip retargeted;
+    if (retargeter.retargetClip(*walker, 1, *giant, 30.0f, retargeted)) {
+        const std::string text = clipToJson(*giant, retargeted).dump();
+        mix(text.data(), text.size());
+    }
+    walker->boundsMax.y = 1.7f;
+    for (const PhysicsAsset& asset : {generatePhysicsAsset(*walker), humanoidPhysicsAsset(*AnimTest::humanoid())}) {
+        const std::string text = asset.toJson().dump();
+        mix(text.data(), text.size());
+    }
     return hash;
 }
 
