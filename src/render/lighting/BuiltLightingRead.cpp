@@ -18,6 +18,9 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <nlohmann/json.hpp>
 
+#include <endian.h>
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -91,10 +94,40 @@ void readTransform(const json& entry, glm::mat4& transform) {
         cells[i] = toFloat((*found)[i].get<double>());
 }
 
+/// Asks for huge pages under a large fresh allocation before it is first touched: a lightmap's floats run to
+/// hundreds of megabytes, and faulting them in page by page costs more than reading the file.
+void adviseHugePages(void* data, uint64_t bytes) {
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+/// Reads `count` halves from `offset` of a file whose size the caller checked: the values are sized once and
+/// filled chunk by chunk.
 bool readHalves(const fs::path& path, uint64_t offset, uint64_t count, std::vector<float>& values) {
+    constexpr size_t kChunk = 1 << 19;
     std::ifstream in(path, std::ios::binary);
     in.seekg(std::streamoff(offset));
-    return in && HalfFloat::readArray(in, values, count);
+    if (!in)
+        return false;
+    std::vector<float> read;
+    read.reserve(count);
+    adviseHugePages(read.data(), count * sizeof(float));
+    read.resize(count);
+    std::vector<uint16_t> halves(std::min<uint64_t>(count, kChunk));
+    for (uint64_t done = 0; done < count;) {
+        const size_t n = size_t(std::min<uint64_t>(kChunk, count - done));
+        if (!in.read(reinterpret_cast<char*>(halves.data()), std::streamsize(n * 2)))
+            return false;
+        for (size_t i = 0; i < n; ++i) // the files are little-endian, as is every machine this runs on
+            halves[i] = uint16_t(le16toh(halves[i]));
+        HalfFloat::toFloats(halves.data(), read.data() + done, n);
+        done += n;
+    }
+    values = std::move(read);
+    return true;
 }
 
 /// One element of "lightmaps"; false when it is dropped (logged when its file is missing or short).
