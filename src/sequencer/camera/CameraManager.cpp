@@ -92,7 +92,7 @@ void CameraManager::begin(Scene& scene) {
 }
 
 void CameraManager::reset() {
-    if (scene) {
+    if (scene && !savedSettings.empty()) {
         PostProcessComponent& settings = scene->postProcess();
         for (const auto& [name, value] : savedSettings) {
             setPostProcessSetting(settings, name, value);

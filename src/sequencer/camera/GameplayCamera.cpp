@@ -60,8 +60,9 @@ void CameraManager::updateGameplayCamera(Scene& scene, entt::entity actor, const
         return;
     }
     const auto* component = registry.try_get<GameplayCameraComponent>(actor);
-    if (!component) {
-        return;
+    const auto* actorTransform = registry.try_get<TransformComponent>(actor);
+    if (!component || !actorTransform) {
+        return; // every actor has a transform; one that lost it is not followed
     }
     GameplayCameraState& state = gameplay;
     if (actor != state.actor) {
@@ -107,7 +108,7 @@ void CameraManager::updateGameplayCamera(Scene& scene, entt::entity actor, const
     viewPitch = std::min(m.pitchMax, std::max(m.pitchMin, viewPitch - 0.12f * look.y));
 
     // The target pivot: the vehicle's place while the actor sits in a living one.
-    glm::vec3 followed = registry.get<TransformComponent>(actor).position;
+    glm::vec3 followed = actorTransform->position;
     if (vehicle != entt::null && registry.valid(vehicle)) {
         if (const auto* transform = registry.try_get<TransformComponent>(vehicle)) {
             followed = transform->position;

@@ -137,6 +137,8 @@ TEST(CameraManager, ResetClearsPlayStateButKeepsIdsRising) {
     EXPECT_EQ(host.manager.scene, nullptr);
     EXPECT_EQ(host.manager.pendingBlendCurve, BlendCurve::EaseIn);
     EXPECT_EQ(host.manager.blendFrom.fov, 60.0f);
+    EXPECT_TRUE(host.scene.registry.storage<PostProcessComponent>().empty())
+        << "a play without modifiers adds no environment to the level";
 
     host.manager.begin(host.scene);
     EXPECT_EQ(host.manager.playShake(shake, 1.0f), first + 1);

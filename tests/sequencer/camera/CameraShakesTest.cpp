@@ -145,8 +145,8 @@ TEST(ShakeChannels, NoiseAndWavesFollowTheirHashFromTheSeed) {
         float noise; ///< seed 777, channel 1, amplitude 0.5, channel frequency 6
         float wave; ///< seed 777, channel 4, amplitude 2, channel frequency 8, random start
     };
-    const Case cases[] = {{0.37f, 0.152751853f, 1.74241657f}, {1.0f, 0.0253416148f, 1.44350488f},
-                          {2.5f, 0.0132233403f, 1.44350488f}};
+    const Case cases[] = {
+        {0.37f, 0.152751853f, 1.74241657f}, {1.0f, 0.0253416148f, 1.44350488f}, {2.5f, 0.0132233403f, 1.44350488f}};
     CameraShake noise;
     CameraShake wave;
     wave.pattern = ShakePattern::Wave;
