@@ -51,7 +51,7 @@ struct Material {
     float translucency = -1.0f; ///< light passing through thin surfaces such as leaves; negative for none
     float albedoEmissive = 0.0f; ///< self-illumination proportional to the base colour
     bool selfLightLocal = false; ///< the self-illumination is scaled by the open sky's light reaching the place
-    int32_t shadingModel = 0; ///< 0 default lit, 1 subsurface profile (skin)
+    int32_t shadingModel = 0; ///< 0 default lit, 1 subsurface profile (skin), 2 eye, 3 hair, 4 cloth
     glm::vec3 subsurfaceColor{0.85f, 0.25f, 0.12f}; ///< scattering colour
     float subsurface = 1.0f; ///< scattering amount
     glm::vec4 shadingParams{0.0f}; ///< parameters of the chosen shading model
@@ -61,4 +61,10 @@ struct Material {
     /// `appliedSurface` (cheap otherwise: call it before every draw or bake).
     /// A surface the library does not know clears the three names. GL thread.
     void refreshSurface();
+
+    /// True when drawing with `other` sets exactly the uniforms and textures
+    /// that drawing with this one sets: the texture names, factors and flags
+    /// (floats compared with ==, so a NaN never matches). The name, graph,
+    /// runtime, surface preset and texture transform are not compared.
+    bool sameUniforms(const Material& other) const;
 };

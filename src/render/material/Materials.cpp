@@ -29,11 +29,11 @@
 #include "render/material/MaterialGraphCache.h"
 #include "render/material/MaterialPresets.h"
 #include "render/particles/ParticleCache.h"
+#include "render/texture/CookedTexture.h"
 #include "render/texture/TextureCache.h"
 #include "render/texture/TextureLoading.h"
 #include "render/texture/TextureStreaming.h"
 #include "render/texture/TextureUpload.h"
-#include "render/texture/CookedTexture.h"
 
 #include <glad/gl.h>
 
@@ -207,4 +207,16 @@ void Material::refreshSurface() {
         ormMap = 0;
         ormOcclusion = false;
     }
+}
+
+bool Material::sameUniforms(const Material& o) const {
+    return albedoMap == o.albedoMap && normalMap == o.normalMap && ormMap == o.ormMap && aoMap == o.aoMap &&
+           emissiveMap == o.emissiveMap && paintMap == o.paintMap && baseColor == o.baseColor &&
+           metallic == o.metallic && roughness == o.roughness && emissive == o.emissive &&
+           emissiveStrength == o.emissiveStrength && albedoEmissive == o.albedoEmissive &&
+           translucency == o.translucency && tiling == o.tiling && normalScale == o.normalScale &&
+           paintScale == o.paintScale && subsurfaceColor == o.subsurfaceColor && subsurface == o.subsurface &&
+           shadingParams == o.shadingParams && selfLightLocal == o.selfLightLocal && worldGrid == o.worldGrid &&
+           worldAligned == o.worldAligned && flipNormalGreen == o.flipNormalGreen && ormOcclusion == o.ormOcclusion &&
+           aoMapUV1 == o.aoMapUV1 && emissiveMapUV1 == o.emissiveMapUV1 && shadingModel == o.shadingModel;
 }

@@ -453,5 +453,10 @@ void Renderer::releaseGpu() {
     grassClump.reset();
     waterGrid.reset();
     gridPlane.reset();
+    for (auto& entry : layerArrays) {
+        deleteTexture(entry.second.texture);
+    }
+    layerArrays.clear();
+    clearDrawCache();
     profiler.releaseGpu();
 }

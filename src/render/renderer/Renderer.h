@@ -34,6 +34,8 @@
 
 class Mesh;
 class Scene;
+struct LandscapeComponent;
+struct PostProcessComponent;
 struct RendererLightingState;
 
 /// One entry of the mesh draw list that every mesh pass walks.
@@ -214,10 +216,11 @@ public:
     Shader sceneCaptureTonemap; ///< built by the post-processing set-up
     Shader gpuParticleSim;
     Shader gpuParticles;
-    Shader landscapeLayerArray;
+    Shader layerArrayProgram; ///< "Landscape layer array"
     Shader fsrEasu; ///< built by the post-processing set-up
     Shader fsrRcas;
-    Shader lit, prepass, shadowDepth, objectId, selectionMask, skyAtmosphere, editorGrid, ssao, ssaoBlur, composite,
+    Shader prepassProgram; ///< "Prepass"
+    Shader lit, shadowDepth, objectId, selectionMask, skyAtmosphere, editorGrid, ssao, ssaoBlur, composite,
         envCapture, envPrefilter, envIrradiance, taa, luminance, eyeAdaptation, exposureHistogram, lightShafts,
         bloomPrefilter, bloomDown, bloomUp, tonemap;
     Shader giProbeCapture, giProbeSky;
@@ -332,6 +335,113 @@ public:
     /// Diagnosis hook: may edit a program's two stage sources before `init` builds them.
     std::function<void(const std::string& program, std::string& vertex, std::string& fragment)> sourceEdit;
 
+    // --- draw uniforms, depth prepass, lighting pass, tonemap and the frame's sun ----------------------------
+
+    /// Texture unit of the joint texture in every mesh program.
+    static constexpr int kJointTextureUnit = 31;
+    /// A landscape's detail textures gathered into one sRGB texture array.
+    struct LayerArray {
+        uint32_t texture = 0; ///< GL_TEXTURE_2D_ARRAY; 0 until built
+        int side = 0; ///< texels per side of every layer
+        int layers = 0;
+        bool whole = false; ///< built from fully resident textures
+    };
+    /// What the last lit draw left bound; cleared whenever the program changes.
+    struct DrawCache {
+        const Shader* program = nullptr;
+        const Material* material = nullptr;
+        const void* landscape = nullptr;
+        int lod = -1;
+    };
+    /// The sky state that the frame's sun update fills and `setSkyUniforms` hands on.
+    struct SkyState {
+        glm::vec3 sunDirection{0.0f, 1.0f, 0.0f}; ///< unit vector towards the sun (or the moon at night)
+        glm::vec3 sunColor{0.0f}; ///< radiance reaching the ground
+        glm::vec3 sunRaw{0.0f}; ///< radiance above the atmosphere
+        glm::vec3 skyZenith{0.0f}, skyHorizon{0.0f}, groundColor{0.0f}, skyFogColor{0.0f}, groundSun{0.0f};
+        glm::vec4 skyFog{0.0f};
+        float skyScale = 1.0f;
+        float mieScale = 1.0f;
+        float skyLightIntensity = 0.75f;
+        glm::vec3 skyLightColor{1.0f};
+        glm::vec3 groundAlbedo{0.3f};
+        int skyStyle = 0;
+        float skyStyleBrightness = 1.0f;
+        glm::vec3 whiteBalance{1.0f}; ///< divisor of every raw radiance before upload
+        float sunDiskAngle = 1.4f; ///< degrees
+        glm::vec3 atmosphereSunDirection{0.0f, 1.0f, 0.0f}, atmosphereSunRaw{0.0f};
+        glm::vec3 atmosphereMoonDirection{0.0f, 1.0f, 0.0f}, atmosphereMoonRaw{0.0f};
+        glm::vec3 sunDiskColor{0.0f};
+        glm::vec4 sunDiskDirection{0.0f}, moonDiskDirection{0.0f};
+        float night = 0.0f; ///< 0 day .. 1 night
+    };
+
+    /// The graph program that replaces `passProgram` for the material, in use
+    /// and with its uniforms set; null when the caller keeps its own program.
+    Shader* materialProgram(Shader& passProgram, const Material* material);
+    /// Sets the classic material uniforms and binds the material's maps.
+    void setMaterialUniforms(Shader& program, const Material& material, int debugIndex);
+    /// Replaces the shader hook and moves the hook generation on.
+    void setShaderHook(std::function<void(Shader&)> hook);
+    /// The pre-integrated skin scattering table, n x n RGB, row = curvature, column = cosine.
+    static std::vector<glm::vec3> skinScatteringTable(int n);
+    /// The lit programs' fitted curve of that table.
+    static glm::vec3 skinScatterFit(float x, float k);
+
+    /// Sets the per-draw uniforms of a mesh draw list item and draws it when
+    /// the draw filter lets it through. `drawMode` 1 for lit passes, 0 otherwise.
+    bool setModelUniforms(Shader& program, const DrawItem& item, int drawMode);
+    /// `setModelUniforms` in the lit draw mode.
+    bool drawLitModel(Shader& program, const DrawItem& item);
+    void drawMaterialGraphModel(Shader& program, const DrawItem& item, int drawMode);
+    void drawModel(Shader& program, const DrawItem& item, const Material* material, int drawMode);
+    /// The landscape's layer array; with `build`, built or refreshed first. Null when there is none.
+    const LayerArray* landscapeLayerArray(const void* landscape, bool build);
+    void clearDrawCache() { drawCache = DrawCache{}; }
+
+    /// Depth, view-space normals and (with motion vectors) velocity of everything opaque.
+    void prepass(const glm::mat4& view, const glm::mat4& viewProj, const glm::mat4& currentViewProj);
+    /// The forward-lit opaque scene, then the sky and overlays, into the lighting target.
+    void lightingPass(const Camera& camera, const glm::mat4& view, const glm::mat4& viewProj,
+                      const ViewOptions& options, float giIntensity);
+    /// Camera, sampler units, sky and sun of a forward-lit program; binds it.
+    void setForwardLitUniforms(Shader& program, const Camera& camera, const glm::mat4& view,
+                               const glm::mat4& viewProj, const ViewOptions& options, float giIntensity);
+    /// Hands the sky state to a program.
+    void setSkyUniforms(Shader& program);
+    /// Fills the sky state from the scene's sun; returns the sun's contact-shadow flag.
+    bool updateEnvironmentLighting(Scene& scene, const Camera& camera);
+    /// Tone-mapping gains for a colour temperature (kelvin) and tint; luminance 1.
+    static glm::vec3 whiteBalance(float kelvin, float tint);
+    /// Instanced trees, instance batches and grass of the frame.
+    void drawTrees(bool lit);
+    void drawInstanceBatches(bool lit, bool statistics);
+    void drawGrass();
+    /// The tonemap composite of the picture into the picture target.
+    void tonemapComposite(const PostProcessComponent& postProcess, const ViewOptions& options, uint32_t picture);
+    /// FXAA of the picture target into the FXAA target.
+    void fxaaPass();
+
+    uint64_t shaderHookGeneration = 0; ///< raised by every setShaderHook, from one counter shared by all renderers
+    DrawCache drawCache;
+    std::vector<float> jointBases; ///< per skin palette: its first matrix in the joint texture
+    std::unordered_map<std::string, LayerArray> layerArrays; ///< by the layer paths, each followed by a line feed
+    std::vector<const void*> autoMaterialLandscapes; ///< landscapes whose layers use the automatic material
+    int materialSwitches = 0; ///< lit material binds of the frame
+    int64_t lodTriangles = 0; ///< triangles the lit draws would have had at LOD 0
+    std::array<int, 6> lodHistogram{}; ///< lit draws by LOD
+    size_t grassClumpCount = 0; ///< instances of the frame's grass list
+    SkyState sky;
+    float nightFactor = 0.0f;
+    float sunPenumbra = 0.0f; ///< tan(source angle / 2)
+    bool sunContactShadows = false;
+    float previousAnimationTime = 0.0f; ///< the animation clock of the frame before, seconds
+    bool lightShaftsDrawn = false;
+    float frameReflectionIntensity = 1.0f; ///< the level's reflection intensity this frame
+    bool frameJittered = false; ///< this frame's projection carries the temporal jitter
+    /// Recomputes `jointBases` from the frame's skin palettes.
+    void updateJointBases();
+
 private:
     struct GatherView;
     bool buildPrograms();
@@ -356,3 +466,13 @@ private:
     float lodScale_ = 1.0f;
     glm::vec3 gatherCamera_{0.0f};
 };
+
+/// Sets the material's texture transform ("uUVRow0", "uUVRow1") on the program
+/// in use, or resets it to the identity when the program holds another one;
+/// an untransformed draw on an untransformed program sets nothing.
+void setUVTransform(Shader& program, const Material* material);
+
+/// The paint layers a landscape draws, 4 to 8: the highest of layers 5 to 8
+/// with a texture path, raised by the highest channel of the second weight map
+/// holding any paint (that part cached with the change count and byte count).
+int landscapeLayerCount(const LandscapeComponent& landscape);

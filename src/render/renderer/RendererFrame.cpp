@@ -13,6 +13,7 @@
 #include "render/renderer/Renderer.h"
 
 #include "render/gl/GLTextures.h"
+#include "render/upscale/UpscalerState.h"
 #include "scene/EnvironmentComponents.h"
 #include "scene/LightComponents.h"
 #include "scene/Scene.h"
@@ -169,7 +170,9 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
     profiler.beginFrame();
     clampedFrameTime = std::min(std::max(options.deltaSeconds, 0.0f), 0.25f);
 
-    // 6. Lighting set-up; the gather records motion history only in frames.
+    // 6. The frame's sun and sky; lighting set-up; the gather records motion history only in frames.
+    updateEnvironmentLighting(scene, camera);
+    frameReflectionIntensity = pp.reflectionIntensity;
     ++motionFrame;
     frameGather = true;
 
@@ -206,6 +209,7 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
         motionVectorsThisFrame = false;
     }
     temporalFrameIndex = jittered ? static_cast<uint32_t>(frameCounter) : 0u;
+    frameJittered = jittered;
     // 13. Jitter.
     jitter = glm::vec2(0.0f);
     shaderJitter = glm::vec2(0.0f);
@@ -243,10 +247,7 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
     // 24.
     {
         Stage stage(*this, "Depth prepass");
-        prepassTarget.bind();
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        glClearDepth(1.0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        prepass(view, jitteredViewProjection, viewProjection);
     }
     if (settings.shadowMethod == 1) {
         Stage stage(*this, "Virtual shadow pages");
@@ -260,9 +261,10 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
     sceneTime = static_cast<float>(animationClock);
     {
         Stage stage(*this, "Lighting");
-        lightingTarget.bind();
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        materialSwitches = 0;
+        lodTriangles = 0;
+        lodHistogram = {};
+        lightingPass(camera, view, jitteredViewProjection, options, pp.giIntensity);
     }
     { Stage stage(*this, "Screen-space GI"); }
     { Stage stage(*this, "Voxel GI cones"); }
@@ -276,6 +278,10 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
     // 38.
     if (useKsr) {
         Stage stage(*this, "Kelmor Super Resolution");
+        if (const uint32_t upscaled = SuperResolution::resolve(*this, viewProjection, camera.orthographic);
+            upscaled != 0) {
+            picture = upscaled;
+        }
         resetTaaHistory = false;
     } else if (jittered) {
         Stage stage(*this, "TAA");
@@ -295,35 +301,47 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
         selectionMaskTarget.bind();
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
+        const glm::mat4 plain = viewProjection;
+        setShaderHook([plain](Shader& p) {
+            glUseProgram(p.program);
+            p.setMat4("uViewProj", &plain[0][0]);
+        });
+        glUseProgram(selectionMask.program);
+        selectionMask.setMat4("uViewProj", &plain[0][0]);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
         drawFilter = 2;
+        for (const DrawItem& item : drawItems) {
+            if (item.mesh && std::find(options.selection.begin(), options.selection.end(), item.entity) !=
+                                 options.selection.end()) {
+                setModelUniforms(selectionMask, item, 0);
+            }
+        }
         drawFilter = 0;
+        glDisable(GL_DEPTH_TEST);
         selectionDrawn = true;
     }
     shaderHook = nullptr;
     // 43. Tonemap composite into the picture target.
-    pictureTarget.bind();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glUseProgram(tonemap.program);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, picture);
-    glUniform1i(tonemap.uniform("uScene"), 0);
-    drawFullscreenTriangle(emptyVao);
-    ++stats.drawCalls;
+    tonemapComposite(pp, options, picture);
     // 44.
     motionVectorsLastFrame = motionVectorsThisFrame;
+    previousAnimationTime = static_cast<float>(animationClock);
     // 45, 46. FXAA, then the presented picture.
     presentedTexture = pictureTarget.colorTextures.empty() ? 0 : pictureTarget.colorTextures[0];
     presentedFramebuffer = pictureTarget.framebuffer;
     if (settings.antiAliasing == 1 && litMode && fxaa.program != 0) {
-        fxaaTarget.bind();
-        glUseProgram(fxaa.program);
-        glBindTexture(GL_TEXTURE_2D, presentedTexture);
-        glUniform1i(fxaa.uniform("uPicture"), 0);
-        drawFullscreenTriangle(emptyVao);
-        ++stats.drawCalls;
+        fxaaPass();
         presentedTexture = fxaaTarget.colorTextures.empty() ? 0 : fxaaTarget.colorTextures[0];
         presentedFramebuffer = fxaaTarget.framebuffer;
+    }
+    // FSR 1 upscales the finished picture; frame generation keeps it.
+    if (upscalerState == 2) {
+        FSR1::apply(*this, presentedTexture);
+    }
+    if (settings.frameGeneration && litMode) {
+        SuperResolution::capturePicture(*this, viewProjection,
+                                        upscalers ? upscalers->lastFrameViewProj : viewProjection, cut);
     }
     // 47.
     stats.renderWidth = renderWidth;

@@ -10,6 +10,12 @@
 #include "render/renderer/RendererPrograms.h"
 
 namespace RendererPrograms {
+
+// The prepass, tonemap and FXAA fragment stages (PostShaders.cpp).
+extern const Piece kPrepassFS;
+extern const Piece kTonemapFS;
+extern const Piece kFxaaFS;
+
 namespace {
 
 const char* const kGlslVersion = "#version 410 core\n";
@@ -34,12 +40,23 @@ uniform mat4 uViewProj;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUV;
+#ifdef VELOCITY
+uniform mat4 uPrevModel;
+uniform mat4 uCurViewProj;
+uniform mat4 uPrevViewProj;
+out vec4 vCurClip;
+out vec4 vPrevClip;
+#endif
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorldPos = world.xyz;
     vNormal = mat3(uModel) * aNormal;
     vUV = aUV;
     gl_Position = uViewProj * world;
+#ifdef VELOCITY
+    vCurClip = uCurViewProj * world;
+    vPrevClip = uPrevViewProj * (uPrevModel * vec4(aPosition, 1.0));
+#endif
 }
 )",
                        true};
@@ -52,7 +69,16 @@ void main() {
     "out vec2 vUV;\n"                                                                                                  \
     "void main() { vUV = aPosition.xz; gl_Position = uViewProj * vec4(aPosition, 1.0); }\n"
 
-const Piece kGrassVS = {KELMOR_SIMPLE_VS, true};
+const Piece kGrassVS = {"layout(location = 0) in vec3 aPosition;\n"
+                        "uniform mat4 uViewProj;\n"
+                        "out vec3 vWorldPos;\nout vec3 vNormal;\nout vec2 vUV;\n"
+                        "#ifdef VELOCITY\nout vec4 vCurClip;\nout vec4 vPrevClip;\n#endif\n"
+                        "void main() {\n"
+                        "    vWorldPos = aPosition; vNormal = vec3(0.0, 1.0, 0.0); vUV = aPosition.xz;\n"
+                        "    gl_Position = uViewProj * vec4(aPosition, 1.0);\n"
+                        "#ifdef VELOCITY\n    vCurClip = gl_Position; vPrevClip = gl_Position;\n#endif\n"
+                        "}\n",
+                        true};
 const Piece kWaterVS = {KELMOR_SIMPLE_VS, true};
 const Piece kParticleVS = {KELMOR_SIMPLE_VS, true};
 const Piece kGpuParticleVS = {KELMOR_SIMPLE_VS, true};
@@ -75,7 +101,6 @@ const Piece kFocusCommon = {"// depth of field focus\n", true};
 
 #define KELMOR_NEUTRAL_FS "in vec2 vUV;\nout vec4 oColor;\nvoid main() { oColor = vec4(0.0, 0.0, 0.0, 1.0); }\n"
 
-const Piece kPrepassFS = {KELMOR_NEUTRAL_FS, true};
 const Piece kLitFS = {KELMOR_NEUTRAL_FS, true};
 const Piece kProbeCaptureFS = {KELMOR_NEUTRAL_FS, true};
 const Piece kCloudsFS = {KELMOR_NEUTRAL_FS, true};
@@ -114,21 +139,6 @@ const Piece kLightShaftsFS = {KELMOR_NEUTRAL_FS, true};
 const Piece kBloomPrefilterFS = {KELMOR_NEUTRAL_FS, true};
 const Piece kBloomDownFS = {KELMOR_NEUTRAL_FS, true};
 const Piece kBloomUpFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kTonemapFS = {R"(in vec2 vUV;
-out vec4 oColor;
-uniform sampler2D uScene;
-void main() {
-    vec3 c = max(texture(uScene, vUV).rgb, vec3(0.0));
-    oColor = vec4(c / (1.0 + c), 1.0);
-}
-)",
-                          true};
-const Piece kFxaaFS = {R"(in vec2 vUV;
-out vec4 oColor;
-uniform sampler2D uPicture;
-void main() { oColor = texture(uPicture, vUV); }
-)",
-                       true};
 const Piece kFadeFS = {"in vec2 vUV;\nout vec4 oColor;\nuniform vec4 uFade;\nvoid main() { oColor = uFade; }\n", false};
 
 // The neighbours' programs (occlusion, FSR 1, scene-capture tone mapping).
@@ -147,7 +157,7 @@ P with(P pieces, const Piece* last) {
 
 const std::vector<ProgramSpec>& table() {
     static const std::vector<ProgramSpec> programs = {
-        {"Prepass", &Renderer::prepass, false, {&kMeshVS}, {&kPrepassFS}},
+        {"Prepass", &Renderer::prepassProgram, false, {&kMeshVS}, {&kPrepassFS}},
         {"PrepassVelocity", &Renderer::prepassVelocity, true, {&kMeshVS}, {&kPrepassFS}},
         {"Lit", &Renderer::lit, false, {&kMeshVS}, with(kLitCommons, &kLitFS)},
         {"GIProbeCapture",
@@ -175,7 +185,7 @@ const std::vector<ProgramSpec>& table() {
          {&kSkyCommon, &kShadowCommon, &kWaveCommon, &kWaterFS}},
         {"Particles", &Renderer::particles, false, {&kParticleVS}, {&kSkyCommon, &kParticleFS}},
         {"GPU particles (simulation)", &Renderer::gpuParticleSim, false, {&kFullscreenVS}, {&kParticleSimFS}},
-        {"Landscape layer array", &Renderer::landscapeLayerArray, false, {&kFullscreenVS}, {&kLayerArrayFS}},
+        {"Landscape layer array", &Renderer::layerArrayProgram, false, {&kFullscreenVS}, {&kLayerArrayFS}},
         {"GPU particles", &Renderer::gpuParticles, false, {&kGpuParticleVS}, {&kSkyCommon, &kParticleFS}},
         {"MistWall", &Renderer::mistWall, false, {&kMistWallVS}, {&kSkyCommon, &kMistWallFS}},
         {"GIProbeSky", &Renderer::giProbeSky, false, {&kFullscreenVS}, {&kSkyCommon, &kProbeSkyFS}},

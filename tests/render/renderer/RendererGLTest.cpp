@@ -99,12 +99,12 @@ TEST_F(RendererGLTest, InitBuildsTheProgramTableAndFixedObjects) {
     ASSERT_EQ(names.size(), 47u);
     EXPECT_EQ(names.front(), "Prepass");
     EXPECT_EQ(names.back(), "SequencerFade");
-    for (const Shader* shader : {&r.prepass, &r.lit, &r.tonemap, &r.sequencerFade, &r.localLightShadow, &r.fsrEasu,
+    for (const Shader* shader : {&r.prepassProgram, &r.lit, &r.tonemap, &r.sequencerFade, &r.localLightShadow, &r.fsrEasu,
                                  &r.occlusionReduce, &r.grassPrepassVelocity}) {
         EXPECT_NE(shader->program, 0u) << shader->name;
     }
     // Stages still waiting for their passes; this falls to zero as they are written.
-    EXPECT_EQ(Renderer::placeholderStageCount(), 65);
+    EXPECT_EQ(Renderer::placeholderStageCount(), 59);
 
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_CUBE_MAP_SEAMLESS));
     EXPECT_NE(r.emptyVao, 0u);
@@ -142,7 +142,7 @@ TEST_F(RendererGLTest, OneBrokenStageFailsInitAfterTryingEveryProgram) {
     EXPECT_EQ(countLogLines("Renderer ready"), readyBefore);
     EXPECT_EQ(broken->tonemap.program, 0u);
     EXPECT_NE(broken->sequencerFade.program, 0u); // built after the broken one
-    EXPECT_NE(broken->prepass.program, 0u);
+    EXPECT_NE(broken->prepassProgram.program, 0u);
     EXPECT_EQ(broken->emptyVao, 0u);
     EXPECT_EQ(broken->shadowArray, 0u);
     EXPECT_TRUE(broken->gpuName.empty());

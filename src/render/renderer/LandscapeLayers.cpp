@@ -1,0 +1,278 @@
+// Landscape layers: the ground's uniforms and the layer texture array.
+//
+// A landscape chunk is drawn like any mesh, plus the landscape's own inputs:
+// weight maps, colour map, per-layer colours, tiling, roughness and the
+// layer texture array. The array gathers the detail texture of each paint
+// layer (4 to 8 of them) into one sRGB GL_TEXTURE_2D_ARRAY at one common
+// side, copied by the "Landscape layer array" program so that every source
+// is resampled from a fitting mip level. The gather builds it once per
+// landscape per frame; draws only look it up. While texture streaming still
+// holds some layer at reduced detail, the array is built from what is there
+// and built once more when every layer is whole.
+
+#include "core/Log.h"
+#include "render/gl/GLContext.h"
+#include "render/renderer/Renderer.h"
+#include "render/texture/TextureCache.h"
+#include "render/texture/TextureFileLoad.h"
+#include "render/texture/TextureStreaming.h"
+#include "scene/LandscapeComponents.h"
+
+#include <glad/gl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+/// Splits "path#rect=x,y,w,h" into the path and the rectangle; anything else
+/// leaves the whole text as the path and (0, 0, 1, 1).
+void splitColorMapRect(const std::string& text, std::string& path, glm::vec4& rect) {
+    path = text;
+    rect = glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
+    const size_t at = text.rfind("#rect=");
+    if (at == std::string::npos) {
+        return;
+    }
+    glm::vec4 values(0.0f);
+    const char* cursor = text.data() + at + 6;
+    const char* end = text.data() + text.size();
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (cursor >= end || *cursor != ',') {
+                return;
+            }
+            ++cursor;
+        }
+        const auto [next, error] = std::from_chars(cursor, end, values[i]);
+        if (error != std::errc() || !std::isfinite(values[i])) {
+            return;
+        }
+        cursor = next;
+    }
+    path = text.substr(0, at);
+    rect = values;
+}
+
+int textureWidth(uint32_t texture) {
+    GLint width = 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    return std::max(width, 1);
+}
+
+bool isAutoMaterial(const Renderer& r, const void* landscape) {
+    return std::find(r.autoMaterialLandscapes.begin(), r.autoMaterialLandscapes.end(), landscape) !=
+           r.autoMaterialLandscapes.end();
+}
+
+} // namespace
+
+/// The paint layers a landscape draws, 4 to 8: the highest of layers 5..8
+/// with a texture path, raised by the highest channel of the second weight
+/// map that holds any paint (cached with the change count and byte count).
+int landscapeLayerCount(const LandscapeComponent& land) {
+    int textured = 4;
+    for (int layer = 7; layer >= 4; --layer) {
+        if (!land.layerTextures[static_cast<size_t>(layer)].empty()) {
+            textured = layer + 1;
+            break;
+        }
+    }
+    if (land.layerCountChange != land.changeCount || land.layerCountBytes != land.weights2.size()) {
+        int highest = -1;
+        for (size_t i = 0; i < land.weights2.size(); ++i) {
+            if (land.weights2[i] != 0) {
+                highest = std::max(highest, static_cast<int>(i % 4));
+            }
+        }
+        land.layerCountWeights = highest < 0 ? 4 : 5 + highest;
+        land.layerCountChange = land.changeCount;
+        land.layerCountBytes = land.weights2.size();
+    }
+    return std::max(textured, static_cast<int>(land.layerCountWeights));
+}
+
+void setLandscapeUniforms(Renderer& r, Shader& p, const DrawItem& item) {
+    const auto& land = *static_cast<const LandscapeComponent*>(item.landscape);
+    glUniform1i(p.uniform("uSplat"), 17);
+    glActiveTexture(GL_TEXTURE0 + 17);
+    glBindTexture(GL_TEXTURE_2D, land.weightTexture);
+    const glm::vec3 origin = item.landscapeOrigin;
+    glUniform4f(p.uniform("uLandRect"), origin.x - land.size / 2.0f, origin.z - land.size / 2.0f, land.size, origin.y);
+    const bool automatic = isAutoMaterial(r, item.landscape);
+    glUniform1f(p.uniform("uRockSlope"), automatic ? 9.0f : land.rockSlope);
+    glUniform1f(p.uniform("uSnowHeight"), automatic ? 1000000.0f : land.snowHeight);
+    glUniform1f(p.uniform("uLayerContrast"), std::clamp(land.textureContrast, 0.0f, 1.0f));
+    const bool fast = r.settings.effects < 1;
+    glUniform1f(p.uniform("uLayerNear"), fast ? 0.0f : std::clamp(land.nearDetail, 0.0f, 1.0f));
+    glUniform1i(p.uniform("uLandscapeFast"), fast ? 1 : 0);
+    std::string colorPath;
+    glm::vec4 rect;
+    splitColorMapRect(land.colorMap, colorPath, rect);
+    glUniform4f(p.uniform("uColorMapRect"), rect.x, rect.y, rect.z, rect.w);
+    const uint32_t colorMap = Textures::loadFile(colorPath, true, false, 0.0f);
+    glUniform1i(p.uniform("uHasColorMap"), colorMap != 0 ? 1 : 0);
+    glUniform1i(p.uniform("uColorMap"), 24);
+    glActiveTexture(GL_TEXTURE0 + 24);
+    glBindTexture(GL_TEXTURE_2D, colorMap);
+
+    const int n = landscapeLayerCount(land);
+    const Renderer::LayerArray* array = r.landscapeLayerArray(item.landscape, false);
+    float colors[24], tiling[8], rough[8], texColor[8], mean[24];
+    for (int i = 0; i < 8; ++i) {
+        const auto index = static_cast<size_t>(i);
+        const std::string& path = land.layerTextures[index];
+        const bool textured =
+            i < n && array && i < array->layers && !path.empty() && Textures::loadFile(path, true, false, 0.0f) != 0;
+        glm::vec3 average(1.0f);
+        if (textured) {
+            const Textures::LinearColor c = Textures::averageColor(path);
+            average = glm::vec3(c.r, c.g, c.b);
+        }
+        tiling[i] = textured ? std::max(land.layerTiling[index], 0.05f) : 0.0f;
+        texColor[i] = textured ? std::clamp(land.layerTextureColor[index], 0.0f, 1.0f) : 0.0f;
+        rough[i] = land.layerRoughness[index];
+        for (int c = 0; c < 3; ++c) {
+            colors[i * 3 + c] = land.layerColors[index][c];
+            mean[i * 3 + c] = average[c];
+        }
+    }
+    glUniform1i(p.uniform("uLandLayers"), n);
+    glUniform3fv(p.uniform("uLayerColor"), 8, colors);
+    glUniform1fv(p.uniform("uLayerTiling"), 8, tiling);
+    glUniform1fv(p.uniform("uLayerRough"), 8, rough);
+    glUniform1fv(p.uniform("uLayerTexColor"), 8, texColor);
+    glUniform3fv(p.uniform("uLayerMean"), 8, mean);
+    glUniform1i(p.uniform("uLayerArray"), 27);
+    glActiveTexture(GL_TEXTURE0 + 27);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, array ? array->texture : 0);
+    glUniform1i(p.uniform("uSplat2"), 26);
+    glActiveTexture(GL_TEXTURE0 + 26);
+    glBindTexture(GL_TEXTURE_2D, n > 4 ? land.weightTexture2 : 0);
+    glUniform1f(p.uniform("uLandSpecular"), land.specular);
+}
+
+const Renderer::LayerArray* Renderer::landscapeLayerArray(const void* landscapePointer, bool build) {
+    if (!landscapePointer) {
+        return nullptr;
+    }
+    const auto& land = *static_cast<const LandscapeComponent*>(landscapePointer);
+    const int n = landscapeLayerCount(land);
+    std::string key;
+    bool anyPath = false;
+    for (int i = 0; i < n; ++i) {
+        key += land.layerTextures[static_cast<size_t>(i)];
+        key += '\n';
+        anyPath = anyPath || !land.layerTextures[static_cast<size_t>(i)].empty();
+    }
+    if (!anyPath || layerArrayProgram.program == 0 || emptyVao == 0) {
+        return nullptr;
+    }
+    if (!build) {
+        const auto found = layerArrays.find(key);
+        return found != layerArrays.end() && found->second.texture != 0 ? &found->second : nullptr;
+    }
+    LayerArray& record = layerArrays[key];
+    if (record.texture != 0 && record.whole) {
+        return &record;
+    }
+    // 3. Sources, their widths and residency.
+    std::vector<uint32_t> sources(static_cast<size_t>(n), 0);
+    std::vector<int> widths(static_cast<size_t>(n), 1);
+    bool whole = true;
+    int largest = 1;
+    GLint savedTexture = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &savedTexture);
+    for (int i = 0; i < n; ++i) {
+        const auto index = static_cast<size_t>(i);
+        sources[index] = Textures::loadFile(land.layerTextures[index], true, false, 0.0f);
+        if (sources[index] == 0) {
+            continue;
+        }
+        widths[index] = textureWidth(sources[index]);
+        largest = std::max(largest, widths[index]);
+        whole = whole && TextureStreaming::residentLevel(sources[index]) < 1;
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(savedTexture));
+    const int side = std::clamp(largest, 256, 2048);
+    // 4. Build now, or keep the partial array until every layer is whole.
+    if (record.texture != 0 && !whole) {
+        return &record;
+    }
+    if (record.texture != 0 && (record.side != side || record.layers != n)) {
+        glDeleteTextures(1, &record.texture);
+        record.texture = 0;
+    }
+    if (record.texture == 0) {
+        glGenTextures(1, &record.texture);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, record.texture);
+        const int levels = static_cast<int>(std::floor(std::log2(static_cast<double>(side)))) + 1;
+        glTexStorage3D(GL_TEXTURE_2D_ARRAY, levels, GL_SRGB8_ALPHA8, side, side, n);
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        GLfloat maxAnisotropy = 1.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &maxAnisotropy);
+        if (glGetError() == GL_NO_ERROR && maxAnisotropy > 1.0f) {
+            glTexParameterf(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_ANISOTROPY, std::min(maxAnisotropy, 8.0f));
+        }
+    }
+    // 5. Copy pass.
+    GLint savedFramebuffer = 0;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &savedFramebuffer);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const GLenum caps[4] = {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_SCISSOR_TEST};
+    GLboolean enabled[4];
+    for (int i = 0; i < 4; ++i) {
+        enabled[i] = glIsEnabled(caps[i]);
+        glDisable(caps[i]);
+    }
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, side, side);
+    glUseProgram(layerArrayProgram.program);
+    glUniform1i(layerArrayProgram.uniform("uSrc"), 0);
+    const bool encodes = GLContext::isES() || glIsEnabled(GL_FRAMEBUFFER_SRGB);
+    glUniform1i(layerArrayProgram.uniform("uEncode"), encodes ? 0 : 1);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(emptyVao);
+    for (int j = 0; j < n; ++j) {
+        const auto index = static_cast<size_t>(j);
+        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, record.texture, 0, j);
+        if (sources[index] != 0) {
+            glBindTexture(GL_TEXTURE_2D, sources[index]);
+            glUniform1f(layerArrayProgram.uniform("uLod"),
+                        std::max(std::log2(static_cast<float>(widths[index]) / static_cast<float>(side)), 0.0f));
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        } else {
+            glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+    }
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(savedFramebuffer));
+    glDeleteFramebuffers(1, &framebuffer);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    for (int i = 0; i < 4; ++i) {
+        if (enabled[i]) {
+            glEnable(caps[i]);
+        }
+    }
+    glBindTexture(GL_TEXTURE_2D_ARRAY, record.texture);
+    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+    // 6, 7.
+    record.side = side;
+    record.layers = n;
+    record.whole = whole;
+    clearDrawCache();
+    Log::print(0, "LogRender", "Landscape layers: %d in an array of %d x %d%s", n, side, side,
+               whole ? "" : " (again once streaming has them whole)");
+    return &record;
+}

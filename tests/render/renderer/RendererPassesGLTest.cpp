@@ -1,0 +1,716 @@
+// The renderer's draw uniforms and passes on the software driver: material
+// and model uniforms read back from the programs, the draw filter, the graph
+// program hand-over and its hook generations, the depth prepass with motion
+// vectors, the tonemap against a CPU evaluation, FXAA and the selection
+// outline. One context and one initialised Renderer for the whole program
+// (the driver compiles slowly), with the program-binary cache in the tree.
+
+#include "render/renderer/Renderer.h"
+
+#include "GLTestSupport.h"
+#include "TonemapReference.h"
+#include "render/material/MaterialSystem.h"
+#include "render/mesh/Mesh.h"
+#include "scene/EnvironmentComponents.h"
+#include "scene/MeshComponents.h"
+#include "scene/Scene.h"
+
+#include <glad/gl.h>
+#include <glm/gtc/packing.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// A program declaring every classic material uniform, each used so that none is optimised out.
+const char* const kUniformVS = R"(#version 410 core
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform vec3 uUVRow0;
+uniform vec3 uUVRow1;
+uniform bool uSkinned;
+uniform bool uDynamic;
+uniform int uJointBase;
+out vec4 vSum;
+void main() {
+    vSum = vec4(uUVRow0 + uUVRow1, float(uSkinned) + float(uDynamic) + float(uJointBase));
+    gl_Position = uModel * vec4(aPosition, 1.0);
+}
+)";
+const char* const kUniformFS = R"(#version 410 core
+in vec4 vSum;
+out vec4 oColor;
+uniform bool uHasTexture, uHasNormalMap, uHasORM, uHasEmissiveMap, uHasAOMap, uHasPaintTex, uORMOcclusion;
+uniform bool uMasked, uSelfLightLocal, uWorldGrid, uWorldAligned, uLandscape;
+uniform vec2 uNormalScale;
+uniform float uPaintScale, uTranslucency, uMetallic, uRoughness, uAlphaCutoff, uAlbedoEmissive, uTiling;
+uniform vec4 uBaseColor;
+uniform vec3 uEmissive, uDebugColor;
+uniform int uShadingModel;
+uniform sampler2D uPaintTex, uNormalMap;
+void main() {
+    float flags = float(uHasTexture) + float(uHasNormalMap) + float(uHasORM) + float(uHasEmissiveMap) +
+                  float(uHasAOMap) + float(uHasPaintTex) + float(uORMOcclusion) + float(uMasked) +
+                  float(uSelfLightLocal) + float(uWorldGrid) + float(uWorldAligned) + float(uLandscape);
+    float values = uNormalScale.x + uNormalScale.y + uPaintScale + uTranslucency + uMetallic + uRoughness +
+                   uAlphaCutoff + uAlbedoEmissive + uTiling + float(uShadingModel);
+    oColor = vSum + uBaseColor + vec4(uEmissive + uDebugColor, flags + values) +
+             texture(uPaintTex, vec2(0.5)) + texture(uNormalMap, vec2(0.5));
+}
+)";
+
+GraphicsSettings passSettings() {
+    GraphicsSettings s;
+    s.upscaler = 0;
+    s.antiAliasing = 0;
+    s.occlusion = false;
+    s.motionVectors = true;
+    return s;
+}
+
+/// A post-process record with everything that is not a tonemapper off.
+PostProcessComponent plainPost(int tonemapper) {
+    PostProcessComponent pp;
+    pp.autoExposure = false;
+    pp.bloomIntensity = 0.0f;
+    pp.vignette = 0.0f;
+    pp.lightShafts = 0.0f;
+    pp.tonemapper = tonemapper;
+    return pp;
+}
+
+std::vector<float> readFloats(uint32_t framebuffer, int attachment, int x, int y, int width, int height, GLenum format,
+                              int channels) {
+    std::vector<float> values(static_cast<size_t>(width * height * channels));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glReadBuffer(GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(attachment));
+    glReadPixels(x, y, width, height, format, GL_FLOAT, values.data());
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return values;
+}
+
+float uniformFloat(const Shader& shader, const char* name, int component = 0) {
+    float values[16] = {};
+    glGetUniformfv(shader.program, glGetUniformLocation(shader.program, name), values);
+    return values[component];
+}
+
+int uniformInt(const Shader& shader, const char* name) {
+    int value = -7;
+    glGetUniformiv(shader.program, glGetUniformLocation(shader.program, name), &value);
+    return value;
+}
+
+class RendererPassesGLTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("KELMOR_SHADER_CACHE_DIR", KELMOR_TEST_BINARY_DIR "/renderer-shader-cache", 0);
+        context_ = new GLContext::HeadlessContext;
+        GLContext::HeadlessDesc desc;
+        std::string error;
+        ASSERT_TRUE(context_->create(desc, error)) << error;
+        GLContext::setESRequested(false);
+        ASSERT_TRUE(GLContext::loadFunctions(GLContext::HeadlessContext::procAddress));
+        renderer_ = new Renderer;
+        initialised_ = renderer_->init();
+        cube_ = Mesh::cube();
+    }
+
+    static void TearDownTestSuite() {
+        cube_.reset();
+        if (renderer_) {
+            renderer_->releaseGpu();
+            delete renderer_;
+            renderer_ = nullptr;
+        }
+        Scene::releaseCaches();
+        if (context_) {
+            context_->destroy();
+            delete context_;
+            context_ = nullptr;
+        }
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(initialised_);
+        renderer_->applySettings(passSettings());
+        renderer_->drawFilter = 0;
+        renderer_->shaderHook = nullptr;
+    }
+
+    /// The test program with every material uniform, wrapped as the renderer's passes hold programs.
+    static Shader& uniformProgram() {
+        static Shader shader;
+        if (shader.program == 0) {
+            shader.program = TestSupport::buildTestProgram(kUniformVS, kUniformFS);
+            shader.name = "uniform probe";
+        }
+        glUseProgram(shader.program);
+        return shader;
+    }
+
+    static inline GLContext::HeadlessContext* context_ = nullptr;
+    static inline Renderer* renderer_ = nullptr;
+    static inline bool initialised_ = false;
+    static inline std::shared_ptr<Mesh> cube_;
+};
+
+// --- material uniforms -----------------------------------------------------------------------------------------
+
+TEST_F(RendererPassesGLTest, MaterialUniformsReadBack) {
+    Renderer& r = *renderer_;
+    Shader& p = uniformProgram();
+    // A material without maps: every has-flag false, translucency -1 sent as 0.
+    Material plain;
+    glUniform1i(p.uniform("uHasTexture"), 1);
+    glUniform1i(p.uniform("uHasPaintTex"), 1);
+    r.setMaterialUniforms(p, plain, 2);
+    for (const char* flag :
+         {"uHasTexture", "uHasNormalMap", "uHasORM", "uHasEmissiveMap", "uHasAOMap", "uHasPaintTex"}) {
+        EXPECT_EQ(uniformInt(p, flag), 0) << flag;
+    }
+    EXPECT_FLOAT_EQ(uniformFloat(p, "uTranslucency"), 0.0f);
+    EXPECT_FLOAT_EQ(uniformFloat(p, "uRoughness"), 0.6f);
+    EXPECT_FLOAT_EQ(uniformFloat(p, "uDebugColor", 0), 1.0f); // LOD 2's colour (1, 0.55, 0.1)
+    EXPECT_FLOAT_EQ(uniformFloat(p, "uDebugColor", 1), 0.55f);
+
+    // Maps, the flipped green channel, a zero paint scale and the emissive product.
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    Material mapped;
+    mapped.normalMap = texture;
+    mapped.paintMap = texture;
+    mapped.normalScale = 0.7f;
+    mapped.flipNormalGreen = true;
+    mapped.paintScale = 0.0f;
+    mapped.translucency = 0.3f;
+    mapped.emissive = glm::vec3(0.5f, 1.0f, 2.0f);
+    mapped.emissiveStrength = 3.0f;
+    r.setMaterialUniforms(p, mapped, 9);
+    EXPECT_EQ(uniformInt(p, "uHasNormalMap"), 1);
+    EXPECT_EQ(uniformInt(p, "uHasPaintTex"), 1);
+    EXPECT_EQ(uniformInt(p, "uNormalMap"), 14);
+    EXPECT_EQ(uniformInt(p, "uPaintTex"), 23);
+    EXPECT_FLOAT_EQ(uniformFloat(p, "uNormalScale", 0), 0.7f);
+    EXPECT_FLOAT_EQ(uniformFloat(p, "uNormalScale", 1), -0.7f);
+    EXPECT_FLOAT_EQ(uniformFloat(p, "uPaintScale"), 0.05f);
+    EXPECT_FLOAT_EQ(uniformFloat(p, "uTranslucency"), 0.3f);
+    EXPECT_FLOAT_EQ(uniformFloat(p, "uEmissive", 2), 6.0f);
+    EXPECT_FLOAT_EQ(uniformFloat(p, "uDebugColor", 2), 1.0f); // LODs above 5 take the last colour (0.3, 0.4, 1)
+    GLint bound = 0;
+    glActiveTexture(GL_TEXTURE0 + 14);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), texture);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0 + 23);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glDeleteTextures(1, &texture);
+}
+
+TEST_F(RendererPassesGLTest, UntransformedDrawsSetTheUVRowsAtMostOnce) {
+    Shader& p = uniformProgram();
+    p.uvTransformSet = false;
+    const auto sentinel = [&p] { glUniform3f(p.uniform("uUVRow0"), 7.0f, 7.0f, 7.0f); };
+    sentinel();
+    Material identity;
+    setUVTransform(p, &identity);
+    setUVTransform(p, nullptr);
+    EXPECT_FLOAT_EQ(uniformFloat(p, "uUVRow0", 0), 7.0f); // nothing was sent
+
+    Material moved;
+    moved.uvRow0 = glm::vec3(2.0f, 0.0f, 0.25f);
+    setUVTransform(p, &moved);
+    EXPECT_FLOAT_EQ(uniformFloat(p, "uUVRow0", 0), 2.0f);
+    EXPECT_TRUE(p.uvTransformSet);
+    setUVTransform(p, &identity); // back to the identity once
+    EXPECT_FLOAT_EQ(uniformFloat(p, "uUVRow0", 0), 1.0f);
+    EXPECT_FALSE(p.uvTransformSet);
+    sentinel();
+    setUVTransform(p, &identity);
+    EXPECT_FLOAT_EQ(uniformFloat(p, "uUVRow0", 0), 7.0f);
+}
+
+// --- model draws -----------------------------------------------------------------------------------------------
+
+TEST_F(RendererPassesGLTest, DrawFilterTable) {
+    Renderer& r = *renderer_;
+    Shader& p = uniformProgram();
+    Material opaque;
+    Material seeThrough;
+    seeThrough.translucent = true;
+    struct Case {
+        int filter;
+        const Material* material;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {0, nullptr, true},  {0, &opaque, true},  {0, &seeThrough, false},
+        {1, nullptr, false}, {1, &opaque, false}, {1, &seeThrough, true},
+        {2, nullptr, true},  {2, &opaque, true},  {2, &seeThrough, true},
+    };
+    for (const Case& c : cases) {
+        DrawItem item;
+        item.mesh = cube_.get();
+        item.material = c.material;
+        r.drawFilter = c.filter;
+        for (int mode : {0, 1}) {
+            EXPECT_EQ(r.setModelUniforms(p, item, mode), c.drawn)
+                << "filter " << c.filter << ", material "
+                << (c.material ? (c.material->translucent ? "see-through" : "opaque") : "none") << ", mode " << mode;
+        }
+    }
+    r.drawFilter = 0;
+    // A skinned item sends its palette's first joint.
+    r.skinPalettes = {std::vector<glm::mat4>(3), std::vector<glm::mat4>(5)};
+    r.updateJointBases();
+    DrawItem skinned;
+    skinned.mesh = cube_.get();
+    skinned.skinPalette = 1;
+    ASSERT_TRUE(r.setModelUniforms(p, skinned, 0));
+    EXPECT_EQ(uniformInt(p, "uSkinned"), 1);
+    EXPECT_EQ(uniformInt(p, "uJointBase"), 3);
+    r.skinPalettes.clear();
+}
+
+TEST_F(RendererPassesGLTest, LitDrawsBindAMaterialOncePerRun) {
+    Renderer& r = *renderer_;
+    Shader& p = uniformProgram();
+    r.clearDrawCache();
+    r.materialSwitches = 0;
+    Material a;
+    Material sameAsA;
+    sameAsA.graph = "named apart";
+    Material b;
+    b.roughness = 0.1f;
+    DrawItem item;
+    item.mesh = cube_.get();
+    for (const Material* m : {&a, &sameAsA, &a, &b, &b}) {
+        item.material = m;
+        glUniform1f(p.uniform("uRoughness"), -1.0f);
+        ASSERT_TRUE(r.setModelUniforms(p, item, 1));
+        const bool bound = uniformFloat(p, "uRoughness") != -1.0f;
+        EXPECT_EQ(bound, m == &a ? r.drawCache.material == &a && bound : bound);
+    }
+    // a binds, sameAsA and a are equal by content, b binds, b again is cached: two binds.
+    EXPECT_EQ(r.drawCache.material, &b);
+    glUniform1f(p.uniform("uRoughness"), -1.0f);
+    item.material = &a;
+    r.setModelUniforms(p, item, 1);
+    EXPECT_FLOAT_EQ(uniformFloat(p, "uRoughness"), 0.6f);
+    glUniform1f(p.uniform("uRoughness"), -1.0f);
+    item.material = &sameAsA;
+    r.setModelUniforms(p, item, 1);
+    EXPECT_FLOAT_EQ(uniformFloat(p, "uRoughness"), -1.0f) << "an equal material is left bound";
+}
+
+// --- graph programs and the shader hook ------------------------------------------------------------------------
+
+TEST_F(RendererPassesGLTest, GraphProgramsAndHookGenerations) {
+    Renderer& r = *renderer_;
+    auto set = std::make_shared<MaterialSystem::ShaderSet>();
+    for (int pass : {0, 1}) {
+        set->programs[static_cast<size_t>(pass)].program = TestSupport::buildTestProgram(kUniformVS, kUniformFS);
+        set->states[static_cast<size_t>(pass)] = 1;
+    }
+    Material graph;
+    graph.runtime = std::make_shared<MaterialSystem::Runtime>();
+    graph.runtime->shaders = set;
+    int hooked = 0;
+    const auto hook = [&hooked](Shader&) { ++hooked; };
+
+    // No hook installed: every pass keeps its own program.
+    r.shaderHook = nullptr;
+    EXPECT_EQ(r.materialProgram(r.lit, &graph), nullptr);
+    r.setShaderHook(hook);
+    EXPECT_EQ(r.materialProgram(r.editorGrid, &graph), nullptr); // not a pass graphs replace
+    EXPECT_EQ(r.materialProgram(r.lit, nullptr), nullptr);
+    Material plain;
+    EXPECT_EQ(r.materialProgram(r.lit, &plain), nullptr);
+
+    // The surface pass hooks once per generation.
+    Shader* surface = r.materialProgram(r.lit, &graph);
+    ASSERT_EQ(surface, &set->programs[0]);
+    EXPECT_EQ(hooked, 1);
+    r.materialProgram(r.lit, &graph);
+    EXPECT_EQ(hooked, 1);
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(static_cast<GLuint>(current), set->programs[0].program);
+
+    // A second renderer drawing the same graph in the same frame hooks it again with its own values.
+    {
+        auto eye = std::make_unique<Renderer>();
+        eye->lit.program = r.lit.program;
+        int eyeHooked = 0;
+        eye->setShaderHook([&eyeHooked](Shader&) { ++eyeHooked; });
+        EXPECT_EQ(eye->materialProgram(eye->lit, &graph), surface);
+        EXPECT_EQ(eyeHooked, 1);
+        eye->lit.program = 0;
+    }
+    r.materialProgram(r.lit, &graph);
+    EXPECT_EQ(hooked, 2) << "the first renderer's camera is set again after the other one's";
+
+    // Depth passes use the graph only when it moves vertices or cuts holes, and hook every time.
+    EXPECT_EQ(r.materialProgram(r.prepassProgram, &graph), nullptr);
+    set->compiled.masked = true;
+    EXPECT_EQ(r.materialProgram(r.prepassProgram, &graph), &set->programs[1]);
+    EXPECT_EQ(r.materialProgram(r.prepassVelocity, &graph), &set->programs[1]);
+    EXPECT_EQ(hooked, 4);
+    EXPECT_EQ(r.materialProgram(r.shadowDepth, &graph), nullptr) << "a pass without a built program";
+
+    // A graph with programs draws through them; without, its preview draws with the caller's program.
+    DrawItem item;
+    item.mesh = cube_.get();
+    item.material = &graph;
+    glUseProgram(r.lit.program);
+    EXPECT_TRUE(r.setModelUniforms(r.lit, item, 1));
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(static_cast<GLuint>(current), r.lit.program) << "the caller's program is bound again";
+    EXPECT_EQ(r.drawCache.program, nullptr);
+
+    for (Shader& program : set->programs) {
+        if (program.program != 0) {
+            glDeleteProgram(program.program);
+            program.program = 0;
+        }
+    }
+    r.shaderHook = nullptr;
+}
+
+// --- depth prepass ---------------------------------------------------------------------------------------------
+
+class PrepassScene {
+public:
+    PrepassScene() {
+        box = scene.createEntity("Box");
+        scene.registry.emplace<StaticMeshComponent>(box);
+        camera.orthographic = true;
+        camera.orthoHalfHeight = 4.0f;
+        camera.position = glm::vec3(0.0f, 0.0f, 10.0f);
+        options.showGrid = false;
+        scene.postProcess().taa = false;
+        scene.postProcess().motionBlur = 0.5f;
+    }
+    TransformComponent& transform() { return scene.registry.get<TransformComponent>(box); }
+
+    Scene scene;
+    entt::entity box;
+    Camera camera;
+    ViewOptions options;
+};
+
+TEST_F(RendererPassesGLTest, PrepassNormalsAndVelocity) {
+    Renderer& r = *renderer_;
+    r.resize(32, 32);
+    PrepassScene s;
+    s.transform().position = glm::vec3(0.0f, 0.0f, 0.0f);
+    r.render(s.scene, s.camera, s.options);
+    r.render(s.scene, s.camera, s.options); // the first frame after start restarts the histories
+    s.transform().position.x = 0.5f;
+    r.render(s.scene, s.camera, s.options);
+    ASSERT_TRUE(r.motionVectorsThisFrame);
+
+    // Sky: normal (0, 0, 0, 0), velocity (9999, 9999).
+    const std::vector<float> skyNormal = readFloats(r.prepassTarget.framebuffer, 0, 0, 0, 1, 1, GL_RGBA, 4);
+    for (float v : skyNormal) {
+        EXPECT_EQ(v, 0.0f);
+    }
+    const std::vector<float> skyVelocity = readFloats(r.prepassTarget.framebuffer, 1, 0, 0, 1, 1, GL_RG, 2);
+    EXPECT_NEAR(skyVelocity[0], 9999.0f, 8.0f); // a half float's step near 10,000
+    EXPECT_NEAR(skyVelocity[1], 9999.0f, 8.0f);
+
+    // The cube's face towards the camera: normal +z in view space, static code 1 (it moved: 0.75).
+    const std::vector<float> normal = readFloats(r.prepassTarget.framebuffer, 0, 17, 16, 1, 1, GL_RGBA, 4);
+    EXPECT_NEAR(normal[0], 0.5f, 0.01f);
+    EXPECT_NEAR(normal[1], 0.5f, 0.01f);
+    EXPECT_NEAR(normal[2], 1.0f, 0.01f);
+    EXPECT_NEAR(normal[3], 0.75f, 0.01f);
+    // Moved 0.5 m right across an 8 m wide view: 0.0625 of the picture, now minus then.
+    const std::vector<float> velocity = readFloats(r.prepassTarget.framebuffer, 1, 17, 16, 1, 1, GL_RG, 2);
+    EXPECT_NEAR(velocity[0], 0.0625f, 1e-3f);
+    EXPECT_NEAR(velocity[1], 0.0f, 1e-3f);
+
+    // Standing still: code 1 and no motion.
+    r.render(s.scene, s.camera, s.options);
+    const std::vector<float> still = readFloats(r.prepassTarget.framebuffer, 0, 17, 16, 1, 1, GL_RGBA, 4);
+    EXPECT_NEAR(still[3], 1.0f, 0.01f);
+    const std::vector<float> rest = readFloats(r.prepassTarget.framebuffer, 1, 17, 16, 1, 1, GL_RG, 2);
+    EXPECT_NEAR(rest[0], 0.0f, 1e-3f);
+}
+
+TEST_F(RendererPassesGLTest, APointBehindTheCameraLastFrameMovesOffScreen) {
+    Renderer& r = *renderer_;
+    r.resize(32, 32);
+    PrepassScene s;
+    s.camera.orthographic = false;
+    s.camera.position = glm::vec3(0.0f);
+    s.transform().position = glm::vec3(0.0f, 0.0f, 6.0f); // behind the camera (it looks down -z)
+    r.render(s.scene, s.camera, s.options);
+    r.render(s.scene, s.camera, s.options);
+    s.transform().position.z = -6.0f;
+    r.render(s.scene, s.camera, s.options);
+    ASSERT_TRUE(r.motionVectorsThisFrame);
+    const std::vector<float> velocity = readFloats(r.prepassTarget.framebuffer, 1, 16, 16, 1, 1, GL_RG, 2);
+    EXPECT_EQ(velocity[0], 4.0f);
+    EXPECT_EQ(velocity[1], 4.0f);
+}
+
+TEST_F(RendererPassesGLTest, WithoutMotionVectorsOnlyTheNormalsAreDrawn) {
+    Renderer& r = *renderer_;
+    r.resize(32, 32);
+    PrepassScene s;
+    r.render(s.scene, s.camera, s.options);
+    r.render(s.scene, s.camera, s.options);
+    ASSERT_TRUE(r.motionVectorsThisFrame);
+    const uint32_t written = r.prepassTarget.colorTextures[1];
+    const uint32_t previous = r.previousVelocity;
+    r.render(s.scene, s.camera, s.options);
+    EXPECT_EQ(r.prepassTarget.colorTextures[1], previous) << "with motion vectors the two textures swap";
+    EXPECT_EQ(r.previousVelocity, written);
+
+    // Off: a marker in the velocity texture survives, nothing swaps.
+    GraphicsSettings off = passSettings();
+    off.motionVectors = false;
+    r.applySettings(off);
+    const GLfloat marker[4] = {-3.0f, 5.0f, 0.0f, 0.0f};
+    glBindFramebuffer(GL_FRAMEBUFFER, r.prepassTarget.framebuffer);
+    const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, both);
+    glClearBufferfv(GL_COLOR, 1, marker);
+    const uint32_t before = r.prepassTarget.colorTextures[1];
+    r.render(s.scene, s.camera, s.options);
+    EXPECT_FALSE(r.motionVectorsThisFrame);
+    EXPECT_EQ(r.prepassTarget.colorTextures[1], before);
+    glBindFramebuffer(GL_FRAMEBUFFER, r.prepassTarget.framebuffer);
+    GLint second = -1;
+    glGetIntegerv(GL_DRAW_BUFFER1, &second);
+    EXPECT_EQ(second, GL_NONE);
+    const std::vector<float> kept = readFloats(r.prepassTarget.framebuffer, 1, 16, 16, 1, 1, GL_RG, 2);
+    EXPECT_EQ(kept[0], -3.0f);
+    EXPECT_EQ(kept[1], 5.0f);
+    // The normals are still drawn.
+    const std::vector<float> normal = readFloats(r.prepassTarget.framebuffer, 0, 16, 16, 1, 1, GL_RGBA, 4);
+    EXPECT_GT(normal[3], 0.5f);
+}
+
+TEST_F(RendererPassesGLTest, TransparentMaterialsWriteNoPrepassDepth) {
+    Renderer& r = *renderer_;
+    r.resize(32, 32);
+    PrepassScene s;
+    s.scene.registry.get<StaticMeshComponent>(s.box).material.translucent = true;
+    r.render(s.scene, s.camera, s.options);
+    const std::vector<float> normal = readFloats(r.prepassTarget.framebuffer, 0, 16, 16, 1, 1, GL_RGBA, 4);
+    EXPECT_EQ(normal[3], 0.0f);
+}
+
+// --- tonemap, FXAA and the outline -----------------------------------------------------------------------------
+
+/// Uploads an RGBA16F picture of `width` x `height` colours (bottom row first).
+uint32_t makeHdrPicture(int width, int height, const std::vector<glm::vec3>& colours) {
+    std::vector<uint16_t> halves;
+    for (const glm::vec3& c : colours) {
+        for (float v : {c.r, c.g, c.b, 1.0f}) {
+            halves.push_back(glm::packHalf1x16(v));
+        }
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, width, height, 0, GL_RGBA, GL_HALF_FLOAT, halves.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+TEST_F(RendererPassesGLTest, TonemappersMatchTheirCpuEvaluation) {
+    Renderer& r = *renderer_;
+    r.resize(16, 16);
+    r.ensureTargets();
+    ASSERT_EQ(r.postWidth, 16);
+    r.selectionDrawn = false;
+    r.lightShaftsDrawn = false;
+    r.frameJittered = false;
+    // A ramp of HDR colours: greys, saturated primaries and mixed hues over four decades.
+    std::vector<glm::vec3> colours;
+    const glm::vec3 hues[8] = {{1, 1, 1},       {1, 0.1f, 0.05f},   {0.1f, 1, 0.2f},    {0.05f, 0.2f, 1},
+                               {1, 0.8f, 0.1f}, {0.6f, 0.1f, 0.9f}, {0.2f, 0.9f, 0.9f}, {0.9f, 0.5f, 0.4f}};
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const float level = 0.002f * std::pow(2.0f, static_cast<float>(x));
+            glm::vec3 c = hues[y % 8] * level * (y < 8 ? 1.0f : 0.37f);
+            for (int i = 0; i < 3; ++i) {
+                c[i] = glm::unpackHalf1x16(glm::packHalf1x16(c[i]));
+            }
+            colours.push_back(c);
+        }
+    }
+    const uint32_t picture = makeHdrPicture(16, 16, colours);
+    struct Case {
+        const char* what;
+        int tonemapper;
+        float exposure;
+        std::function<void(PostProcessComponent&)> grade;
+    };
+    const std::vector<Case> cases = {
+        {"filmic defaults", 0, 1.0f, [](PostProcessComponent&) {}},
+        {"filmic graded", 0, 1.7f,
+         [](PostProcessComponent& pp) {
+             pp.saturation = 1.3f;
+             pp.contrast = 1.15f;
+             pp.gamma = 1.2f;
+             pp.gain = 0.9f;
+             pp.shadowsGain = {1.2f, 1.0f, 0.9f};
+             pp.highlightsGain = {0.9f, 1.0f, 1.1f};
+             pp.sceneColorTint = {1.0f, 0.95f, 0.9f};
+             pp.temperature = 5000.0f;
+             pp.filmToe = 0.3f;
+             pp.filmShoulder = 0.5f;
+             pp.blueCorrection = 0.2f;
+         }},
+        {"ACES defaults", 1, 1.0f, [](PostProcessComponent&) {}},
+        {"ACES graded", 1, 0.6f,
+         [](PostProcessComponent& pp) {
+             pp.saturation = 0.8f;
+             pp.contrast = 1.2f;
+             pp.gamma = 1.1f;
+             pp.shadowsGain = {1.3f, 1.3f, 1.0f};
+             pp.highlightsGain = {0.8f, 0.9f, 1.0f};
+             pp.temperature = 8000.0f;
+             pp.tint = 0.5f;
+         }},
+    };
+    ViewOptions options;
+    for (const Case& c : cases) {
+        PostProcessComponent pp = plainPost(c.tonemapper);
+        pp.exposure = c.exposure;
+        c.grade(pp);
+        r.tonemapComposite(pp, options, picture);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, r.pictureTarget.framebuffer);
+        const TestSupport::Image image = TestSupport::readPixels(0, 0, 16, 16);
+        TonemapReference::Grading g;
+        g.whiteBalance = Renderer::whiteBalance(pp.temperature, pp.tint);
+        g.saturation = pp.saturation;
+        g.contrast = pp.contrast;
+        g.gain = pp.gain;
+        g.gamma = pp.gamma;
+        g.shadowsGain = pp.shadowsGain;
+        g.highlightsGain = pp.highlightsGain;
+        g.sceneTint = pp.sceneColorTint;
+        g.slope = pp.filmSlope;
+        g.toe = pp.filmToe;
+        g.shoulder = pp.filmShoulder;
+        g.whiteClip = pp.filmWhiteClip;
+        g.blueCorrection = pp.blueCorrection;
+        g.expandGamut = pp.expandGamut;
+        int worst = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const glm::vec3 in = colours[static_cast<size_t>(y * 16 + x)];
+                const glm::vec3 expected = c.tonemapper == 0 ? TonemapReference::filmic(in, c.exposure, g)
+                                                             : TonemapReference::aces(in, c.exposure, g);
+                const uint8_t* got = image.at(x, 15 - y);
+                for (int ch = 0; ch < 3; ++ch) {
+                    const int want = static_cast<int>(std::lround(std::clamp(expected[ch], 0.0f, 1.0f) * 255.0f));
+                    worst = std::max(worst, std::abs(want - static_cast<int>(got[ch])));
+                }
+            }
+        }
+        EXPECT_LE(worst, 2) << c.what;
+    }
+
+    // Non-lit modes only clamp and gamma-encode: no exposure or grading.
+    PostProcessComponent pp = plainPost(1);
+    pp.exposure = 4.0f;
+    pp.saturation = 0.0f;
+    ViewOptions normals;
+    normals.viewMode = DebugViewNormals;
+    r.tonemapComposite(pp, normals, picture);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.pictureTarget.framebuffer);
+    const TestSupport::Image image = TestSupport::readPixels(0, 0, 16, 16);
+    for (int x : {3, 8, 15}) {
+        const glm::vec3 in = colours[static_cast<size_t>(1 * 16 + x)];
+        for (int ch = 0; ch < 3; ++ch) {
+            const int want =
+                static_cast<int>(std::lround(std::pow(std::clamp(in[ch], 0.0f, 1.0f), 1.0f / 2.2f) * 255.0f));
+            EXPECT_NEAR(image.at(x, 14)[ch], want, 1) << "x " << x << " channel " << ch;
+        }
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteTextures(1, &picture);
+}
+
+TEST_F(RendererPassesGLTest, FxaaSoftensADiagonalEdgeAndLeavesFlatFieldsAlone) {
+    Renderer& r = *renderer_;
+    r.resize(32, 32);
+    r.ensureTargets();
+    std::vector<uint8_t> pixels(32 * 32 * 4);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const uint8_t v = x < 16 ? (x > y ? 255 : 0) : 90; // a hard diagonal on the left, flat grey right
+            uint8_t* p = &pixels[static_cast<size_t>((y * 32 + x) * 4)];
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    }
+    glBindTexture(GL_TEXTURE_2D, r.pictureTarget.colorTextures[0]);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 32, 32, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    r.fxaaPass();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.fxaaTarget.framebuffer);
+    const TestSupport::Image out = TestSupport::readPixels(0, 0, 32, 32);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    int softened = 0;
+    for (int y = 2; y < 14; ++y) {
+        for (int x = 2; x < 14; ++x) {
+            const int v = out.at(x, 31 - y)[0];
+            softened += (v > 20 && v < 235) ? 1 : 0;
+            if (std::abs(x - y) > 2) {
+                EXPECT_EQ(v, x > y ? 255 : 0) << "away from the edge at " << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GE(softened, 8);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 18; x < 32; ++x) {
+            ASSERT_EQ(out.at(x, y)[1], 90) << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(RendererPassesGLTest, SelectionOutlineRingsTheSelectedMesh) {
+    Renderer& r = *renderer_;
+    r.resize(32, 32);
+    PrepassScene s;
+    s.options.selection = {static_cast<uint32_t>(entt::to_integral(s.box))};
+    r.render(s.scene, s.camera, s.options);
+    EXPECT_TRUE(r.selectionDrawn);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.presentedFramebuffer);
+    const TestSupport::Image image = TestSupport::readPixels(0, 0, 32, 32);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    const auto isOutline = [&image](int x, int y) {
+        const uint8_t* p = image.at(x, y);
+        return p[0] == 255 && std::abs(p[1] - 158) <= 1 && std::abs(p[2] - 31) <= 1;
+    };
+    // The 1 m cube spans pixels 14 to 17 of the 8 m wide view; the ring reaches two pixels beyond.
+    EXPECT_TRUE(isOutline(12, 16));
+    EXPECT_TRUE(isOutline(19, 16));
+    EXPECT_TRUE(isOutline(16, 12));
+    EXPECT_TRUE(isOutline(13, 18));
+    EXPECT_FALSE(isOutline(16, 16)) << "not inside the mesh";
+    EXPECT_FALSE(isOutline(11, 16)) << "not three pixels away";
+    EXPECT_FALSE(isOutline(2, 2));
+
+    s.options.gameView = true;
+    r.render(s.scene, s.camera, s.options);
+    EXPECT_FALSE(r.selectionDrawn);
+}
+
+} // namespace
