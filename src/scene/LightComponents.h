@@ -68,6 +68,14 @@ struct RectLightComponent {
     glm::vec2 lightFunctionPan{0.0f};
 };
 
+/// The bounds and density of a baked probe grid, centred on the actor ("giVolume" in level files).
+struct GIVolumeComponent {
+    glm::vec3 extent{8.0f, 3.0f, 8.0f}; ///< metres: half-size before the actor's scale
+    float spacing = 1.5f; ///< metres between probes (the bake uses at least 0.25)
+    float intensity = 1.0f; ///< multiplier of the GI light the probes give
+    bool enabled = true; ///< a disabled volume is ignored
+};
+
 struct ReflectionCaptureComponent {
     glm::vec3 extent{4.0f, 2.5f, 4.0f}; ///< metres: half-size of the box centred on the actor
     float blendDistance = 1.0f; ///< metres over which the capture fades in from the faces

@@ -11,6 +11,7 @@
 #include "render/lighting/LightingLevel.h"
 
 #include "render/lighting/BuiltLighting.h"
+#include "render/lighting/LightingShared.h"
 
 #include "core/Log.h"
 #include "scene/JsonValues.h"
@@ -47,29 +48,17 @@ template <typename Light> void writeLocalLight(const Light& light, json& setting
     }
 }
 
-/// "mobility" as a word (any letter case) or the number 0, 1 or 2; any other value leaves the field.
+/// "mobility": a word through `parseMobility`, any other value as an integer (null and structured values are errors);
+/// only 0, 1 and 2 are stored.
 void readMobility(const json& settings, std::uint8_t& mobility) {
     const json* value = SceneJson::member(settings, "mobility");
     if (!value) {
         return;
     }
-    if (value->is_string()) {
-        std::string word = value->get<std::string>();
-        for (char& c : word) {
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        }
-        if (word == "static") {
-            mobility = MobilityStatic;
-        } else if (word == "stationary") {
-            mobility = MobilityStationary;
-        } else if (word == "movable" || word == "moveable" || word == "dynamic") {
-            mobility = MobilityMovable;
-        }
-    } else if (value->is_number()) {
-        const std::int32_t number = SceneJson::toInt32(*value);
-        if (number >= 0 && number <= 2) {
-            mobility = std::uint8_t(number);
-        }
+    const int read =
+        value->is_string() ? parseMobility(value->get_ref<const std::string&>()) : SceneJson::toInt32(*value);
+    if (read >= MobilityStatic && read <= MobilityMovable) {
+        mobility = std::uint8_t(read);
     }
 }
 
@@ -83,9 +72,66 @@ template <typename Light> void readLocalLight(const json& settings, Light& light
     }
 }
 
+void writeGIVolume(const GIVolumeComponent& volume, json& object) {
+    object["giVolume"] = {{"extent", SceneJson::toJson(volume.extent)},
+                          {"spacing", double(volume.spacing)},
+                          {"intensity", double(volume.intensity)},
+                          {"enabled", volume.enabled}};
+}
+
+/// "giVolume" from the defaults; an error stops the reading silently and the volume is set with what was read.
+void readGIVolume(Scene& scene, entt::entity entity, const json& object) {
+    const json* settings = SceneJson::member(object, "giVolume");
+    if (!settings || !settings->is_object()) {
+        return;
+    }
+    GIVolumeComponent volume;
+    try {
+        if (const json* extent = SceneJson::member(*settings, "extent");
+            extent && extent->is_array() && extent->size() >= 3) {
+            volume.extent = glm::vec3((*extent)[0].get<float>(), (*extent)[1].get<float>(), (*extent)[2].get<float>());
+        }
+        Scene::readFloat(*settings, "spacing", volume.spacing);
+        Scene::readFloat(*settings, "intensity", volume.intensity);
+        Scene::readBool(*settings, "enabled", volume.enabled);
+    } catch (const json::exception&) {
+        // Built-lighting bounds are advisory: what was read so far stands.
+    }
+    scene.registry.emplace_or_replace<GIVolumeComponent>(entity, volume);
+}
+
+/// "lighting" into the light and mesh components the actor has; the first error ends it with a warning.
+void readLightingSettings(Scene& scene, entt::entity entity, const json& object) {
+    const json* settings = SceneJson::member(object, "lighting");
+    if (!settings || !settings->is_object()) {
+        return;
+    }
+    try {
+        if (auto* mesh = scene.registry.try_get<StaticMeshComponent>(entity)) {
+            readMobility(*settings, mesh->mobility);
+            Scene::readInt(*settings, "lightmapResolution", mesh->lightmapResolution);
+        }
+        if (auto* light = scene.registry.try_get<PointLightComponent>(entity)) {
+            readLocalLight(*settings, *light);
+        }
+        if (auto* light = scene.registry.try_get<SpotLightComponent>(entity)) {
+            readLocalLight(*settings, *light);
+        }
+        if (auto* light = scene.registry.try_get<RectLightComponent>(entity)) {
+            readLocalLight(*settings, *light);
+        }
+        if (auto* sun = scene.registry.try_get<DirectionalLightComponent>(entity)) {
+            readMobility(*settings, sun->mobility);
+            Scene::readFloat(*settings, "farShadowDistance", sun->farShadowDistance);
+        }
+    } catch (const json::exception& failure) {
+        Log::print(1, "LogLevel", "An actor's lighting settings could not be read: %s", failure.what());
+    }
+}
+
 } // namespace
 
-void writeActorSettings(Scene& scene, entt::entity entity, json& object) {
+void writeLighting(Scene& scene, entt::entity entity, json& object) {
     json settings(json::value_t::object);
     if (const auto* mesh = scene.registry.try_get<StaticMeshComponent>(entity)) {
         if (mesh->mobility != MobilityStatic) {
@@ -115,33 +161,20 @@ void writeActorSettings(Scene& scene, entt::entity entity, json& object) {
     if (!settings.empty()) {
         object["lighting"] = std::move(settings);
     }
+    if (const auto* volume = scene.registry.try_get<GIVolumeComponent>(entity)) {
+        writeGIVolume(*volume, object);
+    }
 }
 
-void readActorSettings(Scene& scene, entt::entity entity, const json& object) {
-    const json* settings = SceneJson::member(object, "lighting");
-    if (!settings || !settings->is_object()) {
-        return;
-    }
-    try {
-        if (auto* mesh = scene.registry.try_get<StaticMeshComponent>(entity)) {
-            readMobility(*settings, mesh->mobility);
-            Scene::readInt(*settings, "lightmapResolution", mesh->lightmapResolution);
-        }
-        if (auto* light = scene.registry.try_get<PointLightComponent>(entity)) {
-            readLocalLight(*settings, *light);
-        }
-        if (auto* light = scene.registry.try_get<SpotLightComponent>(entity)) {
-            readLocalLight(*settings, *light);
-        }
-        if (auto* light = scene.registry.try_get<RectLightComponent>(entity)) {
-            readLocalLight(*settings, *light);
-        }
-        if (auto* sun = scene.registry.try_get<DirectionalLightComponent>(entity)) {
-            readMobility(*settings, sun->mobility);
-            Scene::readFloat(*settings, "farShadowDistance", sun->farShadowDistance);
-        }
-    } catch (const json::exception& failure) {
-        Log::print(1, "LogLevel", "An actor's lighting settings could not be read: %s", failure.what());
+void readLighting(Scene& scene, entt::entity entity, const json& object) {
+    readLightingSettings(scene, entity, object);
+    readGIVolume(scene, entity, object);
+}
+
+void copyGIVolume(Scene& scene, entt::entity source, entt::entity target) {
+    if (const GIVolumeComponent* volume = scene.registry.try_get<GIVolumeComponent>(source)) {
+        const GIVolumeComponent value = *volume; // copied out first: adding may move the source's component
+        scene.registry.emplace_or_replace<GIVolumeComponent>(target, value);
     }
 }
 
@@ -181,8 +214,9 @@ void saveBuiltLightingAs(Scene& scene, const std::string& newPath) {
 }
 
 void registerSceneHooks(SceneHooks& hooks) {
-    hooks.lightingSettings.write = writeActorSettings;
-    hooks.lightingSettings.read = readActorSettings;
+    hooks.lightingSettings.write = writeLighting;
+    hooks.lightingSettings.read = readLighting;
+    hooks.lightingSettings.copy = copyGIVolume;
     hooks.afterLevelOpened = loadBuiltLighting;
     hooks.afterLevelSaved = saveBuiltLightingAs;
 }

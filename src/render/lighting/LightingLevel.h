@@ -14,14 +14,20 @@ struct SceneHooks;
 
 namespace Lighting {
 
-/// Adds the actor's "lighting" object when it holds anything: for point, spot and rect lights "mobility" (when not
-/// Movable), "contactShadowLength" (not 0), "lightFunction" (not empty), "lightFunctionScale" (not 1),
-/// "lightFunctionPan" (either not 0); for the sun "mobility" (not Movable) and "farShadowDistance" (not 1500).
-void writeActorSettings(Scene& scene, entt::entity entity, nlohmann::json& object);
+/// Adds the actor's "lighting" object when it holds anything: for static meshes "mobility" (when not Static) and
+/// "lightmapResolution" (not 0); for point, spot and rect lights "mobility" (when not Movable),
+/// "contactShadowLength" (not 0), "lightFunction" (not empty), "lightFunctionScale" (not 1), "lightFunctionPan"
+/// (either not 0); for the sun "mobility" (not Movable) and "farShadowDistance" (not 1500). Then "giVolume" when
+/// the actor has a GI volume.
+void writeLighting(Scene& scene, entt::entity entity, nlohmann::json& object);
 
-/// Reads "lighting" back into the light components the actor has. A value that cannot be read is logged as a
-/// warning under "LogLevel" and the rest of the actor is read on.
-void readActorSettings(Scene& scene, entt::entity entity, const nlohmann::json& object);
+/// Reads "lighting" back into the components the actor has (the first value that cannot be read ends it with a
+/// warning under "LogLevel"; the actor is read on), then "giVolume" (errors swallowed: the volume keeps what was
+/// read).
+void readLighting(Scene& scene, entt::entity entity, const nlohmann::json& object);
+
+/// Gives `target` a copy of the source's GI volume, when it has one.
+void copyGIVolume(Scene& scene, entt::entity source, entt::entity target);
 
 /// After a level was loaded: the scene's `levelPath` becomes the path and its `builtLighting` the built lighting
 /// stored beside that level (or none), logged when there is some.
