@@ -125,6 +125,10 @@ struct Shot {
     bool shot = true; ///< the inner sequence's camera cuts are used
     std::string label;
     std::int32_t row = 0; ///< lane of the section
+
+    /// The parent interval (`from`, `to`] inside the shot (the sequencer's playback): false when they do not
+    /// overlap; else the local interval, which includes the shot's first moment and excludes its end.
+    bool mapInterval(float from, float to, float& localFrom, float& localTo) const;
 };
 
 /// A sound started by the playback.
