@@ -98,10 +98,6 @@ PointLightComponent& addPointLight(Scene& scene, entt::entity actor, Vec3 colour
     return light;
 }
 
-Sequence::Key key(float time, Vec3 value) {
-    return Sequence::Key{time, value, Sequence::Interpolation::Cubic};
-}
-
 std::uint64_t uidOf(Scene& scene, entt::entity actor) {
     return scene.registry.get<IdComponent>(actor).uid;
 }
@@ -372,47 +368,41 @@ void buildFlythrough(Scene& scene) {
         scene.registry.emplace<SequenceComponent>(placeActor(scene, "Seq_Flythrough", Vec3(0.0f, 0.5f, 6.5f)));
     sequence.length = 10.0f;
 
-    Sequence::Track plazaTrack;
-    plazaTrack.actor = uidOf(scene, plaza);
+    // Each track is made by `trackFor` and filled in time order by `setKey` (cubic keys).
+    Sequence::Track& plazaTrack = Sequencer::trackFor(sequence, uidOf(scene, plaza));
     const float plazaTimes[3] = {0.0f, 2.5f, 5.0f};
     const Vec3 plazaPath[3] = {{13.0f, 4.2f, 13.0f}, {9.5f, 2.8f, 10.5f}, {5.5f, 1.8f, 7.5f}};
     for (int i = 0; i < 3; ++i) {
-        plazaTrack.location.push_back(key(plazaTimes[i], plazaPath[i]));
-        plazaTrack.rotation.push_back(key(plazaTimes[i], lookAt(plazaPath[i], plazaTarget)));
+        Sequencer::setKey(plazaTrack.location, plazaTimes[i], plazaPath[i]);
+        Sequencer::setKey(plazaTrack.rotation, plazaTimes[i], lookAt(plazaPath[i], plazaTarget));
     }
-    plazaTrack.lens = {key(0.0f, Vec3(24.0f, 5.6f, 0.0f)), key(5.0f, Vec3(35.0f, 4.0f, 0.0f))};
-    sequence.tracks.push_back(std::move(plazaTrack));
+    Sequencer::setKey(plazaTrack.lens, 0.0f, Vec3(24.0f, 5.6f, 0.0f));
+    Sequencer::setKey(plazaTrack.lens, 5.0f, Vec3(35.0f, 4.0f, 0.0f));
 
-    Sequence::Track galleryTrack;
-    galleryTrack.actor = uidOf(scene, gallery);
+    Sequence::Track& galleryTrack = Sequencer::trackFor(sequence, uidOf(scene, gallery));
     const float galleryTimes[2] = {5.0f, 10.0f};
     const Vec3 galleryPath[2] = {{2.8f, 0.8f, 7.2f}, {-0.6f, 2.0f, 8.6f}};
     for (int i = 0; i < 2; ++i) {
-        galleryTrack.location.push_back(key(galleryTimes[i], galleryPath[i]));
-        galleryTrack.rotation.push_back(key(galleryTimes[i], lookAt(galleryPath[i], galleryTarget)));
+        Sequencer::setKey(galleryTrack.location, galleryTimes[i], galleryPath[i]);
+        Sequencer::setKey(galleryTrack.rotation, galleryTimes[i], lookAt(galleryPath[i], galleryTarget));
     }
-    galleryTrack.lens = {key(5.0f, Vec3(50.0f, 1.8f, 0.0f)), key(10.0f, Vec3(70.0f, 2.8f, 0.0f))};
-    sequence.tracks.push_back(std::move(galleryTrack));
+    Sequencer::setKey(galleryTrack.lens, 5.0f, Vec3(50.0f, 1.8f, 0.0f));
+    Sequencer::setKey(galleryTrack.lens, 10.0f, Vec3(70.0f, 2.8f, 0.0f));
 
     sequence.cuts = {Sequence::Cut{0.0f, uidOf(scene, plaza)}, Sequence::Cut{5.0f, uidOf(scene, gallery)}};
 
     if (const entt::entity sphere = scene.findByName("Sphere_Gold"); sphere != entt::null) {
-        Sequence::Track bob;
-        bob.actor = uidOf(scene, sphere);
+        Sequence::Track& bob = Sequencer::trackFor(sequence, uidOf(scene, sphere));
         const Vec3 at = scene.registry.get<TransformComponent>(sphere).position;
         for (int i = 0; i < 5; ++i) {
-            bob.location.push_back(key(1.25f * float(i), at + Vec3(0.0f, i % 2 == 1 ? 0.7f : 0.0f, 0.0f)));
+            Sequencer::setKey(bob.location, 1.25f * float(i), at + Vec3(0.0f, i % 2 == 1 ? 0.7f : 0.0f, 0.0f));
         }
-        scene.registry.get<SequenceComponent>(scene.findByName("Seq_Flythrough")).tracks.push_back(std::move(bob));
     }
-    SequenceComponent& flythrough = scene.registry.get<SequenceComponent>(scene.findByName("Seq_Flythrough"));
     if (const entt::entity warm = scene.findByName("PointLight_Warm"); warm != entt::null) {
-        Sequence::Track light;
-        light.actor = uidOf(scene, warm);
+        Sequence::Track& light = Sequencer::trackFor(sequence, uidOf(scene, warm));
         for (int i = 0; i < 6; ++i) {
-            light.light.push_back(key(2.0f * float(i), Vec3(i % 2 == 0 ? 30.0f : 6.0f, 0.0f, 0.0f)));
+            Sequencer::setKey(light.light, 2.0f * float(i), Vec3(i % 2 == 0 ? 30.0f : 6.0f, 0.0f, 0.0f));
         }
-        flythrough.tracks.push_back(std::move(light));
     }
 }
 
