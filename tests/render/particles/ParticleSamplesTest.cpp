@@ -120,6 +120,54 @@ TEST(ParticleSamples, PresetConversionNamesEmitters) {
     EXPECT_TRUE((*rain.findModule("SpawnRate")->props)["rate"].is_number_float());
 }
 
+TEST(ParticleSamples, StateConversionCyclesAndOptionalModules) {
+    struct Case {
+        const char* name;
+        float loopDuration;
+        std::int32_t loops;
+        const char* loop; ///< null: no EmitterState module
+        std::int32_t writtenLoops;
+    };
+    const Case cases[] = {
+        {"no cycles", 0.0f, 3, nullptr, 0},
+        {"for ever", 2.0f, 0, "Infinite", 1},
+        {"for ever, negative", 2.0f, -4, "Infinite", 1},
+        {"once", 2.0f, 1, "Once", 1},
+        {"three", 2.0f, 3, "Multiple", 3},
+    };
+    for (const Case& c : cases) {
+        ParticleState s;
+        s.loopDuration = c.loopDuration;
+        s.loops = c.loops;
+        s.delay = 0.5f;
+        const ParticleEmitter e = Particles::stateToEmitter(s, "E");
+        const ParticleModule* state = e.findModule("EmitterState");
+        ASSERT_EQ(state != nullptr, c.loop != nullptr) << c.name;
+        if (!state)
+            continue;
+        EXPECT_EQ((*state->props)["loop"], c.loop) << c.name;
+        EXPECT_EQ((*state->props)["loops"], c.writtenLoops) << c.name;
+        EXPECT_TRUE((*state->props)["loops"].is_number_integer()) << c.name;
+        EXPECT_EQ((*state->props)["delay"], 0.5) << c.name;
+    }
+
+    // Nothing to carry: no force, drag, noise or collision modules; a zero start size keeps the scale at 1.
+    ParticleState still;
+    still.acceleration = glm::vec3(0.0f);
+    still.drag = 0.0f;
+    still.noiseStrength = 0.0f;
+    still.gpuSceneCollision = false;
+    still.sizeStart = 0.0f;
+    still.sizeEnd = 0.5f;
+    still.bursts = {{0.5f, 3}, {0.1f, 7}, {0.9f, 1}};
+    const ParticleEmitter e = Particles::stateToEmitter(still, "Still");
+    EXPECT_EQ(moduleTypes(e), (std::vector<std::string>{"SpawnRate", "SpawnBurst", "SpawnBurst", "SpawnBurst",
+                                                        "Lifetime", "ShapeLocation", "Velocity", "Size", "SizeOverLife",
+                                                        "ColorOverLife", "SpriteRenderer"}));
+    EXPECT_EQ((*e.modules[2].props)["count"], 7) << "bursts in the state's order";
+    EXPECT_EQ((*e.findModule("SizeOverLife")->props)["curve"]["keys"][1], json::array({1.0, 1.0, 1.0, 1.0, 1.0}));
+}
+
 TEST(ParticleSamples, EveryConvertedPresetBuildsBackToThePreset) {
     for (const std::string& name : Particles::presetNames()) {
         const std::vector<ParticleState> preset = Particles::presetEmitters(name);

@@ -45,9 +45,9 @@ std::string emitterName(const std::string& preset, std::size_t index, std::size_
     return preset + " " + std::to_string(index + 1);
 }
 
-ParticleEmitter emitterOf(const ParticleState& s, std::string name) {
+ParticleEmitter emitterOf(const ParticleState& s, const std::string& name) {
     ParticleEmitter e;
-    e.name = std::move(name);
+    e.name = name;
     e.enabled = true;
     e.gpu = s.gpu;
     e.maxParticles = s.maxParticles;
@@ -138,6 +138,10 @@ ParticleSystemAsset presetToAsset(const std::string& name) {
     for (std::size_t i = 0; i < count; ++i)
         asset.emitters.push_back(emitterOf(component.emitters[i], emitterName(name, i, count)));
     return asset;
+}
+
+ParticleEmitter stateToEmitter(const ParticleState& state, const std::string& name) {
+    return emitterOf(state, name);
 }
 
 } // namespace Particles

@@ -7,6 +7,7 @@
 /// conversion runs the runtime's rebuild).
 
 #include "render/particles/ParticleSystemAsset.h"
+#include "render/particles/emitter/ParticleState.h"
 
 #include <string>
 
@@ -21,5 +22,9 @@ ParticleEmitter fountainEmitter();
 /// and colour ramps and sprite settings. A name that is no preset gives the
 /// fallback preset's one emitter under that name.
 ParticleSystemAsset presetToAsset(const std::string& name);
+
+/// One runtime emitter as catalogue modules, named `name`: what
+/// `presetToAsset` makes of each preset emitter.
+ParticleEmitter stateToEmitter(const ParticleState& state, const std::string& name);
 
 } // namespace Particles
