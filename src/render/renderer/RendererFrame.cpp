@@ -13,7 +13,6 @@
 #include "render/renderer/Renderer.h"
 
 #include "render/gl/GLTextures.h"
-#include "render/upscale/UpscalerState.h"
 #include "scene/EnvironmentComponents.h"
 #include "scene/LightComponents.h"
 #include "scene/Scene.h"
@@ -278,10 +277,6 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
     // 38.
     if (useKsr) {
         Stage stage(*this, "Kelmor Super Resolution");
-        if (const uint32_t upscaled = SuperResolution::resolve(*this, viewProjection, camera.orthographic);
-            upscaled != 0) {
-            picture = upscaled;
-        }
         resetTaaHistory = false;
     } else if (jittered) {
         Stage stage(*this, "TAA");
@@ -334,14 +329,6 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
         fxaaPass();
         presentedTexture = fxaaTarget.colorTextures.empty() ? 0 : fxaaTarget.colorTextures[0];
         presentedFramebuffer = fxaaTarget.framebuffer;
-    }
-    // FSR 1 upscales the finished picture; frame generation keeps it.
-    if (upscalerState == 2) {
-        FSR1::apply(*this, presentedTexture);
-    }
-    if (settings.frameGeneration && litMode) {
-        SuperResolution::capturePicture(*this, viewProjection,
-                                        upscalers ? upscalers->lastFrameViewProj : viewProjection, cut);
     }
     // 47.
     stats.renderWidth = renderWidth;
