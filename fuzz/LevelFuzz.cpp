@@ -3,6 +3,7 @@
 
 #include "render/lighting/LightingLevel.h"
 #include "scene/Scene.h"
+#include "sequencer/SequenceJson.h"
 #include "world/PartitionLevel.h"
 
 #include <nlohmann/json.hpp>
@@ -15,10 +16,12 @@
 
 namespace {
 
-// Levels are read with lighting and world partition joined, as the program reads them.
+// Levels are read with lighting, world partition and the sequencer's sections and rigs joined, as the program
+// reads them.
 const bool hooksRegistered = [] {
     Lighting::registerSceneHooks(Scene::hooks());
     World::registerSceneHooks(Scene::hooks());
+    Sequencer::registerSceneHooks(Scene::hooks());
     return true;
 }();
 
