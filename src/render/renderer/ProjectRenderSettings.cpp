@@ -33,7 +33,8 @@ const char* const kCarriedKeys[] = {"giMethod", "shadowQuality", "lightmaps", "f
 
 /// A number or boolean of the file (the library's type error for anything else), clamped into [lo, hi].
 double clampedNumber(const json& value, double lo, double hi) {
-    return std::clamp(value.get<double>(), lo, hi);
+    const double number = value.is_boolean() ? (value.get<bool>() ? 1.0 : 0.0) : value.get<double>();
+    return std::clamp(number, lo, hi);
 }
 
 /// Applies the seven strictly typed keys; throws on a wrong type.

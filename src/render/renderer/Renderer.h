@@ -37,6 +37,8 @@ class Scene;
 struct LandscapeComponent;
 struct PostProcessComponent;
 struct RendererLightingState;
+struct UpscalerState;
+struct OcclusionState;
 
 /// One entry of the mesh draw list that every mesh pass walks.
 struct DrawItem {
@@ -441,6 +443,14 @@ public:
     bool frameJittered = false; ///< this frame's projection carries the temporal jitter
     /// Recomputes `jointBases` from the frame's skin palettes.
     void updateJointBases();
+
+    // --- upscalers, occlusion culling, frame generation ------------------------------------------------------
+
+    /// KSR, frame generation, GPU timing and dynamic resolution; made on first use by `UpscalerState::create`,
+    /// released by `SuperResolution::release`.
+    std::shared_ptr<UpscalerState> upscalers;
+    /// GPU occlusion culling: read-backs in flight and this frame's depth pyramid; made on first use.
+    std::shared_ptr<OcclusionState> occlusionState;
 
 private:
     struct GatherView;

@@ -13,6 +13,9 @@
 #include "render/renderer/Renderer.h"
 
 #include "render/gl/GLTextures.h"
+#include "render/renderer/Occlusion.h"
+#include "render/renderer/RendererUpscale.h"
+#include "render/upscale/UpscalerState.h"
 #include "scene/EnvironmentComponents.h"
 #include "scene/LightComponents.h"
 #include "scene/Scene.h"
@@ -147,6 +150,8 @@ void Renderer::render(Scene& scene, const Camera& camera, const ViewOptions& giv
     if (outputWidth <= 0) {
         return;
     }
+    // The upscalers' frame start may change the screen percentage before the sizes are decided.
+    SuperResolution::beginFrame(*this);
     GL::setAnisotropyLevel(std::clamp(settings.textureQuality, 0, 3));
     ensureTargets();
     if (renderWidth <= 0 || renderHeight <= 0 || postWidth <= 0 || postHeight <= 0 || tonemap.program == 0) {
@@ -178,15 +183,29 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
     // 7.
     {
         Stage stage(*this, "Gather + culling");
+        const bool occlusionViews = options.viewMode != DebugViewWireframe;
+        if (occlusionViews) {
+            Occlusion::prepareFrame(
+                *this, camera.projection(static_cast<float>(outputWidth) / static_cast<float>(outputHeight)),
+                camera.view());
+        }
         try {
             gatherAndDraw(scene, camera, options);
         } catch (...) {
             frameGather = false;
             throw;
         }
+        if (occlusionViews) {
+            Occlusion::cullDrawList(*this);
+        }
     }
     // 8.
-    { Stage stage(*this, "Texture streaming"); }
+    {
+        Stage stage(*this, "Texture streaming");
+        if (settings.textureStreaming) {
+            TextureStreaming::requestForFrame(*this, camera);
+        }
+    }
     // 9. Camera and matrices.
     const glm::mat4 view = camera.view();
     glm::mat4 projection = camera.projection(static_cast<float>(outputWidth) / static_cast<float>(outputHeight));
@@ -253,6 +272,7 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
     }
     if (settings.occlusion && options.viewMode != DebugViewWireframe) {
         Stage stage(*this, "Occlusion depth");
+        Occlusion::reduceAndReadBack(*this, viewProjection);
     }
     { Stage stage(*this, "Ambient occlusion"); }
     cloudClock += step;
@@ -277,6 +297,10 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
     // 38.
     if (useKsr) {
         Stage stage(*this, "Kelmor Super Resolution");
+        if (const uint32_t upscaled = SuperResolution::resolve(*this, viewProjection, camera.orthographic);
+            upscaled != 0) {
+            picture = upscaled;
+        }
         resetTaaHistory = false;
     } else if (jittered) {
         Stage stage(*this, "TAA");
@@ -330,6 +354,14 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
         presentedTexture = fxaaTarget.colorTextures.empty() ? 0 : fxaaTarget.colorTextures[0];
         presentedFramebuffer = fxaaTarget.framebuffer;
     }
+    // FSR 1 upscales the finished picture; frame generation keeps it.
+    if (upscalerState == 2) {
+        FSR1::apply(*this, presentedTexture);
+    }
+    if (settings.frameGeneration && litMode) {
+        SuperResolution::capturePicture(*this, viewProjection,
+                                        upscalers ? upscalers->lastFrameViewProj : viewProjection, cut);
+    }
     // 47.
     stats.renderWidth = renderWidth;
     stats.renderHeight = renderHeight;
@@ -339,6 +371,7 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
     glUseProgram(0);
     glActiveTexture(GL_TEXTURE0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    SuperResolution::endFrame(*this);
 }
 
 void Renderer::drawFade(const ViewOptions& options) {

@@ -40,6 +40,9 @@ struct UpscalerState {
     Framebuffer opaqueTarget; ///< render size, RGBA16F: the lit picture before see-through draws
     uint8_t opaqueCopied = 0; ///< the opaque snapshot was taken this frame (turns the reactive mask on)
     Framebuffer sharpenTarget; ///< post size, RGBA16F, linear
+    int historyIndex = 0; ///< which of the renderer's two history targets holds the current history
+    glm::mat4 lastFrameViewProj{1.0f}; ///< the unjittered view-projection of the frame that ended last
+    uint8_t programsTried = 0; ///< the seven programs were built (or tried) once
 
     // Frame generation.
     Shader frameGenLuma; ///< "FrameGen Luma"
