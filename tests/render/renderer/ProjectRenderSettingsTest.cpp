@@ -74,9 +74,13 @@ TEST_F(ProjectRenderSettingsTest, KeysApplyByTheirRules) {
         {"shadow clamps", {{"shadowQuality", 9}}, {}, [](auto& s) { return s.shadowQuality == 3; }},
         {"shadow negative", {{"shadowQuality", -4}}, {}, [](auto& s) { return s.shadowQuality == 0; }},
         {"shadow float ignored", {{"shadowQuality", 2.0}}, {}, [](auto& s) { return s.shadowQuality == 3; }},
-        {"lightmaps never on", {{"lightmaps", true}, {"farShadows", true}}, noLights,
+        {"lightmaps never on",
+         {{"lightmaps", true}, {"farShadows", true}},
+         noLights,
          [](auto& s) { return !s.lightmaps && !s.farShadows; }},
-        {"lightmaps off", {{"lightmaps", false}, {"farShadows", false}}, {},
+        {"lightmaps off",
+         {{"lightmaps", false}, {"farShadows", false}},
+         {},
          [](auto& s) { return !s.lightmaps && !s.farShadows; }},
         {"lightmaps wrong type", {{"lightmaps", 0}}, {}, [](auto& s) { return s.lightmaps; }},
         {"vsm lower case", {{"shadowMethod", "virtualshadowmaps"}}, {}, [](auto& s) { return s.shadowMethod == 0; }},
@@ -112,8 +116,11 @@ TEST_F(ProjectRenderSettingsTest, MissingOrMisshapenSectionsChangeNothing) {
 
 TEST_F(ProjectRenderSettingsTest, ATypeErrorChangesNothing) {
     Textures::setCompression(true);
-    const json wrong[] = {{{"motionVectors", 1}}, {{"upscaler", "2"}}, {{"screenPercentage", nullptr}},
-                          {{"textureBudgetMB", json::array()}}, {{"occlusion", "on"}}};
+    const json wrong[] = {{{"motionVectors", 1}},
+                          {{"upscaler", "2"}},
+                          {{"screenPercentage", nullptr}},
+                          {{"textureBudgetMB", json::array()}},
+                          {{"occlusion", "on"}}};
     for (const json& rendering : wrong) {
         setSection({{"textureCompression", false}, {"rendering", rendering}});
         const GraphicsSettings mine = preset(2);

@@ -122,9 +122,9 @@ TEST_F(UpscaleFrameGLTest, RequestsPostedFromAnotherThreadApplyAtTheFrameStart) 
         float percent;
         bool frameGeneration;
     };
-    const Case cases[] = {{{7, -1.0f, -1}, 2, 100.0f, false}, {{-1, 20.0f, -1}, 0, 33.0f, false},
+    const Case cases[] = {{{7, -1.0f, -1}, 2, 100.0f, false},   {{-1, 20.0f, -1}, 0, 33.0f, false},
                           {{-1, 150.0f, -1}, 0, 100.0f, false}, {{-1, -1.0f, 5}, 0, 100.0f, true},
-                          {{-1, -1.0f, -1}, 0, 100.0f, false}, {{0, 0.0f, 0}, 0, 100.0f, false}};
+                          {{-1, -1.0f, -1}, 0, 100.0f, false},  {{0, 0.0f, 0}, 0, 100.0f, false}};
     for (const Case& c : cases) {
         GraphicsSettings s;
         s.antiAliasing = 1;
