@@ -9,6 +9,10 @@
 
 #include "render/renderer/RendererPrograms.h"
 
+#include "render/renderer/Occlusion.h"
+#include "render/renderer/shaders/RendererShaders.h"
+#include "render/upscale/Fsr1.h"
+
 namespace RendererPrograms {
 
 // The prepass, tonemap and FXAA fragment stages (PostShaders.cpp).
@@ -23,43 +27,10 @@ const char* const kVelocityDefine = "#define VELOCITY 1\n";
 
 // --- vertex stages -------------------------------------------------------------------------------------------
 
-const Piece kFullscreenVS = {R"(out vec2 vUV;
-void main() {
-    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    vUV = corner;
-    gl_Position = vec4(corner * 2.0 - 1.0, 1.0, 1.0);
-}
-)",
-                             false};
-
-const Piece kMeshVS = {R"(layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUV;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-out vec3 vWorldPos;
-out vec3 vNormal;
-out vec2 vUV;
-#ifdef VELOCITY
-uniform mat4 uPrevModel;
-uniform mat4 uCurViewProj;
-uniform mat4 uPrevViewProj;
-out vec4 vCurClip;
-out vec4 vPrevClip;
-#endif
-void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vWorldPos = world.xyz;
-    vNormal = mat3(uModel) * aNormal;
-    vUV = aUV;
-    gl_Position = uViewProj * world;
-#ifdef VELOCITY
-    vCurClip = uCurViewProj * world;
-    vPrevClip = uPrevViewProj * (uPrevModel * vec4(aPosition, 1.0));
-#endif
-}
-)",
-                       true};
+const Piece kFullscreenVS = {RendererShaders::kFullscreenVS, false};
+const Piece kMeshVS = {RendererShaders::kMeshVS, false};
+const Piece kGrassVS = {RendererShaders::kGrassVS, false};
+const Piece kMistWallVS = {RendererShaders::kMistWallVS, false};
 
 // The other vertex stages place their geometry from attributes and uniforms
 // of passes not written yet; until then they share one simple form.
@@ -69,31 +40,20 @@ void main() {
     "out vec2 vUV;\n"                                                                                                  \
     "void main() { vUV = aPosition.xz; gl_Position = uViewProj * vec4(aPosition, 1.0); }\n"
 
-const Piece kGrassVS = {"layout(location = 0) in vec3 aPosition;\n"
-                        "uniform mat4 uViewProj;\n"
-                        "out vec3 vWorldPos;\nout vec3 vNormal;\nout vec2 vUV;\n"
-                        "#ifdef VELOCITY\nout vec4 vCurClip;\nout vec4 vPrevClip;\n#endif\n"
-                        "void main() {\n"
-                        "    vWorldPos = aPosition; vNormal = vec3(0.0, 1.0, 0.0); vUV = aPosition.xz;\n"
-                        "    gl_Position = uViewProj * vec4(aPosition, 1.0);\n"
-                        "#ifdef VELOCITY\n    vCurClip = gl_Position; vPrevClip = gl_Position;\n#endif\n"
-                        "}\n",
-                        true};
 const Piece kWaterVS = {KELMOR_SIMPLE_VS, true};
 const Piece kParticleVS = {KELMOR_SIMPLE_VS, true};
 const Piece kGpuParticleVS = {KELMOR_SIMPLE_VS, true};
-const Piece kMistWallVS = {KELMOR_SIMPLE_VS, true};
 #undef KELMOR_SIMPLE_VS
 
 // --- shared libraries ----------------------------------------------------------------------------------------
 
 const Piece kWaveCommon = {"// wave tables\n", true};
-const Piece kSkyCommon = {"// sky library\n", true};
-const Piece kCloudCommon = {"// cloud library\n", true};
-const Piece kShadowCommon = {"// sun shadow sampling\n", true};
-const Piece kGICommon = {"// probe GI sampling\n", true};
-const Piece kCaptureCommon = {"// reflection capture sampling\n", true};
-const Piece kLocalLightCommon = {"// local lights\n", true};
+const Piece kSkyCommon = {RendererShaders::kSkyCommon, false};
+const Piece kCloudCommon = {RendererShaders::kCloudCommon, false};
+const Piece kShadowCommon = {RendererShaders::kShadowCommon, false};
+const Piece kGICommon = {RendererShaders::kGICommon, false};
+const Piece kCaptureCommon = {RendererShaders::kCaptureCommon, false};
+const Piece kLocalLightCommon = {RendererShaders::kLocalLightCommon, false};
 const Piece kCubeFaceCommon = {"// cube face directions\n", true};
 const Piece kFocusCommon = {"// depth of field focus\n", true};
 
@@ -101,21 +61,21 @@ const Piece kFocusCommon = {"// depth of field focus\n", true};
 
 #define KELMOR_NEUTRAL_FS "in vec2 vUV;\nout vec4 oColor;\nvoid main() { oColor = vec4(0.0, 0.0, 0.0, 1.0); }\n"
 
-const Piece kLitFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kLitFS = {RendererShaders::litFragment(), false};
 const Piece kProbeCaptureFS = {KELMOR_NEUTRAL_FS, true};
 const Piece kCloudsFS = {KELMOR_NEUTRAL_FS, true};
 const Piece kFogFS = {KELMOR_NEUTRAL_FS, true};
 const Piece kWaterFS = {KELMOR_NEUTRAL_FS, true};
 const Piece kParticleFS = {KELMOR_NEUTRAL_FS, true};
 const Piece kParticleSimFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kLayerArrayFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kMistWallFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kLayerArrayFS = {RendererShaders::kLayerArrayFS, false};
+const Piece kMistWallFS = {RendererShaders::kMistWallFS, false};
 const Piece kProbeSkyFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kShadowDepthFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kObjectIdFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kLocalShadowFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kSelectionMaskFS = {"out vec4 oColor;\nvoid main() { oColor = vec4(1.0); }\n", false};
-const Piece kEditorGridFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kShadowDepthFS = {RendererShaders::kShadowDepthFS, false};
+const Piece kObjectIdFS = {RendererShaders::kObjectIdFS, false};
+const Piece kLocalShadowFS = {RendererShaders::kLocalShadowFS, false};
+const Piece kSelectionMaskFS = {RendererShaders::kSelectionMaskFS, false};
+const Piece kEditorGridFS = {RendererShaders::kEditorGridFS, false};
 const Piece kSkyFS = {KELMOR_NEUTRAL_FS, true};
 const Piece kEnvCaptureFS = {KELMOR_NEUTRAL_FS, true};
 const Piece kEnvBlendFS = {KELMOR_NEUTRAL_FS, true};
@@ -143,6 +103,9 @@ const Piece kFadeFS = {"in vec2 vUV;\nout vec4 oColor;\nuniform vec4 uFade;\nvoi
 
 // The neighbours' programs (occlusion, FSR 1, scene-capture tone mapping).
 const Piece kNeighbourFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kOcclusionReduceFS = {Occlusion::kReduceFragment, false};
+const Piece kFsrEasuFS = {FSR1::kEasuFragment, false};
+const Piece kFsrRcasFS = {FSR1::kRcasFragment, false};
 #undef KELMOR_NEUTRAL_FS
 
 using P = std::vector<const Piece*>;
@@ -230,9 +193,9 @@ const std::vector<ProgramSpec>& table() {
 
 const std::vector<ProgramSpec>& neighbourTable() {
     static const std::vector<ProgramSpec> programs = {
-        {"OcclusionReduce", &Renderer::occlusionReduce, false, {&kFullscreenVS}, {&kNeighbourFS}},
-        {"FSR1 EASU", &Renderer::fsrEasu, false, {&kFullscreenVS}, {&kNeighbourFS}},
-        {"FSR1 RCAS", &Renderer::fsrRcas, false, {&kFullscreenVS}, {&kNeighbourFS}},
+        {"OcclusionReduce", &Renderer::occlusionReduce, false, {&kFullscreenVS}, {&kOcclusionReduceFS}},
+        {"FSR1 EASU", &Renderer::fsrEasu, false, {&kFullscreenVS}, {&kFsrEasuFS}},
+        {"FSR1 RCAS", &Renderer::fsrRcas, false, {&kFullscreenVS}, {&kFsrRcasFS}},
         {"SceneCaptureTonemap", &Renderer::sceneCaptureTonemap, false, {&kFullscreenVS}, {&kNeighbourFS}},
     };
     return programs;
