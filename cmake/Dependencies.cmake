@@ -57,6 +57,8 @@ kelmor_link(physics PkgConfig::BULLET glm::glm)
 kelmor_link(gameplay_components glm::glm)
 kelmor_link(net glm::glm)
 find_package(glslang CONFIG REQUIRED) # material graph tests and benchmark parse the GLSL they get
+kelmor_link(rhi glslang::glslang glslang::SPIRV glslang::glslang-default-resource-limits) # graph materials to SPIR-V
+set_source_files_properties(src/rhi/RhiMaterialGraph.cpp PROPERTIES COMPILE_OPTIONS -fno-sanitize=vptr) # no RTTI there
 kelmor_link(anim glm::glm)
 
 # The cook compiles Lua scripts to bytecode.
