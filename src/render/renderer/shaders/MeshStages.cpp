@@ -108,7 +108,14 @@ void main() {
     }
     vWorldPos = wp.xyz;
     vec3 uv = vec3(aUV, 1.0);
+#ifdef KELMOR_GLES
+    // GLSL ES has no uniform initialisers: rows never set (all zero, which no
+    // placement can be) stand for the identity.
+    bool rowsUnset = uUVRow0 == vec3(0.0) && uUVRow1 == vec3(0.0);
+    vUV = rowsUnset ? aUV : vec2(dot(uUVRow0, uv), dot(uUVRow1, uv));
+#else
     vUV = vec2(dot(uUVRow0, uv), dot(uUVRow1, uv));
+#endif
     vUV1 = aUV1;
     vColor = aColor;
     vLocal = aPos;

@@ -9,9 +9,9 @@
 /// flag declared bool takes glUniform1i; "int" ones must be set as ints):
 ///
 /// kMeshVS: uModel, uViewProj, uView (mat4); uSkinned, uInstanced (bool);
-///   uUVRow0, uUVRow1 (vec3; default (1,0,0), (0,1,0) on desktop GL, but GLSL
-///   ES has no uniform initialisers, so on OpenGL ES they must be set once
-///   after the program is built); uJointTex (sampler2D, vertex stage);
+///   uUVRow0, uUVRow1 (vec3; default (1,0,0), (0,1,0); GLSL ES has no
+///   uniform initialisers, so there two rows never set, all zero, stand for
+///   the identity); uJointTex (sampler2D, vertex stage);
 ///   uJointBase, uInstanceJoints (int); uWindStrength, uWindHeight,
 ///   uWindFlutter, uTime, uCanopyAO (float); uCanopyMin, uCanopyMax (vec3).
 ///   VELOCITY: uPrevModel, uPrevInstanceDelta, uCurViewProj, uPrevViewProj
