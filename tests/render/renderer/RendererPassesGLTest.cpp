@@ -8,10 +8,14 @@
 #include "render/renderer/Renderer.h"
 
 #include "GLTestSupport.h"
+#include "LogSupport.h"
 #include "TonemapReference.h"
+#include "render/assets/Assets.h"
 #include "render/material/MaterialSystem.h"
+#include "render/material/Materials.h"
 #include "render/mesh/Mesh.h"
 #include "scene/EnvironmentComponents.h"
+#include "scene/LandscapeComponents.h"
 #include "scene/MeshComponents.h"
 #include "scene/Scene.h"
 
@@ -21,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -382,6 +387,70 @@ TEST_F(RendererPassesGLTest, GraphProgramsAndHookGenerations) {
         }
     }
     r.shaderHook = nullptr;
+}
+
+// --- landscape layers ------------------------------------------------------------------------------------------
+
+TEST_F(RendererPassesGLTest, LandscapeLayerArraysTakeTheLargestSideWithinLimits) {
+    Renderer& r = *renderer_;
+    const std::filesystem::path root = std::filesystem::path(KELMOR_TEST_BINARY_DIR) / "layer-array-content";
+    std::filesystem::create_directories(root);
+    const auto picture = [&root](const char* name, int width, int height, uint8_t red) {
+        TestSupport::Image image;
+        image.width = width;
+        image.height = height;
+        image.rgba.assign(static_cast<size_t>(width * height * 4), 255);
+        for (size_t i = 0; i < image.rgba.size(); i += 4) {
+            image.rgba[i] = red;
+        }
+        ASSERT_TRUE(TestSupport::savePng((root / name).string(), image));
+    };
+    picture("small.png", 64, 64, 200);
+    picture("wide.png", 2100, 2, 40);
+    picture("mid.png", 700, 8, 90);
+    Assets::setContentRoot(root.string());
+    Materials::clear();
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, std::string>> paths;
+        bool exists;
+        int layers;
+        int side;
+    };
+    const std::vector<Case> cases = {
+        {"no layer textures", {}, false, 0, 0},
+        {"small textures round up to 256", {{0, "small.png"}, {2, "small.png"}}, true, 4, 256},
+        {"the largest width decides", {{0, "small.png"}, {1, "mid.png"}}, true, 4, 700},
+        {"wide textures stop at 2048", {{1, "wide.png"}, {5, "small.png"}}, true, 6, 2048},
+        {"a missing texture keeps its layer grey", {{0, "missing.png"}, {7, "small.png"}}, true, 8, 256},
+    };
+    for (const Case& c : cases) {
+        LandscapeComponent land;
+        for (const auto& [layer, path] : c.paths) {
+            land.layerTextures[static_cast<size_t>(layer)] = path;
+        }
+        EXPECT_EQ(r.landscapeLayerArray(&land, false), nullptr) << c.what << ": looking up never builds";
+        const Renderer::LayerArray* array = r.landscapeLayerArray(&land, true);
+        ASSERT_EQ(array != nullptr, c.exists) << c.what;
+        if (!array) {
+            continue;
+        }
+        EXPECT_EQ(array->layers, c.layers) << c.what;
+        EXPECT_EQ(array->side, c.side) << c.what;
+        EXPECT_TRUE(array->whole) << c.what;
+        EXPECT_EQ(r.landscapeLayerArray(&land, false), array) << c.what << ": found again by its paths";
+        GLint width = 0, depth = 0;
+        glBindTexture(GL_TEXTURE_2D_ARRAY, array->texture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, GL_TEXTURE_DEPTH, &depth);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+        EXPECT_EQ(width, c.side) << c.what;
+        EXPECT_EQ(depth, c.layers) << c.what;
+    }
+    EXPECT_EQ(TestSupport::countLogged("Landscape layers: 6 in an array of 2048 x 2048"), 1);
+    Assets::setContentRoot("");
+    Materials::clear();
 }
 
 // --- depth prepass ---------------------------------------------------------------------------------------------
