@@ -22,6 +22,7 @@
 #include "scene/LandscapeWaterJson.h"
 #include "scene/Scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -52,7 +53,18 @@ std::int32_t toInt32(const json& value) {
         }
         return std::int32_t(number);
     }
-    return value.get<std::int32_t>();
+    if (value.is_number_unsigned()) {
+        const std::uint64_t number = value.get<std::uint64_t>();
+        return number > std::uint64_t(std::numeric_limits<std::int32_t>::max())
+                   ? std::numeric_limits<std::int32_t>::max()
+                   : std::int32_t(number);
+    }
+    if (value.is_number_integer()) {
+        return std::int32_t(std::clamp<std::int64_t>(value.get<std::int64_t>(),
+                                                     std::numeric_limits<std::int32_t>::min(),
+                                                     std::numeric_limits<std::int32_t>::max()));
+    }
+    return value.get<std::int32_t>(); // a boolean, or the library's type error
 }
 
 std::uint64_t toUint64(const json& value) {

@@ -23,7 +23,8 @@ using nlohmann::json;
 /// The library's type error 306 for a keyed read of a value that is not an object.
 [[noreturn]] void throwNotObject(const json& value);
 
-/// A number or boolean as a 32-bit integer (a fraction is cut toward zero); other types throw error 302.
+/// A number or boolean as a 32-bit integer (a fraction is cut toward zero, a number beyond the range saturates);
+/// other types throw error 302.
 std::int32_t toInt32(const json& value);
 /// A number as an unsigned 64-bit integer (a fraction is cut); booleans and other types throw error 302.
 std::uint64_t toUint64(const json& value);

@@ -110,6 +110,14 @@ TEST(EntityJson, ReadFunctions) {
     EXPECT_EQ(i, -3);
     Scene::readInt(object, "big", i); // saturates instead of overflowing
     EXPECT_EQ(i, INT32_MAX);
+    // Integers beyond 32 bits saturate too, rather than wrapping.
+    const json integers = json::parse(R"({"wide": 5000000000, "low": -5000000000, "huge": 18446744073709551615})");
+    Scene::readInt(integers, "wide", i);
+    EXPECT_EQ(i, INT32_MAX);
+    Scene::readInt(integers, "low", i);
+    EXPECT_EQ(i, INT32_MIN);
+    Scene::readInt(integers, "huge", i);
+    EXPECT_EQ(i, INT32_MAX);
     bool b = false;
     EXPECT_THROW(Scene::readBool(json::parse(R"({"k": 1})"), "k", b), json::type_error);
     std::string s;
