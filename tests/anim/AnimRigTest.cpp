@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <random>
 
 using namespace Anim;
@@ -142,10 +143,15 @@ TEST(RigAssets, LoadersCacheByPathTextAndLogOnce) {
     auto fileRig = ikRigFor(nullptr, dir.file("r.json"));
     ASSERT_NE(fileRig, nullptr);
     EXPECT_EQ(fileRig->name, "R");
+    // A model freed while the cache still holds its entry: the next model is
+    // usually allocated at the same address (sanitizer builds put it elsewhere).
+    model = AnimTest::humanoidApart();
+    automatic = ikRigFor(model, "");
     const ModelAsset* address = model.get();
     model.reset();
-    for (int i = 0; i < 8 && (!model || model.get() != address); ++i)
-        model = AnimTest::humanoid();
+    model = AnimTest::humanoidAt(address);
+    if (model.get() != address)
+        std::printf("note: the new model lies at another address\n");
     EXPECT_NE(ikRigFor(model, ""), automatic); // a new model object gets a new rig, at any address
 
     IKRig value;

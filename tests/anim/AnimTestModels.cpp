@@ -101,6 +101,26 @@ std::shared_ptr<ModelAsset> humanoid() {
     return model;
 }
 
+std::shared_ptr<ModelAsset> humanoidApart() {
+    std::shared_ptr<ModelAsset> model(new ModelAsset()); // first, so it may take a just-freed model's place
+    auto made = humanoid();
+    model->nodes = made->nodes;
+    model->roots = made->roots;
+    model->skins = made->skins;
+    return model;
+}
+
+std::shared_ptr<ModelAsset> humanoidAt(const ModelAsset* address) {
+    std::vector<std::shared_ptr<ModelAsset>> elsewhere; // kept alive so every try takes a new place
+    for (int i = 0; i < 16; ++i) {
+        auto model = humanoidApart();
+        if (model.get() == address)
+            return model;
+        elsewhere.push_back(std::move(model));
+    }
+    return humanoidApart();
+}
+
 std::shared_ptr<ModelAsset> sixtyFiveBones() {
     auto model = std::make_shared<ModelAsset>();
     model->nodes.push_back(node("Root", -1, {0, 1, 0}));

@@ -32,6 +32,15 @@ std::shared_ptr<ModelAsset> threeBones();
 /// forward. One skin over every node.
 std::shared_ptr<ModelAsset> humanoid();
 
+/// humanoid(), its object allocated apart from its reference count: freed
+/// as soon as the last strong reference goes, whatever weak references
+/// remain, so a later model may be allocated at its address.
+std::shared_ptr<ModelAsset> humanoidApart();
+/// A humanoidApart() allocated at `address` (a freed model's) when a few
+/// tries get it there; sanitizer builds never reuse an address, so callers
+/// must not rely on it.
+std::shared_ptr<ModelAsset> humanoidAt(const ModelAsset* address);
+
 /// 65 nodes: a spine of 5 and 6 chains of 10, with clips "Idle", "Walk",
 /// "Run" that rotate and move every node.
 std::shared_ptr<ModelAsset> sixtyFiveBones();

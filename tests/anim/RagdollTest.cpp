@@ -14,6 +14,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <tuple>
@@ -321,13 +322,17 @@ TEST(Ragdolls, AssetOfAModelIsMadeOncePerModelObject) {
     EXPECT_EQ(physicsAssetFor(model, dir.file("a.kphys")), loaded);
 
     // A model without the humanoid bones gets a generated asset; a new model object at the same address too.
+    // (Sanitizer builds never hand out a freed address again: there the
+    // new model simply lies elsewhere.)
+    model = AnimTest::humanoidApart();
+    first = physicsAssetFor(model, "");
     const ModelAsset* address = model.get();
     model.reset();
-    for (int i = 0; i < 8 && (!model || model.get() != address); ++i) {
-        model = AnimTest::humanoid();
-        model->nodes[4].name = "UpperNeck"; // no "Neck1"
-        model->name = "Other";
-    }
+    model = AnimTest::humanoidAt(address);
+    model->nodes[4].name = "UpperNeck"; // no "Neck1"
+    model->name = "Other";
+    if (model.get() != address)
+        std::printf("note: the new model lies at another address\n");
     auto generated = physicsAssetFor(model, "");
     EXPECT_NE(generated, first);
     EXPECT_EQ(generated->name, "Other_Physics");

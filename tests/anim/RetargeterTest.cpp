@@ -43,6 +43,7 @@ Retargeter fullRetargeter() {
     r.source = buildHumanoidRig(*AnimTest::humanoid());
     r.target = r.source;
     r.target.name = "Giant";
+    r.target.chains.resize(2);
     r.chains = {{"LeftLeg", "LeftLeg", true, 0.25f}, {"Spine", "Spine", false, 1.0f}};
     r.sourcePose = {{"LeftArm", AnimMath::normalize(glm::vec4(0.1f, 0.2f, 0.3f, 0.9f))}};
     r.targetPose = {{"RightArm", glm::vec4(0, 0, 0.70710677f, 0.70710677f)}, {"Hips", glm::vec4(0, 0, 0, 1)}};
@@ -63,8 +64,8 @@ TEST(RetargeterFiles, WriteReadWriteIsByteIdentical) {
     ASSERT_TRUE(writeRetargeterFile(back, dir.file("b.json"), &error)) << error;
     EXPECT_EQ(TestSupport::readFile(dir.file("a.json")), TestSupport::readFile(dir.file("b.json")));
     EXPECT_EQ(back.name, original.name);
-    EXPECT_EQ(back.target.name, "Giant");
-    EXPECT_EQ(back.source.chains.size(), original.source.chains.size());
+    EXPECT_EQ(ikRigToJson(back.source), ikRigToJson(original.source));
+    EXPECT_EQ(ikRigToJson(back.target), ikRigToJson(original.target));
     ASSERT_EQ(back.chains.size(), 2u);
     EXPECT_TRUE(back.chains[0].ik);
     EXPECT_EQ(back.chains[0].blendToSource, 0.25f);
@@ -231,6 +232,8 @@ float distance(const glm::vec3& a, const glm::vec3& b) {
 TEST(Retargeting, BoneMapsFollowChainsByCountOrByLength) {
     auto source = straightChain("A", 3, 0.5f);
     auto target = straightChain("B", 5, 0.2f);
+    target->nodes[1].translation.y = 0.1f; // B0; B1 lies 0.2 above it, B2 0.3 above B1
+    target->nodes[3].translation.y = 0.3f;
     Retargeter r;
     r.source.root = "Root";
     r.source.chains = {{"Arm", "A0", "A2", ""}};
@@ -244,7 +247,8 @@ TEST(Retargeting, BoneMapsFollowChainsByCountOrByLength) {
     EXPECT_EQ(context.sourceRoot, 0);
     EXPECT_EQ(context.targetRoot, 0);
 
-    // Equal counts map bone for bone; later mappings overwrite, the root too.
+    // Equal counts map bone for bone (B1 lies at 0.4 of the short chain, yet
+    // takes A1); later mappings overwrite, the root too.
     r.chains = {{"Arm", "Arm"}, {"Arm", "Short"}, {"Arm", "Whole"}};
     context.prepare(r, *source, *target);
     EXPECT_EQ(context.boneMap, (std::vector<int32_t>{1, 2, 3, 3, 2, 3}));
@@ -279,11 +283,16 @@ TEST(Retargeting, TranslationScaleMeasuresHipsAboveFeet) {
 TEST(Retargeting, RotationsAndRootMotionTransfer) {
     auto source = AnimTest::humanoid();
     auto target = giant();
+    // The source thigh rests twisted about its own axis (its knee where it was):
+    // the delta from the reference is taken in model space.
+    const glm::vec4 twist = AnimMath::axisAngle({0, 1, 0}, 0.7f);
+    source->nodes[6].rotation = twist;
+    source->nodes[7].translation = AnimMath::rotate(AnimMath::inverse(twist), source->nodes[7].translation);
     Retargeter r = humanoidRetargeter({{"LeftLeg", "LeftLeg"}});
     Pose pose = source->restPose();
     pose.translations[0] += glm::vec3(0.1f, 0.0f, 0.2f);
     const glm::vec4 bend = AnimMath::axisAngle({1, 0, 0}, 0.6f);
-    pose.rotations[6] = bend; // LeftUpLeg
+    pose.rotations[6] = AnimMath::mul(bend, twist); // LeftUpLeg
     pose.rotations[9] = bend; // RightUpLeg: not mapped
     pose.curves = {1.0f};
     pose.hasCurves = true;
@@ -298,6 +307,7 @@ TEST(Retargeting, RotationsAndRootMotionTransfer) {
     const glm::vec3 sourceKnee = modelPosition(*source, pose, "LeftLeg") - modelPosition(*source, pose, "LeftUpLeg");
     const glm::vec3 targetKnee = modelPosition(*target, out, "LeftLeg") - modelPosition(*target, out, "LeftUpLeg");
     EXPECT_LT(distance(targetKnee, sourceKnee * 2.0f), 1e-5f);
+    EXPECT_LT(distance(targetKnee, AnimMath::rotate(bend, glm::vec3(0, -0.9f, 0.04f))), 1e-5f);
     EXPECT_EQ(out.rotations[9], target->nodes[9].rotation);
 
     // Without root translation the hips stay where the reference has them.
@@ -406,9 +416,9 @@ TEST(Retargeting, ClipsBakeOntoTheTarget) {
 
 TEST(Retargeting, AutomaticChainsAndReferenceAlignment) {
     Retargeter r;
-    r.source.chains = {{"LeftLeg", "a", "b", "G"}, {"Spine", "c", "d", ""}, {"LeftArm", "e", "f", ""}};
+    r.source.chains = {{"LeftLeg", "a", "b", "G"}, {"Spine", "c", "d", ""}, {"RightLeg", "e", "f", "G"}};
     r.target.chains = {
-        {"Spine", "c", "d", "G"}, {"LeftLeg", "a", "b", "G"}, {"Tail", "x", "y", ""}, {"LeftArm", "e", "f", ""}};
+        {"Spine", "c", "d", "G"}, {"LeftLeg", "a", "b", "G"}, {"Tail", "x", "y", ""}, {"RightLeg", "e", "f", ""}};
     r.chains = {{"Old", "Old"}};
     r.autoMapChains();
     ASSERT_EQ(r.chains.size(), 3u);
@@ -416,7 +426,8 @@ TEST(Retargeting, AutomaticChainsAndReferenceAlignment) {
     EXPECT_FALSE(r.chains[0].ik); // a goal, but no "Leg" in the name
     EXPECT_EQ(r.chains[1].target, "LeftLeg");
     EXPECT_TRUE(r.chains[1].ik);
-    EXPECT_FALSE(r.chains[2].ik); // "Leg" without a goal
+    EXPECT_EQ(r.chains[2].target, "RightLeg");
+    EXPECT_FALSE(r.chains[2].ik); // "Leg" without a goal in the target rig
     EXPECT_EQ(r.chains[2].blendToSource, 1.0f);
     r.source = IKRig();
     r.autoMapChains();
