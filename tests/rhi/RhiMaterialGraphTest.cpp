@@ -323,6 +323,12 @@ TEST(RhiMaterialGraph, SceneSourceLayout) {
     ASSERT_NE(block, std::string::npos);
     EXPECT_LT(block, marker);
     EXPECT_LT(marker, blockEnd);
+    // The graph block stays open from its start to the marker.
+    int depth = 0;
+    for (size_t line = block; line < marker; line = scene.find('\n', line) + 1) {
+        depth += scene.compare(line, 3, "#if") == 0 ? 1 : scene.compare(line, 6, "#endif") == 0 ? -1 : 0;
+        EXPECT_GT(depth, 0) << scene.substr(line, scene.find('\n', line) - line);
+    }
     for (const char* name : {"KG_UV0 ", "KG_UV1 ", "KG_TIME ", "KG_WORLDPOS ", "KG_NORMAL ", "KG_CAMPOS ", "KG_CAMVEC ",
                              "KG_VCOLOR ", "KG_OBJPOS ", "KG_PIXELDEPTH ", "KG_SCENEDEPTH ", "uKGTex0 ", "uKGTex1 ",
                              "uKGTex2 ", "uKGTex3 ", "uKGTex4 ", "uKGTex5 ", "KG_SAMPLE(", "KG_SAMPLE_LOD("}) {
