@@ -221,10 +221,16 @@ json CameraShake::toJson() const {
 
 bool CameraShake::load(const std::string& path, std::string* error) {
     const std::string file = resolveShakePath(path);
+    // Only regular files: a level naming a pipe or a device must not block the game on its open.
     std::error_code code;
-    const std::uintmax_t size = std::filesystem::file_size(file, code);
+    const bool regular = std::filesystem::is_regular_file(file, code);
+    const std::uintmax_t size = regular ? std::filesystem::file_size(file, code) : 0;
+    if (!regular || code || size > kMaxShakeFileBytes) {
+        setError(error, "cannot read " + path);
+        return false;
+    }
     std::ifstream in(file, std::ios::binary);
-    if (code || !in || size > kMaxShakeFileBytes) {
+    if (!in) {
         setError(error, "cannot read " + path);
         return false;
     }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 using namespace CameraSystem;
@@ -66,6 +68,12 @@ TEST(ShakeAsset, ReadFailuresNameThePathOrTheType) {
     }
     CameraShake shake;
     EXPECT_FALSE(shake.load(dir.path().string(), nullptr)) << "a folder is no file";
+    // A pipe is refused without being opened (opening one would wait for a writer forever).
+    const std::string pipe = dir.file("Pipe.kshake");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::string error;
+    EXPECT_FALSE(shake.load(pipe, &error));
+    EXPECT_EQ(error, "cannot read " + pipe);
 }
 
 TEST(ShakeAsset, VectorsPatternsAndKeysReadAsTheFormatSays) {
