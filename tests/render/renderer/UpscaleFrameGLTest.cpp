@@ -3,6 +3,7 @@
 #include "GLTestSupport.h"
 #include "LogSupport.h"
 #include "render/renderer/Renderer.h"
+#include "render/upscale/Fsr1.h"
 #include "render/upscale/UpscalerState.h"
 
 #include <glad/gl.h>
@@ -173,6 +174,60 @@ TEST_F(UpscaleFrameGLTest, StatusTimingAndRelease) {
     SuperResolution::release(*renderer_);
     SuperResolution::markTimestamp(*renderer_, 0);
     EXPECT_EQ(renderer_->upscalers, nullptr);
+}
+
+// FSR 1 on the renderer: 1920 x 1080 at 67 % post-processes at 1286 x 724; EASU runs only when the post size
+// differs from the output size, RCAS only with sharpening above 0.001; the last pass's target is presented.
+TEST_F(UpscaleFrameGLTest, Fsr1ChoosesItsPassesAndPresentsTheLast) {
+    GraphicsSettings fsr;
+    fsr.upscaler = 2;
+    fsr.screenPercentage = 67.0f;
+    const Renderer::PictureSizes sizes = Renderer::pictureSizes(fsr, 1920, 1080);
+    EXPECT_EQ(sizes.upscaler, 2);
+    EXPECT_EQ(sizes.postWidth, 1286);
+    EXPECT_EQ(sizes.postHeight, 724);
+
+    const std::string vertex = std::string(Upscale::kGlslVersion) + Upscale::kFullscreenVertex;
+    ASSERT_TRUE(renderer_->fsrEasu.load(vertex, std::string(Upscale::kGlslVersion) + FSR1::kEasuFragment, "FSR1 EASU"));
+    ASSERT_TRUE(renderer_->fsrRcas.load(vertex, std::string(Upscale::kGlslVersion) + FSR1::kRcasFragment, "FSR1 RCAS"));
+    glGenVertexArrays(1, &renderer_->emptyVao);
+    for (Framebuffer& target : renderer_->fsrTargets) {
+        ASSERT_TRUE(target.create(64, 32, {{GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR}}, false, 0));
+    }
+    renderer_->outputWidth = 64;
+    renderer_->outputHeight = 32;
+    GLuint picture = 0;
+    glGenTextures(1, &picture);
+    glBindTexture(GL_TEXTURE_2D, picture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 43, 21, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+
+    struct Case {
+        int postWidth;
+        float sharpening;
+        uint32_t presented; ///< 0 the picture itself, 1 the EASU target, 2 the RCAS target
+    };
+    const Case cases[] = {{43, 0.6f, 2}, {43, 0.0f, 1}, {64, 0.6f, 2}, {64, 0.0005f, 0}};
+    for (const Case& c : cases) {
+        renderer_->postWidth = c.postWidth;
+        renderer_->postHeight = c.postWidth == 64 ? 32 : 21;
+        renderer_->settings.sharpening = c.sharpening;
+        renderer_->presentedFramebuffer = 12345;
+        FSR1::apply(*renderer_, picture);
+        const uint32_t expected = c.presented == 0   ? picture
+                                  : c.presented == 1 ? renderer_->fsrTargets[0].colorTextures[0]
+                                                     : renderer_->fsrTargets[1].colorTextures[0];
+        EXPECT_EQ(renderer_->presentedTexture, expected) << c.postWidth << " " << c.sharpening;
+        if (c.presented != 0) {
+            EXPECT_EQ(renderer_->presentedFramebuffer, renderer_->fsrTargets[c.presented - 1].framebuffer);
+        }
+    }
+    glDeleteTextures(1, &picture);
+    for (Framebuffer& target : renderer_->fsrTargets) {
+        target.release();
+    }
+    glDeleteProgram(renderer_->fsrEasu.program);
+    glDeleteProgram(renderer_->fsrRcas.program);
+    glDeleteVertexArrays(1, &renderer_->emptyVao);
 }
 
 TEST(TextureRequestTest, PixelsFromDistanceTilingAndCamera) {
