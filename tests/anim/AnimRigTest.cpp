@@ -78,10 +78,14 @@ TEST(RigAssets, SkeletonFilesReadLooselyAndRoundTrip) {
                  minimal.contains("translationRetarget"));
     EXPECT_TRUE(minimal["sockets"].is_array() && minimal["virtualBones"].is_array());
 
+    asset.clipSettings = "Hero.clipsettings";
     SkeletonAsset back;
     expectByteIdentical([&](const std::string& p, std::string* e) { return writeSkeletonFile(asset, p, e); },
                         [&](const std::string& p, std::string* e) { return readSkeletonFile(back, p, e); });
     EXPECT_EQ(back.sockets[0].rotation, asset.sockets[0].rotation);
+    EXPECT_EQ(back.clipSettings, "Hero.clipsettings");
+    EXPECT_EQ(back.clips, asset.clips);
+    EXPECT_EQ(back.translationRetarget, asset.translationRetarget);
 }
 
 TEST(RigAssets, IKRigAndMirrorTableFiles) {
