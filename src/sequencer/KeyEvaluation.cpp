@@ -18,6 +18,7 @@
 // overlap. The hits are then ordered by the time the top sequence's play head passes them, ties kept in the
 // order found (the sequence's own tracks first, then its shots', each in list order).
 
+#include "sequencer/SequencePlayback.h"
 #include "sequencer/SequenceTracks.h"
 
 #include <algorithm>
@@ -28,9 +29,6 @@ namespace {
 
 constexpr float kShortestSpan = 0.000001f;
 constexpr int kDeepestShotLevel = 7; ///< a sequence at this depth or deeper follows no shots
-constexpr int kShotVisitLimit = 4096;
-constexpr float kShotStartMargin = 0.0001f;
-constexpr float kShotEndMargin = 0.00001f;
 
 /// The tangent of one component at an inner key, from its neighbours.
 float limitedSlope(float prev, float cur, float next, float t0, float t1, float t2) {
@@ -107,12 +105,12 @@ void collectEvents(EventWalk& walk, const SequenceComponent& sequence, float fro
             continue;
         }
         const float localFrom =
-            shot.start > from ? shot.offset - kShotStartMargin : (from - shot.start) * shot.timeScale + shot.offset;
-        const float localTo = (std::min(shot.end - kShotEndMargin, to) - shot.start) * shot.timeScale + shot.offset;
+            shot.start > from ? shot.offset - earlyStartMargin : (from - shot.start) * shot.timeScale + shot.offset;
+        const float localTo = (std::min(shot.end - shotEndMargin, to) - shot.start) * shot.timeScale + shot.offset;
         if (!(localTo > localFrom)) {
             continue;
         }
-        if (walk.visits >= kShotVisitLimit) {
+        if (walk.visits >= shotVisitLimit) {
             return;
         }
         ++walk.visits;

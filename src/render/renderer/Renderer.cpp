@@ -27,7 +27,9 @@
 #include "render/gl/GLTextures.h"
 #include "render/gl/ShaderStart.h"
 #include "render/mesh/Mesh.h"
+#include "render/renderer/Occlusion.h"
 #include "render/renderer/RendererPrograms.h"
+#include "render/renderer/RendererUpscale.h"
 
 #include <glad/gl.h>
 
@@ -457,6 +459,8 @@ void Renderer::releaseGpu() {
         deleteTexture(entry.second.texture);
     }
     layerArrays.clear();
+    SuperResolution::release(*this);
+    Occlusion::release(*this);
     clearDrawCache();
     profiler.releaseGpu();
 }

@@ -174,6 +174,12 @@ TEST_F(UpscaleFrameGLTest, StatusTimingAndRelease) {
     SuperResolution::release(*renderer_);
     SuperResolution::markTimestamp(*renderer_, 0);
     EXPECT_EQ(renderer_->upscalers, nullptr);
+
+    // The renderer's own release takes the upscalers' state with it.
+    frame();
+    ASSERT_NE(renderer_->upscalers, nullptr);
+    renderer_->releaseGpu();
+    EXPECT_EQ(renderer_->upscalers, nullptr);
 }
 
 // FSR 1 on the renderer: 1920 x 1080 at 67 % post-processes at 1286 x 724; EASU runs only when the post size
