@@ -8,6 +8,7 @@
 
 #include "sequencer/camera/CameraModes.h"
 
+#include "scene/JsonValues.h"
 #include "sequencer/camera/CameraShake.h"
 
 #include <nlohmann/json.hpp>
@@ -19,25 +20,6 @@ using nlohmann::json;
 
 namespace CameraSystem {
 namespace {
-
-/// A JSON number as a 32-bit integer: the fraction cut, out-of-range values saturated, NaN 0. Other types go
-/// through the library's conversion (booleans pass, texts raise its type error).
-std::int32_t saturatedInt32(const json& value) {
-    if (!value.is_number()) {
-        return value.get<std::int32_t>();
-    }
-    const double number = std::trunc(value.get<double>());
-    if (std::isnan(number)) {
-        return 0;
-    }
-    if (number <= double(std::numeric_limits<std::int32_t>::min())) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    if (number >= double(std::numeric_limits<std::int32_t>::max())) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    return std::int32_t(number);
-}
 
 CameraMode builtInMode(const char* name, CameraModeKind kind, const char* tag, std::int32_t priority, float armLength,
                        glm::vec3 offset, float pivotHeight, float fov, float pitchMin, float pitchMax, bool collision,
@@ -164,7 +146,7 @@ CameraMode CameraMode::fromJson(const json& value) {
         mode.tag = found->get<std::string>();
     }
     if (auto found = value.find("priority"); found != value.end()) {
-        mode.priority = saturatedInt32(*found);
+        mode.priority = SceneJson::toInt32(*found);
     }
     for (const FloatKey& entry : kModeFloats) {
         if (auto found = value.find(entry.key); found != value.end()) {
