@@ -30,7 +30,8 @@ using json = nlohmann::json;
 namespace {
 
 /// Four numbers divided by their length (taken in double, so huge values
-/// still give a unit rotation); the identity for anything else.
+/// still give a unit rotation; one of unit length already is kept); the
+/// identity for anything else.
 glm::vec4 offsetFromJson(const json& value) {
     const glm::vec4 identity(0.0f, 0.0f, 0.0f, 1.0f);
     if (!value.is_array() || value.size() < 4)
@@ -41,6 +42,11 @@ glm::vec4 offsetFromJson(const json& value) {
             return identity;
         q[i] = value[i].get<double>();
     }
+    // Already of unit length (as every written offset is): kept as it is, so that reading what was written gives
+    // the same floats again; normalising once more could move the last bit.
+    const double direct = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+    if (std::fabs(direct - 1.0) <= 1e-6)
+        return glm::vec4(float(q[0]), float(q[1]), float(q[2]), float(q[3]));
     const double scale = std::max({std::fabs(q[0]), std::fabs(q[1]), std::fabs(q[2]), std::fabs(q[3])});
     if (!(scale > 0.0) || !std::isfinite(scale))
         return identity;
