@@ -39,6 +39,8 @@ struct PostProcessComponent;
 struct RendererLightingState;
 struct UpscalerState;
 struct OcclusionState;
+struct SunSkyState;
+struct SkyAtmosphereComponent;
 
 /// One entry of the mesh draw list that every mesh pass walks.
 struct DrawItem {
@@ -451,6 +453,24 @@ public:
     std::shared_ptr<UpscalerState> upscalers;
     /// GPU occlusion culling: read-backs in flight and this frame's depth pyramid; made on first use.
     std::shared_ptr<OcclusionState> occlusionState;
+
+    // --- sun shadow cascades, sun and sky update, sky and environment captures -------------------------------
+
+    /// The cascade records, the sky update's other per-frame values and the environment captures' bookkeeping;
+    /// made on first use by `SunSky::state` (render/renderer/SunSky.h).
+    std::shared_ptr<SunSkyState> sunSky;
+    /// Cloud uniforms of a program; binds the cloud noise volume on `unit`.
+    void setCloudUniforms(Shader& program, const SkyAtmosphereComponent& sky, int unit);
+    /// The mean ground colour around the camera from the landscape under it; 0.3 grey without one.
+    glm::vec3 groundAlbedoAround(Scene& scene, const Camera& camera);
+    /// Renders the sky into an environment set: sky cube, specular cube, irradiance cube.
+    void captureEnvironment(const EnvironmentSet& set);
+    /// Writes the output set as the blend of sets A and B by `t`.
+    void blendEnvironment(float t);
+    /// Decides when the environment is captured and blended; `smooth` for game views. `dt` seconds.
+    void updateEnvironment(float dt, bool smooth);
+    /// The sun's cascaded shadow map; leaves the cascade framebuffer bound.
+    void shadowPass(const Camera& camera, float aspect);
 
 private:
     struct GatherView;
