@@ -437,6 +437,17 @@ std::string versionString() {
     return gVersion;
 }
 
+void* currentHandle() {
+    if (EGLContext context = eglGetCurrentContext(); context != EGL_NO_CONTEXT) {
+        return context;
+    }
+    // A window system context made without EGL; quiet when GLFW is not started.
+    GLFWerrorfun previous = glfwSetErrorCallback(nullptr);
+    GLFWwindow* window = glfwGetCurrentContext();
+    glfwSetErrorCallback(previous);
+    return window;
+}
+
 bool textureReadbackOk() {
     return gIsES ? gReadbackOk : true;
 }

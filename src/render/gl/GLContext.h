@@ -64,6 +64,11 @@ bool loadFunctions(Loader loader);
 /// True after `loadFunctions` found an OpenGL ES context.
 bool isES();
 
+/// A handle of the OpenGL context current on this thread (EGL's context, else
+/// the window system's), null when none is. Equal handles name one context;
+/// records of GL names compare it before deleting them.
+void* currentHandle();
+
 /// The GL_VERSION text as `loadFunctions` read it (empty before).
 std::string versionString();
 
