@@ -73,7 +73,35 @@ struct LandscapeComponent {
     std::size_t holeCount() const;
     /// The paint layers in use, 4 to 8 (textures of layers 4..7 and the non-zero bytes of `weights2`).
     int layerCount() const;
+
+    // Height-field sampling (scene/LandscapeSampling.cpp). Points are in metres relative to the actor's position.
+    /// The bilinear height at a point, its coordinates clamped to the grid; 0 without heights.
+    float heightAt(float x, float z) const;
+    /// True when the cell under the point is cut out; false without a hole mask or outside the grid.
+    bool isHole(float x, float z) const;
 };
+
+/// One grass type of a landscape: which paint layer grows it and how it looks.
+struct LandscapeGrassType {
+    std::string name;
+    std::int32_t layer = 0; ///< paint layer 0..3 whose weight grows it
+    float density = 1.0f; ///< 1 gives 256 candidate clumps per 16 m tile
+    float height = 0.5f; ///< metres
+    glm::vec3 color{0.17f, 0.31f, 0.07f};
+    float distance = 40.0f; ///< fade distance, metres
+    float maxSlope = -1.0f; ///< degrees; below 0 the default limit
+    float minWeight = 0.0f; ///< 0..1
+    float scaleMin = 0.6f;
+    float scaleMax = 1.4f;
+};
+
+/// A landscape's layered extras; "grassTypes" replaces the landscape's own grass when not empty.
+struct LandscapeLayersComponent {
+    std::vector<LandscapeGrassType> grassTypes;
+};
+
+/// Marks a landscape actor as a streamed piece of a larger landscape.
+struct LandscapePieceComponent {};
 
 struct ParticleSystemComponent {
     float unseenTime = 0.0f; ///< seconds since a renderer last drew this system (runtime)

@@ -27,6 +27,7 @@
 #include "render/gl/GLTextures.h"
 #include "render/gl/ShaderStart.h"
 #include "render/mesh/Mesh.h"
+#include "render/renderer/Grass.h"
 #include "render/renderer/Occlusion.h"
 #include "render/renderer/RendererPrograms.h"
 #include "render/renderer/RendererUpscale.h"
@@ -161,6 +162,7 @@ bool Renderer::init() {
         glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     }
     makeFixedObjects();
+    GrassInstances::buildClump(*this);
     const GLubyte* rendererText = glGetString(GL_RENDERER);
     const GLubyte* versionText = glGetString(GL_VERSION);
     gpuName = rendererText ? reinterpret_cast<const char*>(rendererText) : "";
@@ -452,7 +454,7 @@ void Renderer::releaseGpu() {
     deleteBuffer(particleInstanceVbo);
     deleteTexture(jointTexture);
     jointTextureRows = 0;
-    grassClump.reset();
+    GrassInstances::release(*this);
     waterGrid.reset();
     gridPlane.reset();
     for (auto& entry : layerArrays) {

@@ -39,6 +39,7 @@ struct PostProcessComponent;
 struct RendererLightingState;
 struct UpscalerState;
 struct OcclusionState;
+struct RendererGrassState;
 struct SunSkyState;
 struct SkyAtmosphereComponent;
 
@@ -453,6 +454,12 @@ public:
     std::shared_ptr<UpscalerState> upscalers;
     /// GPU occlusion culling: read-backs in flight and this frame's depth pyramid; made on first use.
     std::shared_ptr<OcclusionState> occlusionState;
+
+    // --- landscape grass -------------------------------------------------------------------------------------
+
+    /// The grass tile cache and this frame's batches (render/renderer/Grass.h); made by `init`, emptied by
+    /// `releaseGpu`.
+    std::shared_ptr<RendererGrassState> grass;
 
     // --- sun shadow cascades, sun and sky update, sky and environment captures -------------------------------
 

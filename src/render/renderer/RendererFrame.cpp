@@ -13,6 +13,7 @@
 #include "render/renderer/Renderer.h"
 
 #include "render/gl/GLTextures.h"
+#include "render/renderer/Grass.h"
 #include "render/renderer/Occlusion.h"
 #include "render/renderer/RendererUpscale.h"
 #include "render/upscale/UpscalerState.h"
@@ -206,6 +207,7 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
             TextureStreaming::requestForFrame(*this, camera);
         }
     }
+    GrassInstances::gather(*this, scene, camera.position, options.viewMode);
     // 9. Camera and matrices.
     const glm::mat4 view = camera.view();
     glm::mat4 projection = camera.projection(static_cast<float>(outputWidth) / static_cast<float>(outputHeight));
