@@ -168,8 +168,11 @@ void Renderer::setForwardLitUniforms(Shader& p, const Camera& camera, const glm:
     glUniform1i(p.uniform("uViewMode"), static_cast<int>(options.viewMode));
     glUniform1f(p.uniform("uTiling"), 1.0f);
     glUniform1i(p.uniform("uWorldAligned"), 0);
-    // 10 to 14. Local lights, capsules, captures and decals: none this frame.
-    glUniform1i(p.uniform("uLocalLightCount"), 0);
+    // 10. Local lights.
+    setLocalLightUniforms(p, 13);
+    glUniform1i(p.uniform("uLocalShadowRaw"), 18);
+    bindTexture(18, GL_TEXTURE_CUBE_MAP_ARRAY, localShadowArray, shadowRawSampler);
+    // 11 to 14. Capsules, captures and decals: none this frame.
     glUniform1i(p.uniform("uCapsuleCount"), 0);
     glUniform1f(p.uniform("uCapsuleStrength"), 0.85f);
     glUniform1i(p.uniform("uCaptureCount"), 0);

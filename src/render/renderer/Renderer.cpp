@@ -420,6 +420,7 @@ void Renderer::releaseGpu() {
     deleteSampler(shadowCompareSampler);
     deleteSampler(shadowRawSampler);
     deleteTexture(localShadowArray);
+    RendererLighting::releaseLightFunctions(*this);
     deleteFramebuffer(localShadowFbo);
     for (EnvironmentSet* set : {&environment, &environmentBlend[0], &environmentBlend[1]}) {
         deleteTexture(set->cube);

@@ -18,6 +18,7 @@
 #include "render/material/Material.h"
 #include "render/renderer/Camera.h"
 #include "render/renderer/GraphicsSettings.h"
+#include "render/renderer/LocalLights.h"
 #include "render/renderer/ViewOptions.h"
 
 #include <glm/mat4x4.hpp>
@@ -447,6 +448,23 @@ public:
     /// Recomputes `jointBases` from the frame's skin palettes.
     void updateJointBases();
 
+    // --- local lights and the forward-lit set-ups the passes share ------------------------------------------
+
+    /// The frame's local lights: sorted (in view first, nearest first), cut to the active ones, faded.
+    std::vector<LocalLight> localLights;
+    /// Fades, the keys of the frame before, shadow slots and light functions; made by the first gather.
+    std::shared_ptr<LocalLightState> localLightState;
+    /// Gathers the point, spot and rect lights into `localLights`, with their fades and shadow slots.
+    void gatherLocalLights(Scene& scene, const Camera& camera, float deltaSeconds);
+    /// The local-light arrays, shadow cubes (on `shadowUnit`), profile atlas and light functions of a bound program.
+    void setLocalLightUniforms(Shader& program, int shadowUnit);
+    /// The four sun cascades, the far shadow and the virtual-shadow uniforms of a program.
+    void setCascadeUniforms(Shader& program);
+    /// The reflection captures of the frame, their cube array on `unit`.
+    void setCaptureUniforms(Shader& program, int unit);
+    /// The frame's mist walls over the lit opaque scene.
+    void drawMistWalls(const Camera& camera, const glm::mat4& viewProj);
+
     // --- upscalers, occlusion culling, frame generation ------------------------------------------------------
 
     /// KSR, frame generation, GPU timing and dynamic resolution; made on first use by `UpscalerState::create`,
@@ -508,6 +526,9 @@ private:
 /// in use, or resets it to the identity when the program holds another one;
 /// an untransformed draw on an untransformed program sets nothing.
 void setUVTransform(Shader& program, const Material* material);
+
+/// Bloom weight of the tone mapping when the level's bloom threshold is negative: clamp(0.13 x, 0, 0.5).
+float bloomWeight(float bloomIntensity);
 
 /// The paint layers a landscape draws, 4 to 8: the highest of layers 5 to 8
 /// with a texture path, raised by the highest channel of the second weight map

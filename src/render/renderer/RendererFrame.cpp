@@ -199,6 +199,8 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
         if (occlusionViews) {
             Occlusion::cullDrawList(*this);
         }
+        gatherLocalLights(scene, camera, options.deltaSeconds);
+        RendererLighting::updateLights(*this, scene);
     }
     // 8.
     {
