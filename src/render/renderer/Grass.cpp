@@ -316,9 +316,8 @@ void GrassRenderer::update(Scene& scene, const glm::vec3& camera, std::vector<Gr
     }
 }
 
-void GrassRenderer::generateTile(GrassTile& tile, const LandscapeComponent& land,
-                                 const TransformComponent& transform, int tileX, int tileZ,
-                                 const GrassSettings& type, float spacing, uint32_t seed) {
+void GrassRenderer::generateTile(GrassTile& tile, const LandscapeComponent& land, const TransformComponent& transform,
+                                 int tileX, int tileZ, const GrassSettings& type, float spacing, uint32_t seed) {
     const int32_t g = bladesPerSide(type.density);
     const float cell = kTileSize / static_cast<float>(g);
     const float slope = slopeLimit(type.maxSlope);

@@ -96,8 +96,8 @@ public:
     /// came into range or whose landscape changed, evicts tiles not seen.
     void update(Scene& scene, const glm::vec3& camera, std::vector<GrassBatch>& batches);
     /// Builds one tile's instances and uploads them (without loaded GL entry points only the record is filled).
-    void generateTile(GrassTile& tile, const LandscapeComponent& land, const TransformComponent& transform,
-                      int tileX, int tileZ, const GrassSettings& type, float spacing, uint32_t seed);
+    void generateTile(GrassTile& tile, const LandscapeComponent& land, const TransformComponent& transform, int tileX,
+                      int tileZ, const GrassSettings& type, float spacing, uint32_t seed);
     /// Draws the clump instanced `count` times from the tile's vertex array.
     void drawTile(const GrassTile& tile);
     /// Deletes every tile's GL objects, empties the cache and drops the clump (`instanceCount` stays).
