@@ -64,6 +64,7 @@ kelmor_link(anim glm::glm)
 # The cook compiles Lua scripts to bytecode.
 pkg_check_modules(COOK_LUA REQUIRED IMPORTED_TARGET lua5.4)
 kelmor_link(cook_plan PkgConfig::COOK_LUA)
+kelmor_link(script PkgConfig::COOK_LUA) # the script system's Lua state
 
 # Particles: GLM's noise extension drives the noise field and the preset lights.
 kelmor_link(particle_emitters glm::glm)

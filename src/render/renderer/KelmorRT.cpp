@@ -1,0 +1,34 @@
+// Ray-traced lighting's settings: a run-time switch scripts and the console turn, and the project's own switch
+// read from the open project's descriptor on demand (never cached, so a project opened later is seen at once).
+
+#include "render/renderer/KelmorRT.h"
+
+#include "tools/project/ProjectDescriptor.h"
+#include "tools/project/Projects.h"
+
+#include <nlohmann/json.hpp>
+
+namespace KelmorRT {
+
+Settings& settings() {
+    static Settings record;
+    return record;
+}
+
+ProjectSettings readProjectSettings() {
+    ProjectSettings result;
+    const nlohmann::json& section = Projects::descriptor().Settings;
+    if (!section.is_object()) {
+        return result;
+    }
+    const auto rendering = section.find("rendering");
+    if (rendering == section.end() || !rendering->is_object()) {
+        return result;
+    }
+    if (const auto it = rendering->find("KelmorRT"); it != rendering->end() && it->is_boolean()) {
+        result.kelmorRT = it->get<bool>();
+    }
+    return result;
+}
+
+} // namespace KelmorRT
