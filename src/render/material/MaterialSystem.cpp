@@ -15,17 +15,6 @@
 
 namespace MaterialSystem {
 
-Shader* ShaderSet::program(int pass) {
-    if (pass < 0 || pass >= kPassCount) {
-        return nullptr;
-    }
-    const size_t index = static_cast<size_t>(pass);
-    if (states[index] == 1 && programs[index].program != 0) {
-        return &programs[index];
-    }
-    return nullptr;
-}
-
 void setUniforms(Shader& shader, const Runtime& runtime, float time, const glm::vec3& camera, const glm::vec4& viewZ) {
     if (!runtime.shaders) {
         return;

@@ -23,7 +23,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+namespace MaterialGraph {
+struct MaterialInstance;
+}
 
 namespace MaterialSystem {
 
@@ -45,9 +50,9 @@ struct ShaderSet {
     std::array<int64_t, kPassCount> frameStamps{};
     std::string failure; ///< the text of the last refused program
 
-    /// The program of a pass kind when it is built, else null (a refused
-    /// program is not tried again). This build has no template builder, so a
-    /// program that was never installed stays unavailable.
+    /// The program of a pass (0..5), built from the templates on first
+    /// request; null when the driver refused it, now or earlier (a refused
+    /// pass is never tried again).
     Shader* program(int pass);
     /// True when the graph's programs also replace the renderer's depth
     /// programs (prepass, shadows, picking, outline): a world-position offset
@@ -68,6 +73,90 @@ struct Runtime {
     std::map<std::string, std::string> textureOverrides;
     std::vector<MaterialGraph::CompileError> messages;
 };
+
+// ---- Runtime resolution and pass programs (MaterialRuntime.cpp, MaterialPasses.cpp) ----
+
+/// One collection value shared by every runtime that reads it.
+struct GlobalValue {
+    glm::vec4 value{0.0f}; ///< a collection scalar in all four components
+    bool overridden = false; ///< set by a script during play
+};
+
+/// One compiled graph, keyed by its normalised path.
+struct CompiledEntry {
+    uint64_t generation = 0; ///< asset generation of the compile; 0 in a new entry
+    std::shared_ptr<ShaderSet> shaders; ///< empty when the compile failed or the graph is missing
+    std::vector<MaterialGraph::CompileError> messages;
+    MaterialGraph::CompiledMaterial compiled; ///< this graph's own compile result
+};
+
+/// The process-wide material caches. Hash-map and map nodes keep their
+/// addresses while other entries come and go (runtimes point into them).
+struct Caches {
+    std::unordered_map<std::string, std::shared_ptr<ShaderSet>> shaderSets; ///< by compiled key
+    std::unordered_map<std::string, CompiledEntry> compiledGraphs; ///< by normalised graph path
+    std::map<std::string, GlobalValue> globalValues; ///< normalised collection path + '\n' + parameter name
+    uint64_t globalsGeneration = 0;
+    uint64_t purgedGeneration = 0; ///< asset generation of the last purge
+    uint32_t whiteTexture = 0;
+    uint32_t flatNormalTexture = 0;
+    uint32_t programsBuilt = 0; ///< pass programs built so far
+    std::vector<glm::vec4> globalScratch; ///< reused "uKGGlobal" upload buffer
+};
+
+/// The instances between a material and its graph: the material's own
+/// instance first, the one whose parent is the graph last. Pointers into the
+/// asset cache, valid for the resolve that made them.
+using InstanceChain = std::vector<const MaterialGraph::MaterialInstance*>;
+
+/// The longest chain of instances above a graph that resolves.
+constexpr int kMaxInstanceDepth = 15;
+
+/// The process-wide caches, made on first call.
+Caches& caches();
+/// Brings `material.runtime` and `material.translucent` up to date with the
+/// material's `graph` and the asset generation. Failures end as messages in
+/// the runtime; nothing throws for bad content. GL thread.
+void resolve(Material& material);
+/// The shared shader set of a successful compile (made on first use), or null.
+std::shared_ptr<ShaderSet> shaderSetFor(const MaterialGraph::CompiledMaterial& compiled);
+/// Drops compiled entries of older generations and the shader sets nobody
+/// else holds, deleting their GL programs (the only place programs die).
+void purgeStale();
+uint32_t shaderSetCount();
+uint32_t builtProgramCount();
+
+/// Fills `parameterValues`, `textures` and `globals` of a runtime being built
+/// from the material's own compile result and its instance chain.
+void fillParameters(Runtime& runtime, const MaterialGraph::CompiledMaterial& compiled, const InstanceChain& chain);
+/// Re-reads the collection values that no script overrode when the asset
+/// generation moved.
+void refreshGlobals();
+
+/// The renderer's texts the pass programs are spliced into, handed over by
+/// the renderer (which sits above this library) before it asks for a
+/// program; they must live as long as the program. Until all are set, no
+/// pass program can be built and `ShaderSet::program` gives null.
+struct Templates {
+    const char* meshVertex = nullptr; ///< the mesh vertex stage with its "//@KG_VERTEX@" line
+    const char* surfaceFragment = nullptr; ///< the lit surface stage with its "//@KG_FRAGMENT@" line
+    /// The libraries placed in front of the surface stage, in order: sky and
+    /// atmosphere, clouds, shadows, GI probes, reflection captures, local lights.
+    std::array<const char*, 6> modules{};
+};
+Templates& templates();
+
+/// The "#define" lines that tell the templates which parts of a material to use.
+std::string materialDefines(const ShaderSet& set);
+/// The template with the first `marker` replaced by `code`, a line feed and
+/// "//" (the rest of the marker's line stays a comment); unchanged without it.
+std::string splice(const std::string& text, const std::string& marker, const std::string& code);
+/// The vertex source of every pass of a set.
+std::string vertexSource(const ShaderSet& set);
+/// The fragment source of one pass (0..5) of a set.
+std::string fragmentSource(const ShaderSet& set, int pass);
+
+// ---- end of runtime resolution ----
 
 /// Sets a graph program's draw-time uniforms: "uKGTime", "uKGCamera",
 /// "uKGViewZ", the parameters "uKGParam", the globals "uKGGlobal" and the

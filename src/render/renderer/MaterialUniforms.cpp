@@ -11,6 +11,7 @@
 
 #include "render/material/MaterialSystem.h"
 #include "render/renderer/Renderer.h"
+#include "render/renderer/shaders/RendererShaders.h"
 
 #include <glad/gl.h>
 
@@ -48,6 +49,21 @@ int graphPassOf(const Renderer& r, const Shader& program) {
     return -1;
 }
 
+/// Hands the mesh and lit stages to the material system, whose pass programs
+/// are spliced into them (once; the texts live as long as the program).
+void provideMaterialTemplates() {
+    static const bool provided = [] {
+        MaterialSystem::Templates& t = MaterialSystem::templates();
+        t.meshVertex = RendererShaders::kMeshVS;
+        t.surfaceFragment = RendererShaders::litFragment();
+        t.modules = {RendererShaders::kSkyCommon,    RendererShaders::kCloudCommon,
+                     RendererShaders::kShadowCommon, RendererShaders::kGICommon,
+                     RendererShaders::kCaptureCommon, RendererShaders::kLocalLightCommon};
+        return true;
+    }();
+    (void)provided;
+}
+
 void bindUnit(int unit, uint32_t texture) {
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -60,6 +76,7 @@ glm::vec3 lodDebugColor(int lod) {
 }
 
 Shader* Renderer::materialProgram(Shader& passProgram, const Material* material) {
+    provideMaterialTemplates();
     const int pass = graphPassOf(*this, passProgram);
     if (pass < 0 || !material || !material->runtime || !material->runtime->shaders || !shaderHook) {
         return nullptr;

@@ -224,6 +224,10 @@ void Renderer::drawMaterialGraphModel(Shader& program, const DrawItem& item, int
     graph->setMat4("uModel", &item.model[0][0]);
     glUniform1i(graph->uniform("uInstanced"), 0);
     setSkinning(*this, *graph, item);
+    if (pass.kind == 1) {
+        // The graph prepass has no previous position: it marks moving objects as the renderer's own prepass does.
+        glUniform1i(graph->uniform("uMoving"), item.moved ? 1 : 0);
+    }
     if (pass.kind == 0) {
         const glm::vec3 colour = lodDebugColor(item.lod);
         glUniform3f(graph->uniform("uDebugColor"), colour.r, colour.g, colour.b);
