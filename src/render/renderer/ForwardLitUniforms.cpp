@@ -1,4 +1,4 @@
-// Forward-lit uniforms, the sky state and the frame's sun.
+// Forward-lit uniforms.
 //
 // The lit programs shade every surface in one forward pass, so they read the
 // whole lighting environment at once through fixed texture units: base
@@ -9,11 +9,6 @@
 // lightmaps, local lights, capsules, clouds, captures and decals hand over
 // nothing yet (their counts are zero), so the lit programs see a scene lit by
 // the sun and the environment alone.
-//
-// `updateEnvironmentLighting` turns the scene's sun into the sky state once
-// per frame: its direction from elevation and azimuth, the moon in its place
-// at night, and its radiance. Until the atmosphere model is written the sun's
-// light reaches the ground unattenuated and the sky colours stay black.
 
 #include "render/renderer/RenderMath.h"
 #include "render/renderer/Renderer.h"
@@ -28,20 +23,12 @@
 
 namespace {
 
-constexpr float kSunRadiansPerDegree = 3.14159265358979f / 180.0f;
-
 void setVec3(Shader& p, const char* name, const glm::vec3& v) {
     glUniform3f(p.uniform(name), v.x, v.y, v.z);
 }
 
 void setVec4(Shader& p, const char* name, const glm::vec4& v) {
     glUniform4f(p.uniform(name), v.x, v.y, v.z, v.w);
-}
-
-glm::vec3 directionFrom(float elevationDegrees, float azimuthDegrees) {
-    const float e = elevationDegrees * kSunRadiansPerDegree;
-    const float a = azimuthDegrees * kSunRadiansPerDegree;
-    return glm::normalize(glm::vec3(std::cos(e) * std::sin(a), std::sin(e), std::cos(e) * std::cos(a)));
 }
 
 void bindTexture(int unit, GLenum target, uint32_t texture, uint32_t sampler) {
@@ -55,68 +42,6 @@ uint32_t colorTexture(const Framebuffer& target, size_t index) {
 }
 
 } // namespace
-
-void Renderer::setSkyUniforms(Shader& p) {
-    const glm::vec3 balance = glm::max(sky.whiteBalance, glm::vec3(1e-6f));
-    setVec3(p, "uSunDir", sky.sunDirection);
-    setVec3(p, "uSunColor", sky.sunColor);
-    setVec3(p, "uSunRaw", sky.sunRaw / balance);
-    setVec3(p, "uSkyZenith", sky.skyZenith);
-    setVec3(p, "uSkyHorizon", sky.skyHorizon);
-    setVec3(p, "uGroundColor", sky.groundColor);
-    setVec3(p, "uSkyFogColor", sky.skyFogColor);
-    setVec4(p, "uSkyFog", sky.skyFog);
-    setVec3(p, "uGroundSun", sky.groundSun);
-    glUniform1f(p.uniform("uSkyScale"), sky.skyScale);
-    glUniform1f(p.uniform("uMieScale"), sky.mieScale);
-    glUniform1i(p.uniform("uSkyStyle"), sky.skyStyle);
-    glUniform1f(p.uniform("uSkyStyleBrightness"), sky.skyStyleBrightness);
-    setVec3(p, "uAtmoSunDir", sky.atmosphereSunDirection);
-    setVec3(p, "uAtmoSunRaw", sky.atmosphereSunRaw / balance);
-    setVec3(p, "uAtmoMoonDir", sky.atmosphereMoonDirection);
-    setVec3(p, "uAtmoMoonRaw", sky.atmosphereMoonRaw / balance);
-    setVec3(p, "uSunDiskColor", sky.sunDiskColor);
-    setVec4(p, "uSunDiskDir", sky.sunDiskDirection);
-    setVec4(p, "uMoonDiskDir", sky.moonDiskDirection);
-    glUniform1f(p.uniform("uNight"), sky.night);
-    glUniform1f(p.uniform("uExposureRef"), 1.0f);
-    glUniform1i(p.uniform("uSkyFogInCapture"), 0);
-    const float a = sky.sunDiskAngle * kSunRadiansPerDegree;
-    glUniform2f(p.uniform("uSunDisk"), std::cos(0.86f * a), std::cos(0.64f * a));
-    glUniform1f(p.uniform("uSkyTime"), sceneTime);
-}
-
-bool Renderer::updateEnvironmentLighting(Scene& scene, const Camera& camera) {
-    (void)camera;
-    const DirectionalLightComponent& sun = scene.sun();
-    glm::vec3 direction = directionFrom(sun.elevation, sun.azimuth);
-    glm::vec3 raw = sun.color * sun.intensity;
-    // Night factor: 0 with the sun above -1 degree, 1 below -9 degrees.
-    const float e = (sun.elevation + 1.0f) * -0.125f;
-    nightFactor = e < 0.0f ? 0.0f : (e > 1.0f ? 1.0f : e * e * (3.0f - 2.0f * e));
-    float moon = 0.0f;
-    if (nightFactor > 0.5f) {
-        direction = directionFrom(std::clamp(18.0f - 1.4f * sun.elevation, 22.0f, 62.0f), sun.azimuth + 160.0f);
-        const float t = (nightFactor - 0.5f) * 2.0f;
-        moon = t >= 1.0f ? 1.0f : t * t * (3.0f - 2.0f * t);
-        raw = glm::vec3(0.62f, 0.74f, 1.0f) * 0.022f * sun.intensity * sun.moonIntensity * moon;
-    }
-    sky.sunDirection = direction;
-    sky.sunRaw = raw;
-    sky.sunColor = raw;
-    sky.whiteBalance = glm::vec3(1.0f);
-    sky.atmosphereSunDirection = direction;
-    sky.atmosphereSunRaw = raw;
-    sky.atmosphereMoonRaw = glm::vec3(0.0f);
-    sky.night = nightFactor;
-    sky.sunDiskColor = sky.sunColor;
-    sky.sunDiskAngle = sun.sourceAngle;
-    sky.sunDiskDirection = glm::vec4(direction, nightFactor > 0.5f ? 0.0f : 1.0f);
-    sky.moonDiskDirection = glm::vec4(direction, nightFactor > 0.5f ? moon : 0.0f);
-    sunPenumbra = std::tan(sun.sourceAngle * kSunRadiansPerDegree / 2.0f);
-    sunContactShadows = sun.contactShadows;
-    return sun.contactShadows;
-}
 
 glm::vec3 Renderer::whiteBalance(float kelvin, float tint) {
     const glm::vec3 c = glm::pow(glm::max(colorTemperature(kelvin), glm::vec3(0.0f)), glm::vec3(2.2f));

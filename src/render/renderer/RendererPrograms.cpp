@@ -11,6 +11,7 @@
 
 #include "render/renderer/Occlusion.h"
 #include "render/renderer/shaders/RendererShaders.h"
+#include "render/renderer/shaders/SkyShaders.h"
 #include "render/upscale/Fsr1.h"
 
 namespace RendererPrograms {
@@ -54,7 +55,7 @@ const Piece kShadowCommon = {RendererShaders::kShadowCommon, false};
 const Piece kGICommon = {RendererShaders::kGICommon, false};
 const Piece kCaptureCommon = {RendererShaders::kCaptureCommon, false};
 const Piece kLocalLightCommon = {RendererShaders::kLocalLightCommon, false};
-const Piece kCubeFaceCommon = {"// cube face directions\n", true};
+const Piece kCubeFaceCommon = {SkyShaders::kCubeFaceCommon, false};
 const Piece kFocusCommon = {"// depth of field focus\n", true};
 
 // --- fragment stages -----------------------------------------------------------------------------------------
@@ -76,11 +77,11 @@ const Piece kObjectIdFS = {RendererShaders::kObjectIdFS, false};
 const Piece kLocalShadowFS = {RendererShaders::kLocalShadowFS, false};
 const Piece kSelectionMaskFS = {RendererShaders::kSelectionMaskFS, false};
 const Piece kEditorGridFS = {RendererShaders::kEditorGridFS, false};
-const Piece kSkyFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kEnvCaptureFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kEnvBlendFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kEnvPrefilterFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kEnvIrradianceFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kSkyFS = {SkyShaders::kSkyFS, false};
+const Piece kEnvCaptureFS = {SkyShaders::kEnvCaptureFS, false};
+const Piece kEnvBlendFS = {SkyShaders::kEnvBlendFS, false};
+const Piece kEnvPrefilterFS = {SkyShaders::kEnvPrefilterFS, false};
+const Piece kEnvIrradianceFS = {SkyShaders::kEnvIrradianceFS, false};
 const Piece kGtaoFS = {KELMOR_NEUTRAL_FS, true};
 const Piece kAoBlurFS = {KELMOR_NEUTRAL_FS, true};
 const Piece kCompositeFS = {KELMOR_NEUTRAL_FS, true};

@@ -104,7 +104,7 @@ TEST_F(RendererGLTest, InitBuildsTheProgramTableAndFixedObjects) {
         EXPECT_NE(shader->program, 0u) << shader->name;
     }
     // Stages still waiting for their passes; this falls to zero as they are written.
-    EXPECT_EQ(Renderer::placeholderStageCount(), 35);
+    EXPECT_EQ(Renderer::placeholderStageCount(), 30);
 
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_CUBE_MAP_SEAMLESS));
     EXPECT_NE(r.emptyVao, 0u);

@@ -1,10 +1,9 @@
 // The fragment libraries that the lit programs compile ahead of their own
-// stage, in the form the lit stage calls them: the sun and sky uniforms, the
+// stage, in the form the lit stage calls them: the
 // cloud shadow and the probe irradiance (the local lights have a file of
 // their own).
 //
-// The sky library holds the sun and sky-light uniforms the surfaces read;
-// the sky radiance functions of the atmosphere join it with the sky pass.
+// The sky library lives with the sky's programs (SkyShaders.cpp).
 // The cloud shadow answers 1 (a clear sky) until the cloud layer is written,
 // and the probe library answers its fallback (the sky light) until the probe
 // grids exist, which is what both do when their subsystem is switched off.
@@ -12,11 +11,6 @@
 #include "render/renderer/shaders/RendererShaders.h"
 
 namespace RendererShaders {
-
-const char kSkyCommon[] = R"(uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-uniform vec3 uGroundSun;
-)";
 
 const char kCloudCommon[] = R"(// Sunlight let through by the cloud layer above a world point: a clear sky.
 float cloudShadow(vec3 position) {
