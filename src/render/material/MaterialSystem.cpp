@@ -28,7 +28,7 @@ void setUniforms(Shader& shader, const Runtime& runtime, float time, const glm::
         glUniform4fv(shader.uniform("uKGParam"), count, &runtime.parameterValues[0].x);
     }
     if (!runtime.globals.empty()) {
-        static std::vector<glm::vec4> scratch;
+        std::vector<glm::vec4>& scratch = caches().globalScratch;
         scratch.resize(runtime.globals.size());
         for (size_t i = 0; i < runtime.globals.size(); ++i) {
             scratch[i] = runtime.globals[i] ? *runtime.globals[i] : glm::vec4(0.0f);

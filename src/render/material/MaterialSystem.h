@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -72,6 +73,11 @@ struct Runtime {
     std::map<std::string, glm::vec4> valueOverrides;
     std::map<std::string, std::string> textureOverrides;
     std::vector<MaterialGraph::CompileError> messages;
+    /// The material's own parameters and texture sampler kinds, copied from
+    /// its compile result by `fillParameters` for the script setters (graphs
+    /// that differ only in parameter names share one shader set).
+    std::vector<MaterialGraph::Parameter> parameters;
+    std::vector<MaterialGraph::SamplerKind> samplers;
 };
 
 // ---- Runtime resolution and pass programs (MaterialRuntime.cpp, MaterialPasses.cpp) ----
@@ -163,5 +169,50 @@ std::string fragmentSource(const ShaderSet& set, int pass);
 /// textures "uKGTex0".. on their units. Nothing without a shader set. The
 /// program must be current; the last texture unit bound stays active.
 void setUniforms(Shader& shader, const Runtime& runtime, float time, const glm::vec3& camera, const glm::vec4& viewZ);
+
+// ---- Parameter values, textures and collection values ---------------------
+//
+// Values are layered: the compiled graph's defaults, then the instances from
+// the one nearest the graph to the material's own, then what scripts set on
+// this material (`valueOverrides`, `textureOverrides`). Collection values
+// ("uKGGlobal") are shared by every material through `Caches::globalValues`:
+// a script's change reaches every material at its next draw.
+// `fillParameters` and `refreshGlobals` (declared above) live with these in
+// MaterialValues.cpp.
+
+/// The GL texture of a material texture path ("surface:" preset [":" channel]
+/// or a content path), never 0: the white texture, or the flat normal for a
+/// Normal sampler, stands in for what cannot be loaded.
+uint32_t textureFor(const std::string& path, MaterialGraph::SamplerKind sampler);
+/// A new 1 x 1 RGBA8 texture (red, green, 255, 255) with nearest filtering,
+/// bound on the active unit.
+uint32_t solidTexture(uint8_t red, uint8_t green);
+
+/// The shared value of a collection parameter ("Wind" finds the first
+/// Wind.kmatcol of the content folder; a path with an extension is used as
+/// it is), made on first lookup; null when the collection or the parameter
+/// does not exist (nothing is entered then).
+const glm::vec4* globalParameter(const std::string& collection, const std::string& name);
+/// Start of play: forgets every script override and reads the files again.
+void resetGlobals();
+/// Script access to collection values. The setters are false when the value
+/// does not exist.
+std::optional<glm::vec4> collectionValue(const std::string& collection, const std::string& name);
+bool setCollectionScalar(const std::string& collection, const std::string& name, float value);
+bool setCollectionValue(const std::string& collection, const std::string& name, const glm::vec4& value);
+
+/// The material's current value of a scalar or vector parameter; none
+/// without a runtime, for an unknown name or a texture parameter. Reads the
+/// runtime as it is: callers resolve first.
+std::optional<glm::vec4> parameterValue(const Material& material, const std::string& name);
+/// Resolves the material and gives it a runtime of its own when copies of
+/// the material share it; null when the material has no compiled graph.
+Runtime* ownRuntime(Material& material);
+/// Script setters of one material's parameters: false, nothing changed, for
+/// a name the graph lacks or of another kind. The value is drawn at the next
+/// draw and survives rebuilds of the runtime.
+bool setScalarParameter(Material& material, const std::string& name, float value);
+bool setVectorParameter(Material& material, const std::string& name, const glm::vec4& value);
+bool setTextureParameter(Material& material, const std::string& name, const std::string& path);
 
 } // namespace MaterialSystem
