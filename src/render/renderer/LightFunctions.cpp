@@ -80,7 +80,9 @@ void rebuildArray(LocalLightState& state) {
         const std::string& path = state.lightFunctionPaths[k];
         int width = 0;
         int height = 0;
-        unsigned char* pixels = Picture::load(Assets::resolvePath(path), &width, &height, 4);
+        // A level names the picture: only files inside the game's own places are read.
+        const std::string resolved = Assets::resolvePath(path);
+        unsigned char* pixels = Assets::liesInside(resolved) ? Picture::load(resolved, &width, &height, 4) : nullptr;
         if (!pixels || width <= 0 || height <= 0) {
             Picture::free(pixels);
             Log::print(1, "LogRender", "Light function %s: not a picture", path.c_str());
