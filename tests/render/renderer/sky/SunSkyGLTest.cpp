@@ -1,0 +1,433 @@
+// The sun cascades and the sky on the software driver. One context and one
+// initialised Renderer for the whole program (the driver compiles slowly),
+// with the program-binary cache in the build tree. The cascade layers are
+// read back and compared with the analytic silhouettes of their casters; the
+// captured sky is compared with the CPU atmosphere; the environment's
+// capture and blend decisions are driven with fixed time steps.
+
+#include "render/renderer/Renderer.h"
+#include "render/renderer/SunSky.h"
+
+#include "GLTestSupport.h"
+#include "render/mesh/Mesh.h"
+#include "scene/Scene.h"
+
+#include <glad/gl.h>
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kCascadeSize = 512;
+
+GraphicsSettings skySettings(int shadowQuality) {
+    GraphicsSettings s;
+    s.upscaler = 0;
+    s.antiAliasing = 0;
+    s.occlusion = false;
+    s.shadowQuality = shadowQuality;
+    return s;
+}
+
+/// The direction of texel (x, y) of a cube face, as the capture programs define it.
+glm::vec3 faceDirection(int face, int x, int y, int size) {
+    const float s = (static_cast<float>(x) + 0.5f) / static_cast<float>(size) * 2.0f - 1.0f;
+    const float t = (static_cast<float>(y) + 0.5f) / static_cast<float>(size) * 2.0f - 1.0f;
+    const glm::vec3 d[6] = {{1.0f, -t, -s}, {-1.0f, -t, s}, {s, 1.0f, t},
+                            {s, -1.0f, -t}, {s, -t, 1.0f},  {-s, -t, -1.0f}};
+    return glm::normalize(d[face]);
+}
+
+std::vector<float> readCubeFace(uint32_t cube, int face, int level, int size) {
+    std::vector<float> texels(static_cast<size_t>(size * size * 4));
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+    glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), level, GL_RGBA, GL_FLOAT, texels.data());
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return texels;
+}
+
+std::vector<float> readShadowLayer(uint32_t array, int layer) {
+    std::vector<float> depth(static_cast<size_t>(kCascadeSize * kCascadeSize));
+    glGetTextureSubImage(array, 0, 0, 0, layer, kCascadeSize, kCascadeSize, 1, GL_DEPTH_COMPONENT, GL_FLOAT,
+                         static_cast<GLsizei>(depth.size() * sizeof(float)), depth.data());
+    return depth;
+}
+
+/// True when the ray through a layer texel, from the box's near plane to its far plane, meets an axis-aligned box.
+bool texelSeesBox(const glm::mat4& inverseViewProj, int x, int y, const glm::vec3& lo, const glm::vec3& hi) {
+    const float nx = (static_cast<float>(x) + 0.5f) / kCascadeSize * 2.0f - 1.0f;
+    const float ny = (static_cast<float>(y) + 0.5f) / kCascadeSize * 2.0f - 1.0f;
+    const glm::vec4 a4 = inverseViewProj * glm::vec4(nx, ny, -1.0f, 1.0f);
+    const glm::vec4 b4 = inverseViewProj * glm::vec4(nx, ny, 1.0f, 1.0f);
+    const glm::vec3 a = glm::vec3(a4) / a4.w;
+    const glm::vec3 d = glm::vec3(b4) / b4.w - a;
+    float t0 = 0.0f;
+    float t1 = 1.0f;
+    for (int k = 0; k < 3; ++k) {
+        if (std::abs(d[k]) < 1e-9f) {
+            if (a[k] < lo[k] || a[k] > hi[k]) {
+                return false;
+            }
+            continue;
+        }
+        float u = (lo[k] - a[k]) / d[k];
+        float v = (hi[k] - a[k]) / d[k];
+        if (u > v) {
+            std::swap(u, v);
+        }
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+    }
+    return t0 <= t1;
+}
+
+class SunSkyGLTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("KELMOR_SHADER_CACHE_DIR", KELMOR_TEST_BINARY_DIR "/renderer-shader-cache", 0);
+        context_ = new GLContext::HeadlessContext;
+        GLContext::HeadlessDesc desc;
+        std::string error;
+        ASSERT_TRUE(context_->create(desc, error)) << error;
+        GLContext::setESRequested(false);
+        ASSERT_TRUE(GLContext::loadFunctions(GLContext::HeadlessContext::procAddress));
+        renderer_ = new Renderer;
+        renderer_->cascadeSize = kCascadeSize;
+        initialised_ = renderer_->init();
+        cube_ = Mesh::cube();
+    }
+
+    static void TearDownTestSuite() {
+        cube_.reset();
+        if (renderer_) {
+            renderer_->releaseGpu();
+            delete renderer_;
+            renderer_ = nullptr;
+        }
+        Scene::releaseCaches();
+        if (context_) {
+            context_->destroy();
+            delete context_;
+            context_ = nullptr;
+        }
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(initialised_);
+        renderer_->applySettings(skySettings(3));
+        renderer_->shaderHook = nullptr;
+        renderer_->drawItems.clear();
+    }
+
+    /// A clear day sky lit by a sun of radiance 1, without fog over the sky.
+    static void setPlainSky(Renderer& r, const glm::vec3& sun, float mieScale) {
+        Renderer::SkyState sky;
+        sky.atmosphereSunDirection = sun;
+        sky.atmosphereSunRaw = glm::vec3(1.0f);
+        sky.atmosphereMoonRaw = glm::vec3(0.0f);
+        sky.sunDirection = sun;
+        sky.sunColor = glm::vec3(1.0f);
+        sky.mieScale = mieScale;
+        sky.skyScale = 1.0f;
+        sky.skyFog = glm::vec4(0.0f);
+        r.sky = sky;
+    }
+
+    /// Starts the environment over, as after `init`.
+    static void restartEnvironment(Renderer& r) {
+        SunSky::state(r).environment = EnvironmentCaptureState{};
+        r.environmentReady = false;
+    }
+
+    /// A unit box scaled to `size` at `position`, casting shadows.
+    static DrawItem boxItem(const glm::vec3& position, float size) {
+        DrawItem item;
+        item.mesh = cube_.get();
+        item.model = glm::scale(glm::translate(glm::mat4(1.0f), position), glm::vec3(size));
+        item.centre = position;
+        item.radius = size * 0.87f;
+        return item;
+    }
+
+    static inline GLContext::HeadlessContext* context_ = nullptr;
+    static inline Renderer* renderer_ = nullptr;
+    static inline bool initialised_ = false;
+    static inline std::shared_ptr<Mesh> cube_;
+};
+
+// --- sun shadow cascades ---------------------------------------------------------------------------------------
+
+TEST_F(SunSkyGLTest, CascadeLayersHoldTheirCastersWhereTheMatricesPutThem) {
+    Renderer& r = *renderer_;
+    r.sky.sunDirection = glm::normalize(glm::vec3(0.3f, 0.8f, 0.2f));
+    r.sky.sunColor = glm::vec3(3.0f);
+    SunSky::state(r).shadowDistance = 90.0f;
+    Camera camera;
+    camera.position = glm::vec3(0.0f, 3.0f, 10.0f);
+    camera.pitch = -10.0f;
+    // A box 3 m ahead (cascade 0) and one 80 m ahead (cascade 3).
+    const glm::vec3 nearBox(0.3f, 2.0f, 7.0f);
+    const glm::vec3 farBox(-2.0f, 1.0f, -70.0f);
+    r.drawItems = {boxItem(nearBox, 1.0f), boxItem(farBox, 4.0f)};
+    r.shadowPass(camera, 1.0f);
+    const SunSkyState& state = SunSky::state(r);
+    ASSERT_EQ(state.cascades.count, 4);
+    EXPECT_FALSE(state.cascadesCleared);
+    EXPECT_GT(state.shadowDraws, 0);
+
+    struct Row {
+        int layer;
+        glm::vec3 centre;
+        float size;
+    };
+    for (const Row& row : {Row{0, nearBox, 1.0f}, Row{3, farBox, 4.0f}}) {
+        const glm::mat4 inverse = glm::inverse(state.cascades.cascades[static_cast<size_t>(row.layer)].viewProj);
+        const std::vector<float> depth = readShadowLayer(r.shadowArray, row.layer);
+        // Either box may reach into a layer; the row's own box must cover a good part of it.
+        const auto seen = [&](int x, int y) {
+            return texelSeesBox(inverse, x, y, nearBox - glm::vec3(0.5f), nearBox + glm::vec3(0.5f)) ||
+                   texelSeesBox(inverse, x, y, farBox - glm::vec3(2.0f), farBox + glm::vec3(2.0f));
+        };
+        const glm::vec3 lo = row.centre - glm::vec3(0.5f * row.size);
+        const glm::vec3 hi = row.centre + glm::vec3(0.5f * row.size);
+        // Where the analytic silhouettes and the layer disagree, an analytic edge is within 2 texels.
+        int covered = 0;
+        int wrong = 0;
+        for (int y = 2; y < kCascadeSize - 2; ++y) {
+            for (int x = 2; x < kCascadeSize - 2; ++x) {
+                const bool drawn = depth[static_cast<size_t>(y * kCascadeSize + x)] < 1.0f;
+                const bool expected = seen(x, y);
+                covered += texelSeesBox(inverse, x, y, lo, hi) ? 1 : 0;
+                if (drawn == expected) {
+                    continue;
+                }
+                bool nearEdge = false;
+                for (int dy = -2; dy <= 2 && !nearEdge; ++dy) {
+                    for (int dx = -2; dx <= 2 && !nearEdge; ++dx) {
+                        nearEdge = seen(x + dx, y + dy) != expected;
+                    }
+                }
+                wrong += nearEdge ? 0 : 1;
+            }
+        }
+        EXPECT_GT(covered, 100) << "layer " << row.layer;
+        EXPECT_EQ(wrong, 0) << "layer " << row.layer;
+    }
+}
+
+TEST_F(SunSkyGLTest, QualityZeroClearsTheLayersOnceThenNothing) {
+    Renderer& r = *renderer_;
+    r.sky.sunDirection = glm::vec3(0.0f, 1.0f, 0.0f);
+    r.sky.sunColor = glm::vec3(3.0f);
+    Camera camera;
+    r.drawItems = {boxItem(glm::vec3(0.0f, 0.0f, -3.0f), 1.0f)};
+    r.applySettings(skySettings(3));
+    r.shadowPass(camera, 1.0f);
+    EXPECT_FALSE(SunSky::state(r).cascadesCleared);
+    const float marker = 0.25f;
+    const auto markLayers = [&] { glClearTexImage(r.shadowArray, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &marker); };
+    const auto layerCorner = [&](int layer) { return readShadowLayer(r.shadowArray, layer)[0]; };
+
+    r.applySettings(skySettings(0));
+    markLayers();
+    r.shadowPass(camera, 1.0f); // clears once
+    EXPECT_TRUE(SunSky::state(r).cascadesCleared);
+    for (int layer = 0; layer < 4; ++layer) {
+        EXPECT_EQ(layerCorner(layer), 1.0f) << layer;
+    }
+    markLayers();
+    r.shadowPass(camera, 1.0f); // then leaves them alone
+    r.sky.sunColor = glm::vec3(0.0f);
+    r.applySettings(skySettings(3));
+    r.shadowPass(camera, 1.0f); // no sun light: still nothing to do
+    for (int layer = 0; layer < 4; ++layer) {
+        EXPECT_EQ(layerCorner(layer), marker) << layer;
+    }
+    // A drawing frame lowers the flag, so the next frame without sun clears again.
+    r.sky.sunColor = glm::vec3(3.0f);
+    r.shadowPass(camera, 1.0f);
+    EXPECT_FALSE(SunSky::state(r).cascadesCleared);
+    markLayers();
+    r.sky.sunColor = glm::vec3(0.0f);
+    r.shadowPass(camera, 1.0f);
+    EXPECT_EQ(layerCorner(2), 1.0f);
+}
+
+// --- the sky and the environment captures ----------------------------------------------------------------------
+
+TEST_F(SunSkyGLTest, CapturedSkyMatchesTheCpuAtmosphere) {
+    Renderer& r = *renderer_;
+    const glm::vec3 sun = glm::normalize(glm::vec3(0.4f, 0.45f, -0.3f));
+    const float mie = 0.1995f;
+    setPlainSky(r, sun, mie);
+    restartEnvironment(r);
+    r.updateEnvironment(0.016f, false);
+    ASSERT_EQ(SunSky::state(r).environment.captureCount > 0, true);
+    const int size = r.environmentSize;
+    const glm::vec3 floor(0.0015f, 0.002f, 0.004f);
+    int checked = 0;
+    for (int face : {0, 1, 2, 4, 5}) {
+        const std::vector<float> texels = readCubeFace(r.environment.cube, face, 0, size);
+        for (int y = 3; y < size; y += 8) {
+            for (int x = 5; x < size; x += 8) {
+                const glm::vec3 d = faceDirection(face, x, y, size);
+                if (d.y < 0.02f) {
+                    continue;
+                }
+                const glm::vec3 expected = atmosphereSkyColor(d, sun, mie) + floor;
+                const float* t = &texels[static_cast<size_t>((y * size + x) * 4)];
+                for (int c = 0; c < 3; ++c) {
+                    ASSERT_NEAR(t[c], expected[c], 0.01f * expected[c])
+                        << "face " << face << " texel " << x << "," << y << " channel " << c;
+                }
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 300);
+    // The irradiance of the upward face is the sky light: positive and bluish.
+    const std::vector<float> up = readCubeFace(r.environment.irradiance, 2, 0, 32);
+    EXPECT_GT(up[2], up[0]);
+    EXPECT_GT(up[0], 0.0f);
+}
+
+TEST_F(SunSkyGLTest, StillSkyNeverRecaptures) {
+    Renderer& r = *renderer_;
+    setPlainSky(r, glm::normalize(glm::vec3(0.1f, 0.6f, 0.2f)), 0.2f);
+    restartEnvironment(r);
+    for (bool gameView : {true, false}) {
+        for (int frame = 0; frame < 12; ++frame) {
+            r.updateEnvironment(0.05f, gameView);
+        }
+    }
+    EXPECT_EQ(SunSky::state(r).environment.captureCount, 1);
+}
+
+TEST_F(SunSkyGLTest, GameViewBlendsAChangeInAndMakesTheNextWait) {
+    Renderer& r = *renderer_;
+    setPlainSky(r, glm::normalize(glm::vec3(0.1f, 0.6f, 0.2f)), 0.2f);
+    restartEnvironment(r);
+    const EnvironmentCaptureState& e = SunSky::state(r).environment;
+    const int blendsBefore = e.blendCount;
+    // Steps of 1/16 s add up exactly.
+    const float dt = 0.0625f;
+    r.updateEnvironment(dt, true); // the first capture goes straight to the output
+    EXPECT_EQ(e.captureCount, 1);
+    EXPECT_EQ(e.blendProgress, 1.0f);
+    for (int frame = 0; frame < 4; ++frame) {
+        r.updateEnvironment(dt, true);
+    }
+    // A change starts a capture and a blend of 0.25 s.
+    r.sky.atmosphereSunRaw = glm::vec3(2.0f);
+    r.updateEnvironment(dt, true);
+    EXPECT_EQ(e.captureCount, 2);
+    EXPECT_EQ(e.blendProgress, 0.0f);
+    // Another change 0.125 s later waits for the blend.
+    r.updateEnvironment(dt, true);
+    r.sky.atmosphereSunRaw = glm::vec3(3.0f);
+    r.updateEnvironment(dt, true);
+    EXPECT_EQ(e.captureCount, 2);
+    EXPECT_EQ(e.blendProgress, 0.5f);
+    r.updateEnvironment(dt, true);
+    EXPECT_EQ(e.captureCount, 2);
+    EXPECT_EQ(e.blendProgress, 0.75f);
+    // 0.25 s after the first change its blend completes, and the waiting change starts the next.
+    r.updateEnvironment(dt, true);
+    EXPECT_EQ(e.captureCount, 3);
+    EXPECT_EQ(e.blendProgress, 0.0f);
+    EXPECT_EQ(e.blendCount, blendsBefore + 5);
+    // An editor view captures every change at once.
+    r.sky.atmosphereSunRaw = glm::vec3(4.0f);
+    r.updateEnvironment(0.0f, false);
+    EXPECT_EQ(e.captureCount, 4);
+    EXPECT_EQ(e.blendProgress, 1.0f);
+}
+
+TEST_F(SunSkyGLTest, FirstBlendShowsTheNewCaptureNeverTheUnwrittenSet) {
+    Renderer& r = *renderer_;
+    setPlainSky(r, glm::normalize(glm::vec3(0.2f, 0.7f, 0.1f)), 0.2f);
+    restartEnvironment(r);
+    // Set A holds infinities, as a never-written texture may hold anything.
+    const uint16_t infinity[4] = {0x7C00, 0x7C00, 0x7C00, 0x7C00};
+    const Renderer::EnvironmentSet& a = r.environmentBlend[0];
+    for (int level = 0; level < 8; ++level) {
+        glClearTexImage(a.cube, level, GL_RGBA, GL_HALF_FLOAT, infinity);
+    }
+    for (int level = 0; level < r.environmentLevels; ++level) {
+        glClearTexImage(a.prefiltered, level, GL_RGBA, GL_HALF_FLOAT, infinity);
+    }
+    glClearTexImage(a.irradiance, 0, GL_RGBA, GL_HALF_FLOAT, infinity);
+    r.updateEnvironment(0.05f, true);
+    struct Row {
+        uint32_t cube;
+        int level;
+        int size;
+    };
+    for (const Row& row :
+         {Row{r.environment.cube, 0, r.environmentSize}, Row{r.environment.cube, 7, 1},
+          Row{r.environment.prefiltered, 4, r.environmentSize >> 4}, Row{r.environment.irradiance, 0, 32}}) {
+        for (int face = 0; face < 6; ++face) {
+            const std::vector<float> texels = readCubeFace(row.cube, face, row.level, row.size);
+            const bool finite = std::all_of(texels.begin(), texels.end(), [](float v) { return std::isfinite(v); });
+            EXPECT_TRUE(finite) << "cube " << row.cube << " level " << row.level << " face " << face;
+        }
+    }
+}
+
+TEST_F(SunSkyGLTest, SkyProgramDrawsTheCapturedSkyAndItsSunDisc) {
+    // The frame's sky pass reads the output cube; the sun disc sits where the sky state puts it.
+    Renderer& r = *renderer_;
+    const glm::vec3 sun = glm::normalize(glm::vec3(0.0f, 0.5f, -1.0f));
+    setPlainSky(r, sun, 0.2f);
+    r.sky.sunDiskColor = glm::vec3(1.0f);
+    r.sky.sunDiskDirection = glm::vec4(sun, 1.0f);
+    r.sky.sunDiskAngle = 4.0f;
+    restartEnvironment(r);
+    r.updateEnvironment(0.016f, false);
+    ASSERT_NE(r.skyAtmosphere.program, 0u);
+    Framebuffer target;
+    target.create(64, 64,
+                  {{GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_NEAREST}, {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_NEAREST}},
+                  false, 0);
+    target.bind();
+    const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, buffers);
+    Camera camera;
+    camera.pitch = std::asin(sun.y) * 180.0f / 3.14159265f; // looking straight at the sun
+    const glm::mat4 viewProj = camera.projection(1.0f) * camera.view();
+    const glm::mat4 inverse = glm::inverse(viewProj);
+    glUseProgram(r.skyAtmosphere.program);
+    r.setSkyUniforms(r.skyAtmosphere);
+    r.skyAtmosphere.setMat4("uInvViewProj", &inverse[0][0]);
+    glUniform3f(r.skyAtmosphere.uniform("uCameraPos"), 0.0f, 0.0f, 0.0f);
+    glUniform1i(r.skyAtmosphere.uniform("uViewMode"), 0);
+    glUniform1i(r.skyAtmosphere.uniform("uSkyCube"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, r.environment.cube);
+    glBindVertexArray(r.emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    std::vector<float> centre(4);
+    std::vector<float> corner(4);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(32, 32, 1, 1, GL_RGBA, GL_FLOAT, centre.data());
+    glReadPixels(2, 60, 1, 1, GL_RGBA, GL_FLOAT, corner.data());
+    const glm::vec3 cornerDirection =
+        glm::normalize(glm::vec3(inverse * glm::vec4(2.5f / 32.0f - 1.0f, 60.5f / 32.0f - 1.0f, 1.0f, 1.0f)));
+    const glm::vec3 expected = atmosphereSkyColor(cornerDirection, sun, 0.2f) + glm::vec3(0.0015f, 0.002f, 0.004f);
+    EXPECT_NEAR(corner[2], expected.b, 0.03f * expected.b);
+    EXPECT_GT(centre[0], 20.0f); // the disc: 30 x its colour
+    target.release();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+} // namespace
