@@ -29,6 +29,7 @@
 #include "render/mesh/Mesh.h"
 #include "render/renderer/Grass.h"
 #include "render/renderer/Occlusion.h"
+#include "render/renderer/RendererLighting.h"
 #include "render/renderer/RendererPrograms.h"
 #include "render/renderer/RendererUpscale.h"
 
@@ -162,6 +163,7 @@ bool Renderer::init() {
         glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     }
     makeFixedObjects();
+    RendererLighting::init(*this);
     GrassInstances::buildClump(*this);
     const GLubyte* rendererText = glGetString(GL_RENDERER);
     const GLubyte* versionText = glGetString(GL_VERSION);
@@ -464,6 +466,7 @@ void Renderer::releaseGpu() {
     layerArrays.clear();
     SuperResolution::release(*this);
     Occlusion::release(*this);
+    RendererLighting::release(*this);
     clearDrawCache();
     profiler.releaseGpu();
 }

@@ -15,6 +15,7 @@
 #include "render/gl/GLTextures.h"
 #include "render/renderer/Grass.h"
 #include "render/renderer/Occlusion.h"
+#include "render/renderer/RendererLighting.h"
 #include "render/renderer/RendererUpscale.h"
 #include "render/upscale/UpscalerState.h"
 #include "scene/EnvironmentComponents.h"
@@ -177,6 +178,7 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
 
     // 6. The frame's sun and sky; lighting set-up; the gather records motion history only in frames.
     updateEnvironmentLighting(scene, camera);
+    RendererLighting::beginFrame(*this, scene, camera);
     frameReflectionIntensity = pp.reflectionIntensity;
     ++motionFrame;
     frameGather = true;
@@ -200,6 +202,9 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
             Occlusion::cullDrawList(*this);
         }
         gatherLocalLights(scene, camera, options.deltaSeconds);
+        if (lighting) {
+            RendererLighting::trackCasters(*this, *lighting);
+        }
         RendererLighting::updateLights(*this, scene);
     }
     // 8.
@@ -218,10 +223,7 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
     frameGather = false;
     viewProjection = projection * view;
     // 11.
-    {
-        Stage stage(*this, "Sky + environment");
-        updateEnvironment(clampedFrameTime, options.gameView);
-    }
+    { Stage stage(*this, "Sky + environment"); }
     // 12. Temporal decisions.
     const bool useKsr = litMode && upscalerState == 1;
     const bool jittered = litMode && (pp.taa || useKsr);
@@ -258,12 +260,15 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
     jitteredViewProjection = projection * view;
     // 15 to 23.
     { Stage stage(*this, "Kelmor Mesh culling"); }
+    { Stage stage(*this, "Sun shadows"); }
     {
-        Stage stage(*this, "Sun shadows");
-        shadowPass(camera, static_cast<float>(renderWidth) / static_cast<float>(renderHeight));
+        Stage stage(*this, "Far shadows");
+        RendererLighting::farShadowPass(*this, camera);
     }
-    { Stage stage(*this, "Far shadows"); }
-    { Stage stage(*this, "Local shadows"); }
+    {
+        Stage stage(*this, "Local shadows");
+        RendererLighting::localShadowPass(*this);
+    }
     { Stage stage(*this, "GI probes"); }
     { Stage stage(*this, "Voxel GI voxels"); }
     if (litMode) {

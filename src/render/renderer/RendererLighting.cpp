@@ -82,10 +82,10 @@ RendererLightingState::~RendererLightingState() {
     if (glContext == nullptr || glContext != GLContext::currentHandle()) {
         return; // another context (or none) is current: the CPU side only
     }
+    // Only while its renderer is being destroyed can a renderer still hold a record that is dying; that
+    // renderer's members are partly gone, so nothing calls back into it. The renderer frees CPU memory
+    // only on destruction; the record frees its own GL names.
     disposing = true;
-    if (renderer != nullptr && renderer->lighting.get() == this && renderer->outputWidth > 0) {
-        renderer->releaseGpu();
-    }
     releaseGpu();
 }
 

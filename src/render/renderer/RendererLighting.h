@@ -79,9 +79,8 @@ struct LocalShadowCacheEntry {
     bool valid = false;
 };
 
-/// What the cube-shadow pass reads of one light of the frame. The local-light
-/// gathering fills `RendererLightingState::shadowLights` with one entry per
-/// light, in its list order, after handing out the shadow slots.
+/// What the cube-shadow pass reads of one light of the frame's list
+/// (`Renderer::localLights`, whose gathering hands out the shadow slots).
 struct LocalShadowLight {
     glm::vec3 position{0.0f};
     float range = 0.0f;
@@ -173,7 +172,7 @@ struct RendererLightingState {
     uint32_t localCacheCubes = 0;
     uint32_t localCacheFbo = 0, localLiveFbo = 0;
     std::array<LocalShadowCacheEntry, kShadowSlots> localCache;
-    /// This frame's lights as the cube-shadow pass reads them (filled by the gathering).
+    /// This frame's lights as the cube-shadow pass read them (its scratch, in list order).
     std::vector<LocalShadowLight> shadowLights;
     /// Per slot: the light's position and range when its cube was last brought up to date.
     std::array<glm::vec4, kShadowSlots> slotSpheres{};
@@ -233,7 +232,7 @@ float farShadowDistance(Renderer& renderer);
 /// The far cascade's snapped centre for a camera position and reach b.
 glm::vec3 farCenterFor(const glm::vec3& position, float reach);
 
-/// The local lights' cube shadows from `RendererLightingState::shadowLights`.
+/// The cube shadows of the frame's local lights that hold a shadow slot.
 void localShadowPass(Renderer& renderer);
 /// Bit f set when face f of the light's cube is culled (spot and rect lights
 /// skip the faces that look against their forward axis).

@@ -407,6 +407,10 @@ void localShadowPass(Renderer& renderer) {
     const auto hasSlot = [](const LocalShadowLight& l) {
         return l.slot >= 0 && l.slot < RendererLightingState::kShadowSlots;
     };
+    state.shadowLights.clear();
+    for (const LocalLight& light : renderer.localLights) {
+        state.shadowLights.push_back({light.position, light.range, light.forward, light.cone, light.shadowSlot});
+    }
     // 1.
     stats.localLights = stats.facesDrawn = stats.facesFromCache = 0;
     if (std::none_of(state.shadowLights.begin(), state.shadowLights.end(), hasSlot) ||
@@ -427,7 +431,8 @@ void localShadowPass(Renderer& renderer) {
     ++stats.localShadowPasses;
     // 4. One light per slot: a second light naming a taken slot is skipped.
     uint32_t taken = 0;
-    for (const LocalShadowLight& light : state.shadowLights) {
+    for (size_t i = 0; i < state.shadowLights.size(); ++i) {
+        const LocalShadowLight& light = state.shadowLights[i];
         if (!hasSlot(light) || (taken >> light.slot & 1u) != 0 || !(light.range > 0.0f) ||
             !std::isfinite(light.range)) {
             continue;
@@ -435,6 +440,9 @@ void localShadowPass(Renderer& renderer) {
         taken |= 1u << light.slot;
         ++stats.localLights;
         LightFaces(renderer, state, light).update();
+        if (renderer.localLightState) {
+            LocalLights::recordShadowSlot(*renderer.localLightState, light.slot, renderer.localLights[i]);
+        }
     }
     // 5.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

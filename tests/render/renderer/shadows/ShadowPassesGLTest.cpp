@@ -51,6 +51,21 @@ DrawItem itemOf(const std::shared_ptr<Mesh>& mesh, const glm::vec3& position, co
     return item;
 }
 
+LocalLight lamp(const glm::vec3& position, float range, const glm::vec3& forward, float cone, int slot) {
+    LocalLight light;
+    light.position = position;
+    light.range = range;
+    light.forward = forward;
+    light.cone = cone;
+    light.castShadows = true;
+    light.shadowSlot = slot;
+    return light;
+}
+
+LocalShadowLight shadowView(const LocalLight& l) {
+    return {l.position, l.range, l.forward, l.cone, l.shadowSlot};
+}
+
 /// Does the segment from `a` to `b` cross the box (slab test, ends excluded)?
 bool segmentHitsBox(const glm::vec3& a, const glm::vec3& b, const glm::vec3& low, const glm::vec3& high) {
     float t0 = 1e-4f, t1 = 1.0f - 1e-4f;
@@ -157,7 +172,7 @@ TEST_F(ShadowPassesGLTest, PointLightCachesStaticCastersAndRefreshesOnlyFacesAMo
     const float range = 12.0f;
     const glm::vec3 boxAt(1.5f, 0.5f, 1.0f);
     r_->settings.shadowQuality = 3;
-    state().shadowLights = {{light, range, {0, -1, 0}, -2.0f, 0}};
+    r_->localLights = {lamp(light, range, {0, -1, 0}, -2.0f, 0)};
     const auto moverAt = [](int frame) {
         // Along the floor, then a jump beside the light for the last frame.
         return frame < 9 ? glm::vec3(-3.0f + 0.75f * frame, 0.5f, -1.5f) : glm::vec3(-2.2f, 2.6f, 0.4f);
@@ -255,28 +270,30 @@ TEST_F(ShadowPassesGLTest, PointLightCachesStaticCastersAndRefreshesOnlyFacesAMo
 TEST_F(ShadowPassesGLTest, SpotTurnedUpShadowsTheCeilingAndSlotsHoldOneLight) {
     const glm::vec3 light(0.0f, 2.0f, 0.0f);
     r_->drawItems = {itemOf(cube_, {0.0f, 3.5f, 0.0f}, glm::vec3(1.0f), 1, true)}; // a box above the lamp
+    r_->localLightState = std::make_shared<LocalLightState>();
     const float cosOuter = std::cos(glm::radians(40.0f));
-    state().shadowLights = {{light, 10.0f, {0, -1, 0}, cosOuter, 0}};
-    EXPECT_EQ(RendererLighting::culledFaceMask(state().shadowLights[0]), 1u << 2);
+    r_->localLights = {lamp(light, 10.0f, {0, -1, 0}, cosOuter, 0)};
+    EXPECT_EQ(RendererLighting::culledFaceMask(shadowView(r_->localLights[0])), 1u << 2);
     RendererLighting::localShadowPass(*r_);
     EXPECT_EQ(faceCentre(0, 2), 1.0f); // the culled +Y face holds only a clear
 
     // The same lamp, position and range, turned up: the +Y face is drawn now.
-    state().shadowLights[0].forward = {0, 1, 0};
-    EXPECT_EQ(RendererLighting::cachedSlotFor(state(), state().shadowLights[0]), -1);
+    r_->localLights[0].forward = {0, 1, 0};
+    EXPECT_EQ(RendererLighting::cachedSlotFor(state(), shadowView(r_->localLights[0])), -1);
     RendererLighting::localShadowPass(*r_);
     EXPECT_NEAR(faceCentre(0, 2), 1.0f / 10.0f, 0.002f);
-    EXPECT_EQ(RendererLighting::cachedSlotFor(state(), state().shadowLights[0]), 0);
+    EXPECT_EQ(RendererLighting::cachedSlotFor(state(), shadowView(r_->localLights[0])), 0);
+    EXPECT_EQ(r_->localLightState->shadowSlots[0].culledFaces, 1u << 3); // what the slot holds, for the gathering
 
     // A second lamp naming a taken slot is not drawn over the first.
-    state().shadowLights.push_back({{5.0f, 2.0f, 0.0f}, 10.0f, {0, 1, 0}, -2.0f, 0});
+    r_->localLights.push_back(lamp({5.0f, 2.0f, 0.0f}, 10.0f, {0, 1, 0}, -2.0f, 0));
     RendererLighting::localShadowPass(*r_);
     EXPECT_EQ(state().shadowStats.localLights, 1);
     EXPECT_EQ(state().localCache[0].sphere, glm::vec4(light, 10.0f));
     EXPECT_NEAR(faceCentre(0, 2), 1.0f / 10.0f, 0.002f);
 
     // No slot at all: nothing counted, no GL work.
-    state().shadowLights = {{light, 10.0f, {0, 1, 0}, -2.0f, -1}};
+    r_->localLights = {lamp(light, 10.0f, {0, 1, 0}, -2.0f, -1)};
     RendererLighting::localShadowPass(*r_);
     EXPECT_EQ(state().shadowStats.localLights, 0);
     EXPECT_EQ(state().shadowStats.facesDrawn, 0);
@@ -449,7 +466,7 @@ TEST_F(ShadowPassesGLTest, CastersAreKnownByEntityAndMeshTogether) {
 }
 
 TEST_F(ShadowPassesGLTest, ARecordDroppedUnderAnotherContextDeletesNothing) {
-    state().shadowLights = {{{0, 2, 0}, 5.0f, {0, -1, 0}, -2.0f, 0}};
+    r_->localLights = {lamp({0, 2, 0}, 5.0f, {0, -1, 0}, -2.0f, 0)};
     r_->drawItems = {itemOf(cube_, {0, 0, 0}, glm::vec3(1.0f), 1, true)};
     RendererLighting::localShadowPass(*r_);
     uint32_t cubes = state().localCacheCubes;
@@ -481,12 +498,23 @@ TEST_F(ShadowPassesGLTest, ARecordDroppedUnderAnotherContextDeletesNothing) {
 
     // Under its own context the record frees its names when dropped.
     ASSERT_TRUE(RendererLighting::init(*r_));
-    state().shadowLights = {{{0, 2, 0}, 5.0f, {0, -1, 0}, -2.0f, 0}};
+    r_->localLights = {lamp({0, 2, 0}, 5.0f, {0, -1, 0}, -2.0f, 0)};
     RendererLighting::localShadowPass(*r_);
     const uint32_t again = state().localCacheCubes;
     ASSERT_TRUE(glIsTexture(again));
     r_->lighting.reset();
     EXPECT_FALSE(glIsTexture(again));
+
+    // A renderer destroyed with its record: the record frees its own names, nothing of the dying renderer.
+    auto other = std::make_unique<Renderer>();
+    other->outputWidth = 64;
+    ASSERT_TRUE(RendererLighting::init(*other));
+    other->lighting->whiteTexture = 0;
+    glGenTextures(1, &other->lighting->whiteTexture);
+    const uint32_t white = other->lighting->whiteTexture;
+    glBindTexture(GL_TEXTURE_2D, white);
+    other.reset();
+    EXPECT_FALSE(glIsTexture(white));
 }
 
 TEST(ShadowFaceTest, SpheresTouchCubeFacesByTheirFrustum) {
