@@ -299,6 +299,7 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
         lodTriangles = 0;
         lodHistogram = {};
         lightingPass(camera, view, jitteredViewProjection, options, pp.giIntensity);
+        drawMistWalls(camera, jitteredViewProjection);
     }
     { Stage stage(*this, "Screen-space GI"); }
     { Stage stage(*this, "Voxel GI cones"); }
