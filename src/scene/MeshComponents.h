@@ -92,6 +92,8 @@ struct InstancedMeshComponent {
     std::string material; ///< material name
     float wind = 0.0f;
     bool clusterLod = false;
+    std::string normalTexture; ///< normal map that code may set; never stored
+    std::int32_t revision = 0; ///< raised by whoever changes the component, so renderers rebuild; never stored
 };
 
 /// One painted tree.

@@ -10,6 +10,7 @@
 // see-through passes.
 
 #include "render/mesh/Mesh.h"
+#include "render/renderer/InstancedMeshes.h"
 #include "render/renderer/Renderer.h"
 
 #include <glad/gl.h>
@@ -85,8 +86,10 @@ void Renderer::lightingPass(const Camera& camera, const glm::mat4& view, const g
         ++lodHistogram[static_cast<size_t>(std::clamp(item.lod, 0, 5))];
     }
     // 5. Trees, instance batches, cluster meshes and skinned crowds.
-    drawTrees(true);
-    drawInstanceBatches(true, true);
+    if (instancing) {
+        drawTrees(lit, instancing->visibleTrees, true);
+        drawInstanceBatches(lit, instancing->instancedDraws, true, true, false);
+    }
     // 6. Grass.
     if (grassClumpCount > 0 && drawsGrass(mode)) {
         setForwardLitUniforms(grassLit, camera, view, viewProj, options, giIntensity);
@@ -99,7 +102,7 @@ void Renderer::lightingPass(const Camera& camera, const glm::mat4& view, const g
         glUniform1f(grassLit.uniform("uMetallic"), 0.0f);
         glUniform1f(grassLit.uniform("uRoughness"), 0.85f);
         glUniform3f(grassLit.uniform("uEmissive"), 0.0f, 0.0f, 0.0f);
-        drawGrass();
+        drawGrass(grassLit);
     }
     // 7.
     for (GLuint unit : {1u, 2u, 18u}) {

@@ -11,6 +11,8 @@
 
 #include "render/renderer/Renderer.h"
 
+#include "render/renderer/InstancedMeshes.h"
+
 #include <glad/gl.h>
 
 #include <utility>
@@ -89,13 +91,15 @@ void Renderer::prepass(const glm::mat4& view, const glm::mat4& viewProj, const g
         }
     }
     // 8 to 10. Trees, instance batches, skinned crowds.
-    drawTrees(false);
-    drawInstanceBatches(false, false);
+    if (instancing) {
+        drawTrees(program, instancing->visibleTrees, false);
+        drawInstanceBatches(program, instancing->instancedDraws, false, false, false);
+    }
     // 11. Grass.
     if (grassClumpCount > 0) {
         Shader& grass = velocity ? grassPrepassVelocity : grassPrepass;
         setPassUniforms(grass, false);
-        drawGrass();
+        drawGrass(grass);
     }
     // 13. The scene depth copy for passes that sample depth while it is attached.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, prepassTarget.framebuffer);

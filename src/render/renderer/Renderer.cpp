@@ -466,6 +466,7 @@ void Renderer::releaseGpu() {
     layerArrays.clear();
     SuperResolution::release(*this);
     Occlusion::release(*this);
+    releaseInstancing();
     RendererLighting::release(*this);
     clearDrawCache();
     profiler.releaseGpu();

@@ -40,6 +40,12 @@ struct PostProcessComponent;
 struct RendererLightingState;
 struct UpscalerState;
 struct OcclusionState;
+struct RendererInstanceState;
+struct InstancedMeshCache;
+struct InstancedMeshComponent;
+struct InstanceCluster;
+struct InstanceBatch;
+struct TreeDraw;
 struct RendererGrassState;
 struct SunSkyState;
 struct SkyAtmosphereComponent;
@@ -419,10 +425,37 @@ public:
     bool updateEnvironmentLighting(Scene& scene, const Camera& camera);
     /// Tone-mapping gains for a colour temperature (kelvin) and tint; luminance 1.
     static glm::vec3 whiteBalance(float kelvin, float tint);
-    /// Instanced trees, instance batches and grass of the frame.
-    void drawTrees(bool lit);
-    void drawInstanceBatches(bool lit, bool statistics);
-    void drawGrass();
+
+    // --- instanced meshes, foliage and the instanced draws ---------------------------------------------------
+
+    /// Instanced-mesh caches, the frame's cluster and tree lists, the tree instance buffer and the foliage wind;
+    /// made on first use by `instancingState`, released by `releaseInstancing` (render/renderer/InstancedMeshes.h).
+    std::shared_ptr<RendererInstanceState> instancing;
+    RendererInstanceState& instancingState();
+    /// Updates the instanced-mesh caches and lists the frame's visible clusters with their LODs. The caller sets
+    /// the state's game-view flag, camera term and orthographic size first.
+    void gatherInstancedMeshes(Scene& scene, const glm::vec3& eye, const glm::mat4& viewProj, float lodBias);
+    /// Rebuilds a cache from the component and the entity's world matrix.
+    void buildInstanceClusters(InstancedMeshCache& cache, const InstancedMeshComponent& component,
+                               const glm::mat4& world);
+    /// Deletes a cache's instance buffers and drops its parts, clusters and model.
+    void releaseInstancedCache(InstancedMeshCache& cache);
+    /// Every cache and the tree instance buffer.
+    void releaseInstancing();
+    /// Culls the painted trees and fills the visible and shadow tree lists and the tree instance buffer.
+    void gatherFoliage(Scene& scene, const glm::vec3& eye, const glm::mat4& viewProj);
+    /// Draws a cluster list with a pass program: `lit` material uniforms, `countStats` frame statistics,
+    /// `writeIds` the entity id + 1 as uId.
+    void drawInstanceBatches(Shader& program, const std::vector<InstanceBatch>& list, bool lit, bool countStats,
+                             bool writeIds);
+    void drawTrees(Shader& program, const std::vector<TreeDraw>& list, bool lit);
+    /// The frame's grass batches with a grass program whose view uniforms the caller set.
+    void drawGrass(Shader& program);
+    /// A cluster's LOD 0..4 (remembered in the cluster for its hysteresis).
+    int meshLod(InstancedMeshCache& cache, InstanceCluster& cluster, const glm::vec3& camera, float tanHalfFov);
+    /// A LOD index below `lodCount` for a screen size, with hysteresis against `previous` (negative: none).
+    static int lodForScreenSize(float size, float lodScale, int lodCount, int previous);
+
     /// The tonemap composite of the picture into the picture target.
     void tonemapComposite(const PostProcessComponent& postProcess, const ViewOptions& options, uint32_t picture);
     /// FXAA of the picture target into the FXAA target.

@@ -14,6 +14,7 @@
 
 #include "render/gl/GLTextures.h"
 #include "render/renderer/Grass.h"
+#include "render/renderer/InstancedMeshes.h"
 #include "render/renderer/Occlusion.h"
 #include "render/renderer/RendererLighting.h"
 #include "render/renderer/RendererUpscale.h"
@@ -194,6 +195,7 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
         }
         try {
             gatherAndDraw(scene, camera, options);
+            Instancing::gatherFrame(*this, scene, camera, options);
         } catch (...) {
             frameGather = false;
             throw;
