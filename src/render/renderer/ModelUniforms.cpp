@@ -12,6 +12,7 @@
 
 #include "render/material/MaterialSystem.h"
 #include "render/mesh/Mesh.h"
+#include "render/renderer/Lightmaps.h"
 #include "render/renderer/Renderer.h"
 #include "scene/MeshPattern.h"
 
@@ -162,6 +163,7 @@ void Renderer::drawModel(Shader& program, const DrawItem& item, const Material* 
         if (drawCache.program != &program) {
             clearDrawCache();
             drawCache.program = &program;
+            RendererLighting::setLightmapUniforms(*this, program);
         }
         const bool same = material == drawCache.material ||
                           (material && drawCache.material && material->sameUniforms(*drawCache.material));
@@ -190,6 +192,7 @@ void Renderer::drawModel(Shader& program, const DrawItem& item, const Material* 
             setLandscapeUniforms(*this, program, item);
             drawCache.landscape = item.landscape;
         }
+        RendererLighting::bindLightmap(*this, program, item);
     }
     // 6, 7.
     drawMesh(item);
@@ -232,6 +235,8 @@ void Renderer::drawMaterialGraphModel(Shader& program, const DrawItem& item, int
         const glm::vec3 colour = lodDebugColor(item.lod);
         glUniform3f(graph->uniform("uDebugColor"), colour.r, colour.g, colour.b);
         ++materialSwitches;
+        RendererLighting::setLightmapUniforms(*this, *graph);
+        RendererLighting::bindLightmap(*this, *graph, item);
     }
     drawMesh(item);
     if (additive) {

@@ -28,6 +28,7 @@
 #include "render/gl/ShaderStart.h"
 #include "render/mesh/Mesh.h"
 #include "render/renderer/Grass.h"
+#include "render/renderer/Lightmaps.h"
 #include "render/renderer/Occlusion.h"
 #include "render/renderer/RendererLighting.h"
 #include "render/renderer/RendererPrograms.h"
@@ -466,6 +467,7 @@ void Renderer::releaseGpu() {
     layerArrays.clear();
     SuperResolution::release(*this);
     Occlusion::release(*this);
+    RendererLighting::releaseLightmaps(*this);
     releaseInstancing();
     RendererLighting::release(*this);
     clearDrawCache();

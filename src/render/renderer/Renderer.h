@@ -40,6 +40,7 @@ struct PostProcessComponent;
 struct RendererLightingState;
 struct UpscalerState;
 struct OcclusionState;
+struct LightmapState;
 struct RendererInstanceState;
 struct InstancedMeshCache;
 struct InstancedMeshComponent;
@@ -505,6 +506,16 @@ public:
     std::shared_ptr<UpscalerState> upscalers;
     /// GPU occlusion culling: read-backs in flight and this frame's depth pyramid; made on first use.
     std::shared_ptr<OcclusionState> occlusionState;
+
+    // --- built lighting at draw time and object picking ------------------------------------------------------
+
+    /// Lightmaps and baked probes of the scene's built lighting: made by the first frame, dropped by `releaseGpu`.
+    std::shared_ptr<LightmapState> lightmapState;
+    /// The entity visible at pixel (x, y) of the output picture, y counted from the top: gathers the scene as a frame
+    /// would and draws every mesh in view into the pick target with its id. The null entity (all bits set) for empty
+    /// space, a pixel outside the picture or an id that no longer names a live entity. The draw lists keep what
+    /// this gather made.
+    uint32_t pick(Scene& scene, const Camera& camera, const ViewOptions& options, int x, int y);
 
     // --- landscape grass -------------------------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "render/gl/GLTextures.h"
 #include "render/renderer/Grass.h"
 #include "render/renderer/InstancedMeshes.h"
+#include "render/renderer/Lightmaps.h"
 #include "render/renderer/Occlusion.h"
 #include "render/renderer/RendererLighting.h"
 #include "render/renderer/RendererUpscale.h"
@@ -179,6 +180,7 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
 
     // 6. The frame's sun and sky; lighting set-up; the gather records motion history only in frames.
     updateEnvironmentLighting(scene, camera);
+    RendererLighting::beginLightmapFrame(*this, scene);
     RendererLighting::beginFrame(*this, scene, camera);
     frameReflectionIntensity = pp.reflectionIntensity;
     ++motionFrame;
@@ -200,6 +202,7 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
             frameGather = false;
             throw;
         }
+        RendererLighting::prepareLightmaps(*this, scene);
         if (occlusionViews) {
             Occlusion::cullDrawList(*this);
         }
