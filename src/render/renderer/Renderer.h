@@ -540,6 +540,9 @@ public:
     void updateEnvironment(float dt, bool smooth);
     /// The sun's cascaded shadow map; leaves the cascade framebuffer bound.
     void shadowPass(const Camera& camera, float aspect);
+    /// Cube shadows of the local lights with a shadow slot on `localShadowArray`; not part of the frame (the
+    /// lighting state draws the frame's local shadows).
+    void localShadowPass();
 
 private:
     struct GatherView;

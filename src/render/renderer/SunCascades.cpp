@@ -15,8 +15,15 @@
 // once and then leaves them alone until a frame draws again. With two
 // cascades, records 2 and 3 copy record 1, so a shader that picks a layer by
 // split distance never selects a layer that was not drawn.
+//
+// `localShadowPass` draws the cube shadows of lights with a shadow slot into
+// the renderer's local shadow array, keeping each slot's light: a light that
+// moved, changed its reach or turned redraws all six faces, a still one one
+// face per call in turn. The frame's local shadows come from the lighting
+// state's cached pass instead; this one stays for tools and diagnosis.
 
 #include "render/renderer/Renderer.h"
+#include "render/renderer/InstancedMeshes.h"
 #include "render/renderer/SunSky.h"
 
 #include "render/mesh/Mesh.h"
@@ -192,10 +199,108 @@ void Renderer::shadowPass(const Camera& camera, float aspect) {
             setModelUniforms(shadowDepth, item, 0);
             ++state.shadowDraws;
         }
-        // c to f. Trees, instanced meshes, cluster meshes and skinned crowds join here with their passes.
+        // c, d. Trees, then instanced meshes (LOD 1 at least from the second cascade on).
+        if (instancing) {
+            drawTrees(shadowDepth, instancing->shadowTrees, false);
+            const std::vector<InstanceBatch>& batches = Instancing::collectShadowBatches(
+                *this,
+                [&](const glm::vec3& centre, float radius) {
+                    return sphereInCascade(lightView, centre, radius, cascade.radius);
+                },
+                i > 0 ? 1 : 0);
+            drawInstanceBatches(shadowDepth, batches, false, false, false);
+            state.shadowDraws += static_cast<int>(batches.size());
+        }
+        // e, f. Cluster meshes and skinned crowds join here with their passes.
     }
     // 8.
     glDisable(GL_POLYGON_OFFSET_FILL);
     shaderHook = nullptr;
     state.cascadesCleared = !draw;
+}
+
+void Renderer::localShadowPass() {
+    SunSkyState& state = SunSky::state(*this);
+    state.localShadowFaces = 0;
+    if (localShadowFbo == 0 || localShadowArray == 0 || localLightShadow.program == 0) {
+        return;
+    }
+    // 1.
+    glBindFramebuffer(GL_FRAMEBUFFER, localShadowFbo);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glViewport(0, 0, 512, 512);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(localLightShadow.program);
+    ++state.localShadowCounter;
+    static const glm::vec3 kFaceDirections[6] = {{1.0f, 0.0f, 0.0f},  {-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f},
+                                                 {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f},  {0.0f, 0.0f, -1.0f}};
+    static const glm::vec3 kFaceUps[6] = {{0.0f, -1.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f},
+                                          {0.0f, 0.0f, -1.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, -1.0f, 0.0f}};
+    for (const LocalLight& light : localLights) {
+        const int slot = light.shadowSlot;
+        if (slot < 0 || slot >= static_cast<int>(state.localShadowSlots.size()) || !(light.range > 0.05f)) {
+            continue;
+        }
+        // 2.
+        const float radius = light.range;
+        const glm::mat4 projection = glm::perspective(glm::radians(90.0f), 1.0f, 0.05f, radius);
+        glUseProgram(localLightShadow.program);
+        glUniform3f(localLightShadow.uniform("uLightPos"), light.position.x, light.position.y, light.position.z);
+        glUniform1f(localLightShadow.uniform("uRadius"), radius);
+        // 3. A moved, resized or turned light redraws all six faces.
+        const bool spot = light.cone > -1.5f;
+        SunSkyState::LocalShadowSlot& cache = state.localShadowSlots[static_cast<size_t>(slot)];
+        bool dirty = cache.position != light.position || cache.radius != radius;
+        if (spot) {
+            dirty = dirty || glm::dot(cache.axis, light.forward) < 0.9999f || std::abs(cache.cone - light.cone) > 1e-4f;
+        } else {
+            dirty = dirty || !(cache.cone > -2.5f && cache.cone < -1.5f);
+        }
+        if (dirty) {
+            cache.position = light.position;
+            cache.radius = radius;
+            cache.axis = light.forward;
+            cache.cone = spot ? light.cone : -2.0f;
+        }
+        // 4. A clean light refreshes one face in turn.
+        const int refreshed = static_cast<int>((static_cast<uint32_t>(slot) + state.localShadowCounter) % 6u);
+        for (int face = 0; face < 6; ++face) {
+            if (!dirty && face != refreshed) {
+                continue;
+            }
+            glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, localShadowArray, 0, slot * 6 + face);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            const glm::vec3 direction = kFaceDirections[face];
+            if (spot && glm::dot(direction, light.forward) < -0.9f) {
+                continue;
+            }
+            const glm::mat4 viewProj =
+                projection * glm::lookAt(light.position, light.position + direction, kFaceUps[face]);
+            const glm::vec3 position = light.position;
+            glUseProgram(localLightShadow.program);
+            localLightShadow.setMat4("uViewProj", &viewProj[0][0]);
+            setShaderHook([viewProj, position, radius](Shader& p) {
+                glUseProgram(p.program);
+                p.setMat4("uViewProj", &viewProj[0][0]);
+                glUniform3f(p.uniform("uLightPos"), position.x, position.y, position.z);
+                glUniform1f(p.uniform("uRadius"), radius);
+            });
+            for (const DrawItem& item : drawItems) {
+                if (!item.castShadows || item.drawnByClusters || !item.mesh ||
+                    glm::distance(item.centre, light.position) > radius + item.radius) {
+                    continue;
+                }
+                setModelUniforms(localLightShadow, item, 0);
+            }
+            ++state.localShadowFaces;
+        }
+    }
+    // 5.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_DEPTH_TEST);
+    shaderHook = nullptr;
 }

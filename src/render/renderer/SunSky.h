@@ -17,6 +17,7 @@
 #include <glm/vec4.hpp>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 class Renderer;
@@ -76,6 +77,17 @@ struct SunSkyState {
     bool cascadesCleared = false; ///< the layers hold only a clear
     bool virtualShadowsTakeSun = false; ///< virtual shadow maps draw the sun this frame
     int shadowDraws = 0; ///< shadow draws of the last cascade pass
+
+    // The cube-map pass of local lights on `localShadowArray` (the frame does not call it).
+    struct LocalShadowSlot {
+        glm::vec3 position{0.0f};
+        float radius = -1.0f; ///< metres; negative: nothing drawn yet
+        glm::vec3 axis{0.0f, -1.0f, 0.0f};
+        float cone = -2.0f; ///< spot: cos outer; point lights -2
+    };
+    std::array<LocalShadowSlot, 8> localShadowSlots{};
+    uint32_t localShadowCounter = 0; ///< round-robin counter of the clean lights' refreshed face
+    int localShadowFaces = 0; ///< faces drawn by the last pass
 
     // Values of the frame's sun and sky update besides the sky state.
     float nightLights = 0.0f; ///< level of lights and materials that shine at night

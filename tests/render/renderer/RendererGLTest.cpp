@@ -239,6 +239,7 @@ TEST_F(RendererGLTest, FadeOverThePicture) {
     Renderer& r = *renderer_;
     r.resize(16, 16);
     Scene scene;
+    scene.postProcess().taa = false; // no jitter: two frames of the sky match exactly
     ViewOptions options;
     options.fadeColor = {0.2f, 0.4f, 0.6f};
     options.fadeAmount = 1.0f;
@@ -248,11 +249,15 @@ TEST_F(RendererGLTest, FadeOverThePicture) {
     EXPECT_EQ(image.at(3, 5)[1], 102);
     EXPECT_EQ(image.at(3, 5)[2], 153);
 
-    options.fadeAmount = 0.0005f; // below the threshold: the plain picture
+    options.fadeAmount = 0.0f;
+    r.render(scene, Camera{}, options);
+    const TestSupport::Image plain = readPresented();
+    options.fadeAmount = 0.0005f; // below the threshold: the plain picture (the sky)
     r.render(scene, Camera{}, options);
     image = readPresented();
-    EXPECT_EQ(image.at(3, 5)[0], 0);
-    EXPECT_EQ(image.at(3, 5)[2], 0);
+    EXPECT_EQ(image.at(3, 5)[0], plain.at(3, 5)[0]);
+    EXPECT_EQ(image.at(3, 5)[2], plain.at(3, 5)[2]);
+    EXPECT_NE(image.at(3, 5)[2], 153);
     GLint framebuffer = -1;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
     EXPECT_EQ(framebuffer, 0);

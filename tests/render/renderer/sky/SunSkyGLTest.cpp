@@ -262,6 +262,52 @@ TEST_F(SunSkyGLTest, QualityZeroClearsTheLayersOnceThenNothing) {
     EXPECT_EQ(layerCorner(2), 1.0f);
 }
 
+TEST_F(SunSkyGLTest, LocalCubePassRedrawsChangedLightsAndOneFaceOfStillOnes) {
+    Renderer& r = *renderer_;
+    SunSkyState& state = SunSky::state(r);
+    state.localShadowSlots = {};
+    const auto centreDepth = [&](int layer) {
+        float depth = 0.0f;
+        glGetTextureSubImage(r.localShadowArray, 0, 256, 256, layer, 1, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT,
+                             sizeof(depth), &depth);
+        return depth;
+    };
+    const float marker = 0.25f;
+    const auto markFaces = [&] { glClearTexImage(r.localShadowArray, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &marker); };
+    LocalLight light;
+    light.position = glm::vec3(0.0f, 1.0f, 0.0f);
+    light.range = 10.0f;
+    light.shadowSlot = 1;
+    r.localLights = {light};
+    // A box beside the light (+X) and one above it (+Y); one out of reach.
+    r.drawItems = {boxItem(glm::vec3(3.0f, 1.0f, 0.0f), 1.0f), boxItem(glm::vec3(0.0f, 4.0f, 0.0f), 1.0f),
+                   boxItem(glm::vec3(-30.0f, 1.0f, 0.0f), 1.0f)};
+    r.localShadowPass();
+    EXPECT_EQ(state.localShadowFaces, 6);
+    EXPECT_LT(centreDepth(6 + 0), 1.0f); // +X sees the box
+    EXPECT_LT(centreDepth(6 + 2), 1.0f); // +Y sees the other
+    EXPECT_EQ(centreDepth(6 + 1), 1.0f); // -X: the far box is out of reach
+
+    // A still light refreshes one face in turn.
+    markFaces();
+    r.localShadowPass();
+    EXPECT_EQ(state.localShadowFaces, 1);
+    int refreshed = 0;
+    for (int face = 0; face < 6; ++face) {
+        refreshed += std::abs(centreDepth(6 + face) - marker) > 1e-3f ? 1 : 0; // 16-bit depth
+    }
+    EXPECT_EQ(refreshed, 1);
+
+    // Turned into a spot pointing down: redrawn, and the face against its axis only cleared.
+    r.localLights[0].cone = 0.7f;
+    r.localLights[0].forward = glm::vec3(0.0f, -1.0f, 0.0f);
+    markFaces();
+    r.localShadowPass();
+    EXPECT_EQ(state.localShadowFaces, 5);
+    EXPECT_EQ(centreDepth(6 + 2), 1.0f);
+    EXPECT_LT(centreDepth(6 + 0), 1.0f);
+}
+
 // --- the sky and the environment captures ----------------------------------------------------------------------
 
 TEST_F(SunSkyGLTest, CapturedSkyMatchesTheCpuAtmosphere) {
