@@ -59,8 +59,7 @@ void deleteLightingProgram(Shader& shader) {
     }
 }
 
-template <typename T>
-uint64_t hashValue(uint64_t hash, const T& value) {
+template <typename T> uint64_t hashValue(uint64_t hash, const T& value) {
     return RendererLighting::hashBytes(hash, &value, sizeof value);
 }
 

@@ -211,8 +211,8 @@ struct CubeFace {
     glm::vec3 up;
 };
 constexpr CubeFace kCubeFaces[6] = {
-    {{1, 0, 0}, {0, -1, 0}}, {{-1, 0, 0}, {0, -1, 0}}, {{0, 1, 0}, {0, 0, 1}},
-    {{0, -1, 0}, {0, 0, -1}}, {{0, 0, 1}, {0, -1, 0}}, {{0, 0, -1}, {0, -1, 0}},
+    {{1, 0, 0}, {0, -1, 0}},  {{-1, 0, 0}, {0, -1, 0}}, {{0, 1, 0}, {0, 0, 1}},
+    {{0, -1, 0}, {0, 0, -1}}, {{0, 0, 1}, {0, -1, 0}},  {{0, 0, -1}, {0, -1, 0}},
 };
 
 bool reaches(const DrawItem& item, const LocalShadowLight& light) {
@@ -227,8 +227,8 @@ void makeCacheObjects(RendererLightingState& state) {
     const int side = RendererLightingState::kLocalShadowSize;
     glGenTextures(1, &state.localCacheCubes);
     glBindTexture(GL_TEXTURE_CUBE_MAP_ARRAY, state.localCacheCubes);
-    glTexImage3D(GL_TEXTURE_CUBE_MAP_ARRAY, 0, GL_DEPTH_COMPONENT16, side, side, 6 * RendererLightingState::kShadowSlots,
-                 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+    glTexImage3D(GL_TEXTURE_CUBE_MAP_ARRAY, 0, GL_DEPTH_COMPONENT16, side, side,
+                 6 * RendererLightingState::kShadowSlots, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_CUBE_MAP_ARRAY, 0);
@@ -241,8 +241,8 @@ void makeCacheObjects(RendererLightingState& state) {
 class LightFaces {
 public:
     LightFaces(Renderer& renderer, RendererLightingState& state, const LocalShadowLight& light)
-        : renderer_(renderer), state_(state), light_(light),
-          entry_(state.localCache[static_cast<size_t>(light.slot)]) {}
+        : renderer_(renderer), state_(state), light_(light), entry_(state.localCache[static_cast<size_t>(light.slot)]) {
+    }
 
     void update() {
         // a, b. Static casters (hashed) and movers near the light.
@@ -413,8 +413,7 @@ void localShadowPass(Renderer& renderer) {
     }
     // 1.
     stats.localLights = stats.facesDrawn = stats.facesFromCache = 0;
-    if (std::none_of(state.shadowLights.begin(), state.shadowLights.end(), hasSlot) ||
-        renderer.localShadowArray == 0) {
+    if (std::none_of(state.shadowLights.begin(), state.shadowLights.end(), hasSlot) || renderer.localShadowArray == 0) {
         return;
     }
     // 2.

@@ -180,7 +180,8 @@ TEST_F(ShadowPassesGLTest, PointLightCachesStaticCastersAndRefreshesOnlyFacesAMo
     glm::vec3 previous(0.0f);
     for (int frame = 0; frame < 10; ++frame) {
         const glm::vec3 mover = moverAt(frame);
-        r_->drawItems = {itemOf(plane_, {0, 0, 0}, {10, 1, 10}, 1, true), itemOf(cube_, boxAt, glm::vec3(1.0f), 2, true),
+        r_->drawItems = {itemOf(plane_, {0, 0, 0}, {10, 1, 10}, 1, true),
+                         itemOf(cube_, boxAt, glm::vec3(1.0f), 2, true),
                          itemOf(cube_, mover, glm::vec3(1.0f), 3, false)};
         state().shadowStats.shadowDraws = 0;
         RendererLighting::localShadowPass(*r_);
@@ -342,8 +343,8 @@ TEST_F(FarCascadeGLTest, KeptOverSmallMovesRedrawnPastAStepOrABand) {
         glm::vec3 to;
         bool redraw;
     } const moves[] = {
-        {{1, 0, 0}, false},   {{99, 0, -99}, false}, {{101, 0, 0}, true}, {{101, 24, 0}, false},
-        {{101, 26, 0}, true}, {{101, 26, 1}, false},
+        {{1, 0, 0}, false},    {{99, 0, -99}, false}, {{101, 0, 0}, true},
+        {{101, 24, 0}, false}, {{101, 26, 0}, true},  {{101, 26, 1}, false},
     };
     for (const Move& m : moves) {
         camera_.position = m.to;
@@ -524,9 +525,9 @@ TEST(ShadowFaceTest, SpheresTouchCubeFacesByTheirFrustum) {
         float radius;
         bool touches;
     } const cases[] = {
-        {0, {3, 0, 0}, 0.5f, true},     {1, {3, 0, 0}, 0.5f, false},  {0, {-0.5f, 0, 0}, 0.5f, true},
-        {0, {-0.8f, 0, 0}, 0.5f, false}, {2, {0, 1, 3}, 0.5f, false},  {2, {0, 1, 2.5f}, 0.5f, true},
-        {3, {0, -2, 0}, 0.1f, true},    {5, {0.2f, 0.1f, -4}, 1, true}, {4, {0.2f, 0.1f, -4}, 1, false},
+        {0, {3, 0, 0}, 0.5f, true},      {1, {3, 0, 0}, 0.5f, false},    {0, {-0.5f, 0, 0}, 0.5f, true},
+        {0, {-0.8f, 0, 0}, 0.5f, false}, {2, {0, 1, 3}, 0.5f, false},    {2, {0, 1, 2.5f}, 0.5f, true},
+        {3, {0, -2, 0}, 0.1f, true},     {5, {0.2f, 0.1f, -4}, 1, true}, {4, {0.2f, 0.1f, -4}, 1, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RendererLighting::sphereTouchesCubeFace(c.face, c.centre, c.radius), c.touches)
