@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kGrassFullTurn = 6.2831855f;
 /// The walk around the camera covers at most this radius, metres (256 tiles each way).
 constexpr double kMaxWalkRadius = 4096.0;
 
@@ -197,7 +197,7 @@ std::shared_ptr<Mesh> GrassRenderer::makeClumpMesh() {
     mesh->indices.reserve(216);
     GrassChain chain(0x9E3779CAu);
     for (int blade = 0; blade < 12; ++blade) {
-        const float yaw = 0.6f * chain.next() + kTwoPi * static_cast<float>(blade) / 12.0f;
+        const float yaw = 0.6f * chain.next() + kGrassFullTurn * static_cast<float>(blade) / 12.0f;
         const float root = 0.02f + 0.16f * chain.next();
         const float height = 0.5f + 0.5f * chain.next();
         const float bend = 0.12f + 0.3f * chain.next();
@@ -363,7 +363,7 @@ void GrassRenderer::generateTile(GrassTile& tile, const LandscapeComponent& land
             const float scale = type.scaleMul * (chain.next() * (type.scaleMax - type.scaleMin) + type.scaleMin);
             const float fade = chain.next();
             const float phase = chain.next();
-            const float yaw = chain.next() * kTwoPi;
+            const float yaw = chain.next() * kGrassFullTurn;
             scratch_.push_back({{x, position.y + h - 0.02f, z, scale}, {yaw, phase, fade, 0.0f}});
         }
     }
