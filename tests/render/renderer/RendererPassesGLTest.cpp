@@ -20,6 +20,7 @@
 #include "scene/Scene.h"
 
 #include <glad/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/packing.hpp>
 
 #include <algorithm>
@@ -780,6 +781,196 @@ TEST_F(RendererPassesGLTest, SelectionOutlineRingsTheSelectedMesh) {
     s.options.gameView = true;
     r.render(s.scene, s.camera, s.options);
     EXPECT_FALSE(r.selectionDrawn);
+}
+
+// --- the lit picture -------------------------------------------------------------------------------------------
+
+/// A lit scene of its own: a ground slab, a glossy sphere and a matte cube under the sun and a clear sky,
+/// seen in perspective, with shadows, GI, fog, bloom and the editor grid off.
+class LitScene {
+public:
+    LitScene() {
+        addMesh("Ground", "Cube", {0.0f, -0.5f, 0.0f}, {30.0f, 1.0f, 30.0f}, {0.55f, 0.5f, 0.45f}, 0.9f, 0.0f);
+        sphere = addMesh("Ball", "Sphere", {-0.9f, 0.6f, 0.0f}, glm::vec3(1.2f), {0.8f, 0.15f, 0.1f}, 0.35f, 0.0f);
+        addMesh("Block", "Cube", {1.0f, 0.5f, -0.4f}, glm::vec3(1.0f), {0.2f, 0.6f, 0.3f}, 0.6f, 0.0f);
+        camera.position = glm::vec3(0.0f, 3.2f, -4.2f);
+        camera.yaw = 180.0f; // facing the sun's side
+        camera.pitch = -35.0f;
+        options.showGrid = false;
+        options.gameView = true;
+        // The default sun (34 degrees up, azimuth 125): the sky capture that other scenes of this program leave
+        // behind is then the same as a fresh one.
+        // Nothing that moves with the renderer's clock: no clouds, no fog.
+        scene.sky().clouds = false;
+        scene.sky().windSpeed = 0.0f;
+        scene.fog().density = 0.0f;
+        scene.fog().volumetric = false;
+        PostProcessComponent& pp = scene.postProcess();
+        pp = plainPost(0);
+        pp.taa = false;
+        pp.motionBlur = 0.0f;
+    }
+
+    entt::entity addMesh(const char* name, const char* shape, glm::vec3 position, glm::vec3 scale, glm::vec3 colour,
+                         float roughness, float metallic) {
+        const entt::entity e = scene.createEntity(name);
+        StaticMeshComponent& mesh = scene.registry.emplace<StaticMeshComponent>(e);
+        mesh.mesh = shape;
+        mesh.material.baseColor = glm::vec4(colour, 1.0f);
+        mesh.material.roughness = roughness;
+        mesh.material.metallic = metallic;
+        TransformComponent& t = scene.registry.get<TransformComponent>(e);
+        t.position = position;
+        t.scale = scale;
+        return e;
+    }
+
+    Scene scene;
+    entt::entity sphere;
+    Camera camera;
+    ViewOptions options;
+};
+
+GraphicsSettings litSceneSettings() {
+    GraphicsSettings s = passSettings();
+    s.shadowQuality = 0;
+    s.giMethod = 0;
+    s.bloom = false;
+    return s;
+}
+
+/// The picture below the horizon (the lower 40 of 48 rows): the sky itself is left to the sky's own tests.
+TestSupport::Image renderLitScene(Renderer& r, LitScene& s) {
+    r.applySettings(litSceneSettings());
+    r.resize(64, 48);
+    r.render(s.scene, s.camera, s.options);
+    r.render(s.scene, s.camera, s.options);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.presentedFramebuffer);
+    TestSupport::Image image = TestSupport::readPixels(0, 0, 64, 40);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return image;
+}
+
+// The tolerance covers rounding on other builds of the software driver; a change of the sun's direction by a few
+// degrees or of one material's roughness moves many pixels by far more.
+constexpr int kLitReferenceTolerance = 3;
+
+TEST_F(RendererPassesGLTest, LitSceneMatchesItsReferencePicture) {
+    LitScene s;
+    const TestSupport::Image image = renderLitScene(*renderer_, s);
+    EXPECT_TRUE(TestSupport::matchesReference(image, "render/renderer", "lit_scene.png", kLitReferenceTolerance));
+
+    // The same comparison fails for a slightly different sun or a smoother sphere.
+    LitScene turned;
+    turned.scene.sun().azimuth += 10.0f;
+    if (!std::getenv("KELMOR_UPDATE_REFERENCES")) {
+        EXPECT_FALSE(TestSupport::matchesReference(renderLitScene(*renderer_, turned), "render/renderer",
+                                                   "lit_scene.png", kLitReferenceTolerance));
+        LitScene smoother;
+        smoother.scene.registry.get<StaticMeshComponent>(smoother.sphere).material.roughness = 0.25f;
+        EXPECT_FALSE(TestSupport::matchesReference(renderLitScene(*renderer_, smoother), "render/renderer",
+                                                   "lit_scene.png", kLitReferenceTolerance));
+    }
+    renderer_->applySettings(passSettings());
+}
+
+/// A cube whose every vertex follows joint 0 with full weight.
+std::shared_ptr<Mesh> skinnedCube() {
+    const std::shared_ptr<Mesh> plain = Mesh::cube();
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = "SkinnedCube";
+    mesh->vertices = plain->vertices;
+    mesh->indices = plain->indices;
+    mesh->lods = plain->lods;
+    for (MeshVertex& v : mesh->vertices) {
+        v.weights = glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);
+    }
+    mesh->skinned = true;
+    mesh->upload();
+    return mesh;
+}
+
+/// A 4 x 4 RGBA texture whose alpha is a checkerboard of 0 and 255.
+uint32_t checkerAlphaTexture() {
+    std::vector<uint8_t> texels(4 * 4 * 4, 255);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            texels[static_cast<size_t>((y * 4 + x) * 4 + 3)] = ((x + y) % 2 == 0) ? 255 : 0;
+        }
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+TEST_F(RendererPassesGLTest, NoCoveredPixelUnlit) {
+    Renderer& r = *renderer_;
+    r.resize(48, 48);
+    PrepassScene s; // the plain cube in the middle
+    s.camera.orthographic = false;
+    s.camera.position = glm::vec3(0.3f, 0.4f, 5.0f); // off-axis, so depth varies across every face
+    s.transform().rotation = glm::vec3(20.0f, 35.0f, 10.0f);
+    const std::shared_ptr<Mesh> skinned = skinnedCube();
+    const uint32_t checker = checkerAlphaTexture();
+    Material masked;
+    masked.albedoMap = checker;
+    masked.masked = true;
+    masked.alphaCutoff = 0.5f;
+    const glm::mat4 bent =
+        glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 1.1f, 0.0f)), 0.7f, glm::vec3(1.0f, 0.0f, 0.0f));
+    r.externalDrawProviders.push_back([&](Scene&, bool, std::vector<Renderer::ExternalDraw>& draws) {
+        Renderer::ExternalDraw& body = draws.emplace_back();
+        body.mesh = skinned;
+        body.world = glm::translate(glm::mat4(1.0f), glm::vec3(-1.4f, -0.6f, 0.0f));
+        body.previousWorld = body.world;
+        body.skinPalette = {bent}; // lifts and tips it: drawn where its rest pose is not
+        body.centre = glm::vec3(-1.4f, 0.5f, 0.0f);
+        body.radius = 2.0f;
+        Renderer::ExternalDraw& fence = draws.emplace_back();
+        fence.mesh = cube_;
+        fence.material = &masked;
+        fence.world = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(1.5f, -0.3f, 0.5f)), 0.4f,
+                                  glm::vec3(0.0f, 1.0f, 0.0f)) *
+                      glm::scale(glm::mat4(1.0f), glm::vec3(1.3f));
+        fence.previousWorld = fence.world;
+        fence.centre = glm::vec3(1.5f, -0.3f, 0.5f);
+        fence.radius = 1.5f;
+    });
+    r.render(s.scene, s.camera, s.options);
+    r.render(s.scene, s.camera, s.options);
+    r.externalDrawProviders.clear();
+
+    const std::vector<float> normals = readFloats(r.prepassTarget.framebuffer, 0, 0, 0, 48, 48, GL_RGBA, 4);
+    const std::vector<float> irradiance = readFloats(r.lightingTarget.framebuffer, 3, 0, 0, 48, 48, GL_RGBA, 4);
+    int covered = 0, leftColumns = 0, rightColumns = 0, holes = 0, mismatched = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            const size_t i = static_cast<size_t>((y * 48 + x) * 4 + 3);
+            const bool prepass = normals[i] > 0.0f;
+            const bool lit = irradiance[i] == 1.0f;
+            if (prepass != lit && mismatched++ < 5) {
+                ADD_FAILURE() << "pixel " << x << ", " << y << ": prepass " << normals[i] << ", lit alpha "
+                              << irradiance[i];
+            }
+            covered += prepass ? 1 : 0;
+            leftColumns += (prepass && x < 14) ? 1 : 0;
+            rightColumns += (prepass && x > 34) ? 1 : 0;
+            holes += (!prepass && x > 34 && y > 14 && y < 30) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(mismatched, 0);
+    // Every mesh was drawn: the skinned body on the left, the masked cube with its holes on the right.
+    EXPECT_GT(leftColumns, 20);
+    EXPECT_GT(rightColumns, 20);
+    EXPECT_GT(holes, 4);
+    EXPECT_GT(covered, 200);
+    GLuint texture = checker;
+    glDeleteTextures(1, &texture);
 }
 
 } // namespace
