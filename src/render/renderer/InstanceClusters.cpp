@@ -425,3 +425,32 @@ void gatherFrame(Renderer& renderer, Scene& scene, const Camera& camera, const V
 }
 
 } // namespace Instancing
+
+namespace Instancing {
+
+const std::vector<InstanceBatch>&
+collectShadowBatches(Renderer& renderer, const std::function<bool(const glm::vec3&, float)>& inReach, int minLod) {
+    RendererInstanceState& state = renderer.instancingState();
+    state.shadowBatches.clear();
+    const float viewDistance = renderer.settings.viewDistance;
+    for (auto& [entity, cache] : state.instancedCaches) {
+        if (!cache.castShadows) {
+            continue;
+        }
+        for (size_t c = 0; c < cache.clusters.size(); ++c) {
+            InstanceCluster& cluster = cache.clusters[c];
+            if (!inReach(cluster.centre, cluster.radius)) {
+                continue;
+            }
+            if (cache.cullDistance > 0.0f &&
+                glm::length(cluster.centre - state.eye) - cluster.radius > cache.cullDistance * viewDistance) {
+                continue;
+            }
+            const int lod = std::max(minLod, renderer.meshLod(cache, cluster, state.eye, state.tanHalfFov));
+            state.shadowBatches.push_back({&cache, static_cast<int32_t>(c), lod});
+        }
+    }
+    return state.shadowBatches;
+}
+
+} // namespace Instancing

@@ -92,6 +92,7 @@ static_assert(sizeof(InstanceRecord) == 96, "InstanceRecord is a GPU buffer form
 struct RendererInstanceState {
     std::map<uint32_t, InstancedMeshCache> instancedCaches; ///< by entity; nodes stay put while others come and go
     std::vector<InstanceBatch> instancedDraws; ///< the frame's visible clusters
+    std::vector<InstanceBatch> shadowBatches; ///< refilled by each shadow view from the caches
     glm::vec3 eye{0.0f}; ///< the frame's camera position
     float lodBias = 1.0f; ///< the frame's LOD scale, at least 0.1
     float tanHalfFov = 1.0f; ///< of the frame's camera
@@ -178,5 +179,11 @@ namespace Instancing {
 /// The frame's instanced meshes and foliage: records the view's game flag, camera term and orthographic size,
 /// then runs `Renderer::gatherInstancedMeshes` and `Renderer::gatherFoliage` with the unjittered view.
 void gatherFrame(Renderer& renderer, Scene& scene, const Camera& camera, const ViewOptions& options);
+
+/// Refills `shadowBatches` for one shadow view: the clusters of every shadow-casting cache that `inReach` accepts
+/// (centre, radius) and that lie within the cache's cull distance of the camera, at `Renderer::meshLod` raised to
+/// at least `minLod`. Returns the list.
+const std::vector<InstanceBatch>&
+collectShadowBatches(Renderer& renderer, const std::function<bool(const glm::vec3&, float)>& inReach, int minLod);
 
 } // namespace Instancing

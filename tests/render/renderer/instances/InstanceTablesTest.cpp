@@ -8,6 +8,7 @@
 #include "render/renderer/RenderMath.h"
 #include "render/renderer/Renderer.h"
 #include "scene/MeshComponents.h"
+#include "scene/Scene.h"
 #include "world/Trees.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -259,6 +260,22 @@ TEST(FoliageTest, DrawListsPairBarkAndLeavesOverOneMatrixList) {
     EXPECT_EQ(buckets.shadowSpheres.size(), 4u);
     // The second visible matrix is species 1's first tree: yaw 0, scale 1, at its foot.
     EXPECT_EQ(matrices[1][3], glm::vec4(0.0f, -5.0f, -10.0f, 1.0f));
+}
+
+TEST(FoliageTest, TheFirstComponentsWindIsTheOneLeft) {
+    auto renderer = std::make_unique<Renderer>();
+    Scene scene;
+    const float winds[] = {0.5f, 2.0f};
+    for (float wind : winds) {
+        const entt::entity e = scene.createEntity("Trees");
+        FoliageComponent& foliage = scene.registry.emplace<FoliageComponent>(e);
+        foliage.wind = wind;
+        foliage.instances.push_back(tree(200, {0.0f, 0.0f, -10.0f})); // no such species: nothing drawn
+    }
+    renderer->gatherFoliage(scene, glm::vec3(0.0f), glm::perspective(1.0f, 1.0f, 0.1f, 100.0f));
+    EXPECT_EQ(renderer->instancing->foliageWind, 0.5f);
+    EXPECT_TRUE(renderer->instancing->visibleTrees.empty());
+    EXPECT_TRUE(renderer->instancing->treeMatrices.empty());
 }
 
 TEST(FoliageTest, TreeMatrixTurnsAboutYAndScales) {

@@ -66,6 +66,13 @@ public:
         scene.postProcess().motionBlur = 0.0f;
         scene.postProcess().autoExposure = false;
         scene.postProcess().bloomIntensity = 0.0f;
+        // A ground slab that the cubes shade, with a low sun from the side so that the shadows are long.
+        const entt::entity ground = scene.createEntity("Ground");
+        TransformComponent& t = scene.registry.get<TransformComponent>(ground);
+        t.position = glm::vec3(0.0f, -0.1f, 0.0f);
+        t.scale = glm::vec3(60.0f, 0.2f, 60.0f);
+        scene.registry.emplace<StaticMeshComponent>(ground);
+        scene.sun().elevation = 30.0f;
     }
 
     void addPlainCubes() {
@@ -111,6 +118,24 @@ std::vector<float> readLighting(const Renderer& r) {
     return values;
 }
 
+/// Depth of the four sun cascades (drawn by the sun's shadow pass), one layer after the other.
+std::vector<float> readCascades(const Renderer& r) {
+    const auto side = static_cast<size_t>(r.cascadeSize);
+    std::vector<float> depth(side * side * 4);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glReadBuffer(GL_NONE);
+    for (int layer = 0; layer < 4; ++layer) {
+        glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, r.shadowArray, 0, layer);
+        glReadPixels(0, 0, r.cascadeSize, r.cascadeSize, GL_DEPTH_COMPONENT, GL_FLOAT,
+                     depth.data() + side * side * static_cast<size_t>(layer));
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    return depth;
+}
+
 class InstancesGLTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -122,6 +147,7 @@ protected:
         GLContext::setESRequested(false);
         ASSERT_TRUE(GLContext::loadFunctions(GLContext::HeadlessContext::procAddress));
         renderer_ = new Renderer;
+        renderer_->cascadeSize = 512; // small cascades keep the depth read-backs small
         initialised_ = renderer_->init();
     }
 
@@ -174,7 +200,7 @@ TEST_F(InstancesGLTest, HundredInstancedCubesMatchHundredPlainOnes) {
     ASSERT_EQ(r.instancing->instancedCaches.size(), 1u);
     EXPECT_EQ(r.instancing->instancedCaches.begin()->second.clusters.size(), 4u);
     EXPECT_EQ(r.instancing->instancedDraws.size(), 4u);
-    EXPECT_EQ(r.stats.instances[0], 100);
+    EXPECT_EQ(r.stats.instances[0], 101); // the ground and the hundred instances
 
     int covered = 0, differing = 0;
     for (size_t i = 0; i < got.size(); i += 4) {
@@ -190,6 +216,28 @@ TEST_F(InstancesGLTest, HundredInstancedCubesMatchHundredPlainOnes) {
     EXPECT_GT(covered, kSide * kSide / 16) << "the cubes cover much of the picture";
     // Quaternion and Euler matrices differ in their last bits: an edge pixel may flip, nothing more.
     EXPECT_LE(differing, kSide * kSide / 200);
+}
+
+TEST_F(InstancesGLTest, InstancedCubesCastTheSunShadowsOfPlainOnes) {
+    Renderer& r = *renderer_;
+    const auto cascadeOf = [&r](SceneSetup& s) {
+        r.render(s.scene, s.camera, s.options);
+        r.shadowPass(s.camera, 1.0f);
+        return readCascades(r);
+    };
+    SceneSetup groundOnly, plain, instanced;
+    plain.addPlainCubes();
+    instanced.addInstancedCubes();
+    const std::vector<float> ground = cascadeOf(groundOnly);
+    const std::vector<float> expected = cascadeOf(plain);
+    const std::vector<float> got = cascadeOf(instanced);
+    int covered = 0, differing = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        covered += std::abs(expected[i] - ground[i]) > 1e-5f ? 1 : 0;
+        differing += std::abs(got[i] - expected[i]) > 1e-5f ? 1 : 0;
+    }
+    EXPECT_GT(covered, static_cast<int>(got.size() / 1000)) << "the cubes stand in the cascade";
+    EXPECT_LE(differing, covered / 100);
 }
 
 TEST_F(InstancesGLTest, CachesRebuildOnlyForRevisionMatrixCountOrEntity) {
