@@ -9,9 +9,12 @@
 //
 // Graph materials switch programs while they draw, so the id travels through
 // the shader hook: every program the mesh code binds gets the view-projection
-// and the id of the item being drawn. The read waits for the drawing.
+// and the id of the item being drawn. Instanced meshes draw their visible
+// clusters after the list, each run with its own entity's id, whichever
+// instance covers the pixel. The read waits for the drawing.
 
 #include "render/mesh/Mesh.h"
+#include "render/renderer/InstancedMeshes.h"
 #include "render/renderer/Renderer.h"
 #include "scene/Scene.h"
 
@@ -36,6 +39,7 @@ uint32_t Renderer::pick(Scene& scene, const Camera& camera, const ViewOptions& o
     std::sort(hiddenSorted.begin(), hiddenSorted.end());
     frameGather = false;
     gatherAndDraw(scene, camera, options);
+    Instancing::gatherFrame(*this, scene, camera, options);
     // 3. Matrices without jitter.
     const glm::mat4 view = camera.view();
     const glm::mat4 projection = camera.projection(static_cast<float>(outputWidth) / static_cast<float>(outputHeight));
@@ -72,6 +76,11 @@ uint32_t Renderer::pick(Scene& scene, const Camera& camera, const ViewOptions& o
         glUseProgram(objectId.program);
         glUniform1ui(objectId.uniform("uId"), currentId);
         setModelUniforms(objectId, item, 0);
+    }
+    // 8. The visible instanced clusters, each with its entity's id.
+    if (instancing) {
+        currentId = 0;
+        drawInstanceBatches(objectId, instancing->instancedDraws, false, false, true);
     }
     // 9. Read the pixel (GL's rows run bottom-up) and put everything back.
     drawFilter = 0;

@@ -1,8 +1,8 @@
 // Object picking on the software driver: the pick target holds entity + 1 at
 // the pixels a mesh covers, `pick` returns the entity there (rows counted
 // from the top), nothing for empty space or a pixel outside the picture,
-// the entity behind a hidden one, and nothing for an id that no longer
-// names a live entity.
+// the entity behind a hidden one, an instanced mesh's own entity whichever
+// instance is hit, and nothing for an id that no longer names a live entity.
 
 #include "RendererFixture.h"
 
@@ -77,6 +77,26 @@ TEST_F(PickingGLTest, PicksTheEntityUnderThePixel) {
     }
     EXPECT_EQ(r.pick(s.scene, s.camera, s.options, 31, 31), kNothing);
     EXPECT_EQ(r.pick(s.scene, s.camera, s.options, 20, 20), downRight);
+}
+
+TEST_F(PickingGLTest, AnInstancedMeshIsPickedAsItsOwnEntity) {
+    Renderer& r = *renderer_;
+    PickScene s;
+    // Two instances down and left, one near each edge of the quarter.
+    const entt::entity trees = s.scene.createEntity("Instanced");
+    InstancedMeshComponent& mesh = s.scene.registry.emplace<InstancedMeshComponent>(trees);
+    mesh.model = "@primitive/Cube";
+    for (const float x : {-3.0f, -1.0f}) {
+        MeshInstance instance;
+        instance.position = glm::vec3(x, -2.0f, 0.0f);
+        mesh.instances.push_back(instance);
+    }
+    const uint32_t id = entt::to_integral(trees);
+    EXPECT_EQ(r.pick(s.scene, s.camera, s.options, 4, 24), id);
+    EXPECT_EQ(r.pick(s.scene, s.camera, s.options, 12, 24), id);
+    EXPECT_EQ(idAt(r, 4, 7), id + 1u);
+    EXPECT_EQ(r.pick(s.scene, s.camera, s.options, 8, 24), kNothing) << "between the two instances";
+    EXPECT_EQ(r.pick(s.scene, s.camera, s.options, 8, 8), entt::to_integral(s.upLeft));
 }
 
 TEST_F(PickingGLTest, AHiddenEntityShowsWhatIsBehindIt) {
