@@ -7,6 +7,7 @@
 
 #include "render/renderer/LocalLights.h"
 #include "render/renderer/Renderer.h"
+#include "render/renderer/SunSky.h"
 
 #include "GLTestSupport.h"
 #include "LogSupport.h"
@@ -487,6 +488,126 @@ TEST_F(LocalLightsGLTest, PointSpotAndRectLightsShadeAsTheCpuLocalTerm) {
             EXPECT_LE(worst, 2.0f) << c.name << ", roughness " << surface.roughness;
         }
     }
+}
+
+TEST_F(LocalLightsGLTest, ForwardLitUniformsPutEveryServiceOnItsUnitAndSwitchShadowsByQuality) {
+    SunSkyState& sunSky = SunSky::state(*renderer_);
+    for (int i = 0; i < 4; ++i) {
+        SunCascade& cascade = sunSky.cascades.cascades[static_cast<size_t>(i)];
+        cascade.split = 10.0f * static_cast<float>(i + 1);
+        cascade.size = 3.0f + static_cast<float>(i);
+        cascade.depthRange = 100.0f + static_cast<float>(i);
+        cascade.centre = glm::vec3(static_cast<float>(i), 1.0f, 2.0f);
+        cascade.radius = 5.0f;
+        cascade.viewProj = glm::scale(glm::mat4(1.0f), glm::vec3(static_cast<float>(i + 2)));
+    }
+    renderer_->sky.sunDirection = glm::vec3(0.0f, 1.0f, 0.0f);
+    renderer_->sunContactShadows = true;
+    const GLuint program = renderer_->lit.program;
+    struct Case {
+        int quality;
+        GLint shadows, contact, filter;
+    };
+    for (const Case c : {Case{0, 0, 0, 0}, Case{2, 1, 0, 0}, Case{3, 1, 1, 1}}) {
+        SCOPED_TRACE(c.quality);
+        renderer_->settings.shadowQuality = c.quality;
+        Camera camera = camera_;
+        camera.orthographic = c.quality == 2;
+        ViewOptions options;
+        options.viewMode = DebugViewDirectOnly;
+        const glm::mat4 view = camera.view();
+        renderer_->setForwardLitUniforms(renderer_->lit, camera, view, camera.projection(1.0f) * view, options, 0.7f);
+        EXPECT_EQ(uniformInt(program, "uShadows"), c.shadows);
+        EXPECT_EQ(uniformInt(program, "uContactShadows"), c.contact);
+        EXPECT_EQ(uniformInt(program, "uShadowFilter"), c.filter);
+        EXPECT_EQ(uniformVec4(program, "uNearFar").x, camera.orthographic ? -0.1f : 0.1f);
+        EXPECT_EQ(uniformInt(program, "uViewMode"), 23);
+    }
+    // The units of the table; the raw sun sampler ends on 39, after the cascade set-up.
+    struct Unit {
+        const char* uniform;
+        GLint unit;
+    };
+    for (const Unit u :
+         {Unit{"uAlbedo", 0}, Unit{"uShadowCmp", 1}, Unit{"uShadowRaw", 39}, Unit{"uAO", 3}, Unit{"uEnvSpecular", 5},
+          Unit{"uEnvIrradiance", 6}, Unit{"uLocalShadow", 13}, Unit{"uLocalShadowRaw", 18}, Unit{"uCaptures", 19},
+          Unit{"uIES", 22}, Unit{"uLightFunctions", 30}}) {
+        EXPECT_EQ(uniformInt(program, u.uniform), u.unit) << u.uniform;
+    }
+    EXPECT_EQ(boundOn(39, GL_TEXTURE_BINDING_2D_ARRAY), static_cast<GLint>(renderer_->shadowArray));
+    EXPECT_EQ(boundOn(18, GL_TEXTURE_BINDING_CUBE_MAP_ARRAY), static_cast<GLint>(renderer_->localShadowArray));
+    EXPECT_EQ(boundOn(19, GL_TEXTURE_BINDING_CUBE_MAP_ARRAY), static_cast<GLint>(renderer_->captureArray));
+    EXPECT_EQ(uniformInt(program, "uCaptureCount"), 0);
+    EXPECT_EQ(uniformInt(program, "uDecalCount"), 0);
+    EXPECT_EQ(uniformVec4(program, "uCascadeSplits"), glm::vec4(10.0f, 20.0f, 30.0f, 40.0f));
+    EXPECT_EQ(uniformVec4(program, "uCascadeWidth"), glm::vec4(3.0f, 4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(uniformVec4(program, "uCascadeDepthRange"), glm::vec4(100.0f, 101.0f, 102.0f, 103.0f));
+    glm::mat4 matrix(0.0f);
+    glGetUniformfv(program, glGetUniformLocation(program, "uCascadeViewProj[2]"), glm::value_ptr(matrix));
+    EXPECT_EQ(matrix, sunSky.cascades.cascades[2].viewProj);
+    float gi = 0.0f;
+    glGetUniformfv(program, glGetUniformLocation(program, "uGI"), &gi);
+    EXPECT_EQ(gi, 0.7f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(LocalLightsGLTest, MistWallsDrawOneRingEachOverTheLitSceneAndNothingWithoutTheirVertexArray) {
+    renderer_->resize(kSize, kSize);
+    renderer_->ensureTargets();
+    ASSERT_FALSE(renderer_->lightingTarget.colorTextures.empty());
+    Renderer::MistWall wall;
+    wall.position = glm::vec3(0.0f, -1.0f, 0.0f);
+    wall.radius = 3.0f;
+    wall.bottom = 0.0f;
+    wall.top = 4.0f;
+    wall.opacity = 1.0f;
+    wall.strength = 1.0f;
+    for (glm::vec3& color : wall.colors) {
+        color = glm::vec3(1.0f, 0.8f, 0.6f);
+    }
+    renderer_->mistWalls = {wall, wall};
+    const auto readLighting = [] {
+        renderer_->lightingTarget.bind();
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        std::vector<float> pixels(static_cast<size_t>(kSize) * kSize * 4);
+        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_FLOAT, pixels.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return pixels;
+    };
+    const auto clearLighting = [] {
+        renderer_->lightingTarget.bind();
+        const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        glClearBufferfv(GL_COLOR, 0, zero);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        // The scene behind the walls is far away: the copy of the scene depth reads 1.
+        renderer_->sceneDepthCopy.bind();
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    };
+    const glm::mat4 viewProj = camera_.projection(1.0f) * camera_.view();
+
+    const uint32_t vao = renderer_->mistWallVao;
+    renderer_->mistWallVao = 0;
+    clearLighting();
+    renderer_->stats.drawCalls = 0;
+    renderer_->drawMistWalls(camera_, viewProj);
+    renderer_->mistWallVao = vao;
+    EXPECT_EQ(renderer_->stats.drawCalls, 0);
+    const std::vector<float> before = readLighting();
+    EXPECT_EQ(*std::max_element(before.begin(), before.end()), 0.0f);
+
+    renderer_->drawMistWalls(camera_, viewProj);
+    EXPECT_EQ(renderer_->stats.drawCalls, 2);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const std::vector<float> after = readLighting();
+    int misty = 0;
+    for (size_t i = 0; i < after.size(); i += 4) {
+        misty += after[i] > 0.0f || after[i + 1] > 0.0f || after[i + 2] > 0.0f;
+    }
+    EXPECT_GT(misty, 50) << "the rings in front of the camera show";
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    renderer_->mistWalls.clear();
 }
 
 /// Writes an RGBA picture.

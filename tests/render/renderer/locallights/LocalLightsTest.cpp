@@ -288,4 +288,15 @@ TEST(LightFunctionLayers, PicturesAreSampledNearestAsGreyAndPansWrapEveryThousan
     EXPECT_EQ(LocalLights::lightFunctionOffset({0.5f, 0.0f}, std::numeric_limits<double>::infinity()), glm::vec2(0.0f));
 }
 
+TEST(ForwardLitHelpers, BloomWeightIsAThirteenthOfTheIntensityUpToAHalf) {
+    struct Case {
+        float intensity, weight;
+    };
+    for (const Case c :
+         {Case{10.0f, 0.5f}, Case{-1.0f, 0.0f}, Case{1.0f, 0.13f}, Case{3.0f, 0.39f},
+          Case{std::numeric_limits<float>::quiet_NaN(), 0.0f}, Case{std::numeric_limits<float>::infinity(), 0.5f}}) {
+        EXPECT_NEAR(bloomWeight(c.intensity), c.weight, 1e-6f) << c.intensity;
+    }
+}
+
 } // namespace
