@@ -220,18 +220,3 @@ void Renderer::drawMistWalls(const Camera& camera, const glm::mat4& viewProj) {
 float bloomWeight(float bloomIntensity) {
     return std::isnan(bloomIntensity) ? 0.0f : std::clamp(0.13f * bloomIntensity, 0.0f, 0.5f);
 }
-
-void Renderer::drawTrees(bool lit) {
-    // The frame's tree list is empty until the foliage gather fills it.
-    (void)lit;
-}
-
-void Renderer::drawInstanceBatches(bool lit, bool statistics) {
-    // The frame's instance batch list is empty until instanced meshes are gathered.
-    (void)lit;
-    (void)statistics;
-}
-
-void Renderer::drawGrass() {
-    // The frame's grass list is empty until the grass gather fills it.
-}
