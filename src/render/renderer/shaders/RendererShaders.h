@@ -68,7 +68,12 @@
 /// kCaptureCommon: uCaptureCount (int), uCaptureCenter[8], uCaptureExtent[8]
 ///   (vec4), uCaptureLayer[8] (float), uCaptures (samplerCubeArray),
 ///   uCaptureMips (float).
-/// kSkyCommon: uSunDir, uSunColor, uGroundSun (vec3).
+/// kSkyCommon (SkyShaders.cpp): uSunDir, uSunColor, uSunRaw, uGroundSun,
+///   uSkyZenith, uSkyHorizon, uGroundColor, uSkyFogColor, uAtmoSunDir,
+///   uAtmoSunRaw, uAtmoMoonDir, uAtmoMoonRaw, uSunDiskColor (vec3); uSkyFog,
+///   uSunDiskDir, uMoonDiskDir (vec4); uSunDisk (vec2); uSkyScale, uMieScale,
+///   uSkyStyleBrightness, uNight, uSkyTime (float); uSkyStyle (int);
+///   uSkyFogInCapture (bool). All set by `Renderer::setSkyUniforms`.
 /// kGICommon: uGIEnabled, uGIBaked (bool).
 /// kLocalLightCommon: uLocalCount (int), uLocalPos, uLocalColor, uLocalSpot,
 ///   uLocalParams, uLocalAxisX, uLocalAxisY (vec4[16]), uLocalShadow
