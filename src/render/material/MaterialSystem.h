@@ -1,11 +1,12 @@
 #pragma once
 /// The material runtime as the renderers see it: the record a graph material
 /// holds through `Material::runtime` (its shader set, parameter values,
-/// textures and plain-material preview) and the draw-time uniforms of a graph
-/// program. Building runtimes from graph files (`resolve`) and the pass
-/// programs' sources belong to the material runtime's own code; this header
-/// holds the records and the one call every drawer makes after making a graph
-/// program current.
+/// textures and plain-material preview), `resolve`, which every drawer calls
+/// right before it draws a material, the pass programs of a shader set, built
+/// from the renderer's templates on first request, the draw-time uniforms of a
+/// graph program and the script access to parameters and collection values.
+/// A runtime stays valid while a material holds it; pointers into the caches
+/// (`globals`) stay valid until the program ends.
 ///
 /// Main thread (the thread that owns the GL context); not locked. Runtimes are
 /// shared by copies of a material; shader sets by every graph whose generated
