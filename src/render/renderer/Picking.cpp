@@ -15,6 +15,7 @@
 
 #include "render/mesh/Mesh.h"
 #include "render/renderer/InstancedMeshes.h"
+#include "render/renderer/Occlusion.h"
 #include "render/renderer/Renderer.h"
 #include "scene/Scene.h"
 
@@ -23,23 +24,31 @@
 #include <algorithm>
 
 uint32_t Renderer::pick(Scene& scene, const Camera& camera, const ViewOptions& options, int x, int y) {
-    constexpr uint32_t kNothing = entt::to_integral(entt::entity{entt::null});
+    constexpr uint32_t kNoEntity = entt::to_integral(entt::entity{entt::null});
     // 1. Inside the picture only.
     if (outputWidth <= 0 || outputHeight <= 0 || x < 0 || y < 0 || x >= outputWidth || y >= outputHeight) {
-        return kNothing;
+        return kNoEntity;
     }
     if (pickTarget.framebuffer == 0) {
         ensureTargets();
     }
     if (pickTarget.framebuffer == 0 || objectId.program == 0) {
-        return kNothing;
+        return kNoEntity;
     }
     // 2. The gather of a frame, with this view's hidden list; no motion history, no occlusion culling.
     hiddenSorted = options.hidden;
     std::sort(hiddenSorted.begin(), hiddenSorted.end());
     frameGather = false;
     gatherAndDraw(scene, camera, options);
+    // The last frame's occlusion result would hide clusters from this view: the instanced gather goes without it.
+    const bool occlusionValid = occlusionState && occlusionState->valid;
+    if (occlusionState) {
+        occlusionState->valid = false;
+    }
     Instancing::gatherFrame(*this, scene, camera, options);
+    if (occlusionState) {
+        occlusionState->valid = occlusionValid;
+    }
     // 3. Matrices without jitter.
     const glm::mat4 view = camera.view();
     const glm::mat4 projection = camera.projection(static_cast<float>(outputWidth) / static_cast<float>(outputHeight));
@@ -94,8 +103,8 @@ uint32_t Renderer::pick(Scene& scene, const Camera& camera, const ViewOptions& o
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // 10. A live entity, or nothing.
     if (value == 0) {
-        return kNothing;
+        return kNoEntity;
     }
     const auto entity = static_cast<entt::entity>(value - 1u);
-    return scene.registry.valid(entity) ? value - 1u : kNothing;
+    return scene.registry.valid(entity) ? value - 1u : kNoEntity;
 }

@@ -6,6 +6,7 @@
 
 #include "RendererFixture.h"
 
+#include "render/renderer/Occlusion.h"
 #include "scene/MeshComponents.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -97,6 +98,18 @@ TEST_F(PickingGLTest, AnInstancedMeshIsPickedAsItsOwnEntity) {
     EXPECT_EQ(idAt(r, 4, 7), id + 1u);
     EXPECT_EQ(r.pick(s.scene, s.camera, s.options, 8, 24), kNothing) << "between the two instances";
     EXPECT_EQ(r.pick(s.scene, s.camera, s.options, 8, 8), entt::to_integral(s.upLeft));
+
+    // The last frame's occlusion result (a wall a metre in front of the camera) hides nothing from the pick.
+    OcclusionState& occlusion = Occlusion::state(r);
+    occlusion.levels = {{1.0f}};
+    occlusion.levelSizes = {{1, 1}};
+    occlusion.cullView = s.camera.view();
+    occlusion.cullViewProj = s.camera.projection(1.0f) * occlusion.cullView;
+    occlusion.valid = true;
+    ASSERT_TRUE(Occlusion::isBoxOccluded(r, glm::vec3(-3.5f, -2.5f, -0.5f), glm::vec3(-2.5f, -1.5f, 0.5f)));
+    EXPECT_EQ(r.pick(s.scene, s.camera, s.options, 4, 24), id);
+    EXPECT_TRUE(occlusion.valid) << "the frame's result is kept for the frame";
+    occlusion.valid = false;
 }
 
 TEST_F(PickingGLTest, AHiddenEntityShowsWhatIsBehindIt) {
