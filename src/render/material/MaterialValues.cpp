@@ -232,7 +232,7 @@ uint32_t textureFor(const std::string& path, MaterialGraph::SamplerKind sampler)
         const size_t colon = path.rfind(':');
         std::string preset = path.substr(kSurface.size());
         std::string channel = "albedo";
-        if (colon != std::string::npos && colon > kSurface.size()) {
+        if (colon != std::string::npos && colon >= kSurface.size()) {
             preset = path.substr(kSurface.size(), colon - kSurface.size());
             channel = path.substr(colon + 1);
         }
