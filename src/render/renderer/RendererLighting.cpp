@@ -26,7 +26,9 @@
 #include "render/lighting/BuiltLighting.h"
 #include "render/lighting/LightingShared.h"
 #include "render/mesh/Mesh.h"
+#include "render/renderer/InstancedMeshes.h"
 #include "render/renderer/Renderer.h"
+#include "render/renderer/SunSky.h"
 #include "scene/LightComponents.h"
 #include "scene/Scene.h"
 
@@ -61,6 +63,16 @@ void deleteLightingProgram(Shader& shader) {
 
 template <typename T> uint64_t hashValue(uint64_t hash, const T& value) {
     return RendererLighting::hashBytes(hash, &value, sizeof value);
+}
+
+/// The sphere round a cache's clusters: the box around them, its middle and half its diagonal.
+glm::vec4 clusterBounds(const std::vector<InstanceCluster>& clusters) {
+    glm::vec3 low(INFINITY), high(-INFINITY);
+    for (const InstanceCluster& c : clusters) {
+        low = glm::min(low, c.centre - c.radius);
+        high = glm::max(high, c.centre + c.radius);
+    }
+    return glm::vec4((low + high) * 0.5f, glm::length(high - low) * 0.5f);
 }
 
 } // namespace
@@ -190,7 +202,9 @@ void growFarLayers(Renderer& renderer, RendererLightingState& state, const Direc
                  GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
     GL::clearTexture(renderer.shadowArray, 1, GL_DEPTH_COMPONENT);
-    state.sunCascadesCleared = false;
+    if (renderer.sunSky) {
+        renderer.sunSky->cascadesCleared = false; // the sun pass draws its cascades into the new array
+    }
     state.farLayersAllocated = true;
 }
 
@@ -261,6 +275,20 @@ void trackCasters(Renderer& renderer, RendererLightingState& state) {
         hash *= kHashPrime;
         recordCaster(state, key, hash, glm::vec4(item.centre, item.radius));
     }
+    // Instanced meshes, one caster per entity: its build revision, world matrix and shadow casting.
+    if (renderer.instancing) {
+        for (const auto& [entity, cache] : renderer.instancing->instancedCaches) {
+            if (!cache.seen || cache.instanceCount == 0 || cache.clusters.empty()) {
+                continue;
+            }
+            const CasterKey key{entity, uint64_t{1} << 63};
+            uint64_t hash = hashValue(kHashSeed, cache.revision);
+            hash = hashValue(hash, cache.world);
+            hash ^= cache.castShadows ? 1u : 0u;
+            hash *= kHashPrime;
+            recordCaster(state, key, hash, clusterBounds(cache.clusters));
+        }
+    }
     for (auto it = state.casters.begin(); it != state.casters.end();) {
         if (it->second.frame != h) {
             state.changedSpheres.push_back(it->second.sphere);
@@ -286,7 +314,11 @@ float farShadowDistance(Renderer& renderer) {
 
 std::string shadowStatsText(const Renderer& renderer) {
     static const ShadowFrameStats kNone{};
-    const ShadowFrameStats& s = renderer.lighting ? renderer.lighting->shadowStats : kNone;
+    ShadowFrameStats s = renderer.lighting ? renderer.lighting->shadowStats : kNone;
+    if (renderer.sunSky) {
+        s.shadowDraws += renderer.sunSky->shadowDraws;
+        s.virtualSun = s.virtualSun || renderer.sunSky->virtualShadowsTakeSun;
+    }
     char text[640];
     if (s.virtualSun) {
         std::snprintf(text, sizeof text,

@@ -96,9 +96,9 @@ struct ShadowFrameStats {
     int localLights = 0; ///< lights with a cube shadow
     int facesDrawn = 0; ///< cube faces copied into the live array
     int facesFromCache = 0; ///< cube faces left as they were
-    int shadowDraws = 0; ///< meshes drawn into any shadow map this frame
+    int shadowDraws = 0; ///< meshes drawn into the far cascade and the cubes this frame (the sun pass counts its own)
     int localShadowPasses = 0; ///< local shadow passes run on this record
-    bool virtualSun = false; ///< virtual shadow maps took the sun this frame
+    bool virtualSun = false; ///< virtual shadow maps took the sun this frame (also read from the sun pass)
     /// The virtual shadow maps' figures, in the order of the statistics text.
     int vsmLevels = 0, vsmPagesNeeded = 0, vsmPagesDrawn = 0, vsmPagesCached = 0, vsmPagesMissing = 0,
         vsmMovingOver = 0, vsmPoolUsed = 0, vsmPoolPages = 0;
@@ -194,8 +194,6 @@ struct RendererLightingState {
     double buriedCountedAt = -1e9;
     int buriedCount = 0;
     bool farLayersAllocated = false;
-    /// Lowered when the sun shadow array was re-specified: the sun pass must draw its cascades again.
-    bool sunCascadesCleared = false;
 
     // 14, 15, 16. Ownership.
     void* glContext = nullptr; ///< `GLContext::currentHandle()` when the record was made

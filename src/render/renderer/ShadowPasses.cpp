@@ -19,8 +19,10 @@
 
 #include "render/gl/GLTextures.h"
 #include "render/mesh/Mesh.h"
+#include "render/renderer/InstancedMeshes.h"
 #include "render/renderer/Renderer.h"
 #include "render/renderer/RendererLighting.h"
+#include "render/renderer/SunSky.h"
 #include "scene/LightComponents.h"
 #include "scene/Scene.h"
 
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace RendererLighting {
 
@@ -57,6 +60,29 @@ int lastLod(const Mesh& mesh) {
     return std::max(0, static_cast<int>(mesh.lods.size()) - 1);
 }
 
+/// The clusters of the frame's shadow-casting instanced meshes that `inReach` accepts, each at `minLod` or coarser.
+std::vector<InstanceBatch>
+shadowClustersWithin(Renderer& renderer, const std::function<bool(const glm::vec3&, float)>& inReach, int minLod) {
+    std::vector<InstanceBatch> list;
+    if (!renderer.instancing) {
+        return list;
+    }
+    RendererInstanceState& instancing = *renderer.instancing;
+    for (auto& [entity, cache] : instancing.instancedCaches) {
+        if (!cache.castShadows || !cache.seen) {
+            continue;
+        }
+        for (size_t c = 0; c < cache.clusters.size(); ++c) {
+            InstanceCluster& cluster = cache.clusters[c];
+            if (inReach(cluster.centre, cluster.radius)) {
+                const int lod = renderer.meshLod(cache, cluster, instancing.eye, instancing.tanHalfFov);
+                list.push_back({&cache, static_cast<int32_t>(c), std::max(minLod, lod)});
+            }
+        }
+    }
+    return list;
+}
+
 } // namespace
 
 // --- far cascade -------------------------------------------------------------------------------------------------
@@ -82,7 +108,8 @@ void farShadowPass(Renderer& renderer, const Camera& camera) {
     // 1. Conditions.
     if (!state.farLayersAllocated || !renderer.settings.farShadows || renderer.settings.shadowQuality <= 0 ||
         !(glm::dot(sunColor, sunColor) > 1e-6f) || !(b > 1.2f * sunDistance) || !std::isfinite(b) ||
-        camera.orthographic || state.shadowStats.virtualSun) {
+        camera.orthographic || state.shadowStats.virtualSun ||
+        (renderer.sunSky && renderer.sunSky->virtualShadowsTakeSun)) {
         state.farActive = false;
         state.shadowStats.farOn = false;
         state.farValid = false;
@@ -149,7 +176,7 @@ void farShadowPass(Renderer& renderer, const Camera& camera) {
         const glm::vec4 row0(view[0][0], view[1][0], view[2][0], view[3][0]);
         const glm::vec4 row1(view[0][1], view[1][1], view[2][1], view[3][1]);
         for (const DrawItem& item : renderer.drawItems) {
-            if (!item.mesh || !item.castShadows || !item.lightmapped || item.skinPalette >= 0) {
+            if (!item.mesh || !item.castShadows || !item.lightmapped || item.skinPalette >= 0 || item.drawnByClusters) {
                 continue;
             }
             const glm::vec4 c(item.centre, 1.0f);
@@ -160,6 +187,18 @@ void farShadowPass(Renderer& renderer, const Camera& camera) {
             coarse.lod = std::max(item.lod, std::min(2, lastLod(*item.mesh)));
             renderer.setModelUniforms(renderer.shadowDepth, coarse, 0);
             ++state.shadowStats.shadowDraws;
+        }
+        // Instanced meshes at LOD 2 or coarser; no trees and no skinned meshes this far out.
+        const std::vector<InstanceBatch> clusters = shadowClustersWithin(
+            renderer,
+            [&](const glm::vec3& centre, float radius) {
+                const glm::vec4 c(centre, 1.0f);
+                return std::abs(glm::dot(row0, c)) <= radius + b && std::abs(glm::dot(row1, c)) <= radius + b;
+            },
+            2);
+        if (!clusters.empty()) {
+            renderer.drawInstanceBatches(renderer.shadowDepth, clusters, false, false, false);
+            state.shadowStats.shadowDraws += static_cast<int>(clusters.size());
         }
     }
     // 8.
@@ -250,7 +289,7 @@ public:
         movers_.clear();
         for (size_t i = 0; i < renderer_.drawItems.size(); ++i) {
             const DrawItem& item = renderer_.drawItems[i];
-            if (!item.mesh || !item.castShadows || !reaches(item, light_)) {
+            if (!item.mesh || !item.castShadows || item.drawnByClusters || !reaches(item, light_)) {
                 continue;
             }
             if (isStatic(item)) {
@@ -262,6 +301,16 @@ public:
                 movers_.push_back(glm::vec4(item.centre, item.radius));
                 moverItems_.push_back(i);
             }
+        }
+        if (renderer_.instancing) {
+            for (const auto& [entity, cache] : renderer_.instancing->instancedCaches) {
+                if (cache.castShadows && cache.seen) {
+                    key = hashBytes(key, &cache.revision, sizeof cache.revision);
+                    key = hashBytes(key, &cache.world, sizeof cache.world);
+                }
+            }
+            const uint64_t trees = renderer_.instancing->shadowTrees.size();
+            key = hashBytes(key, &trees, sizeof trees);
         }
         // c. The cache is redrawn when the light, its culled faces or its static casters changed.
         const uint32_t mask = culledFaceMask(light_);
@@ -282,6 +331,7 @@ public:
                 glClear(GL_DEPTH_BUFFER_BIT);
                 if (!culled) {
                     drawItems(f, statics_, false);
+                    drawInstanced(f);
                 }
             } else if (!touched(f, movers_) && !touched(f, entry_.movers)) {
                 ++state_.shadowStats.facesFromCache;
@@ -337,6 +387,27 @@ private:
             renderer_.setModelUniforms(program, item, 0);
             ++state_.shadowStats.shadowDraws;
         }
+    }
+
+    /// The instanced meshes within the light's reach (LOD 1 or coarser) and the shadow trees.
+    void drawInstanced(int face) {
+        if (!renderer_.instancing || renderer_.localLightShadow.program == 0) {
+            return;
+        }
+        const std::vector<InstanceBatch> clusters = shadowClustersWithin(
+            renderer_,
+            [&](const glm::vec3& centre, float radius) {
+                return glm::distance(centre, light_.position) <= radius + light_.range;
+            },
+            1);
+        const glm::mat4 viewProj = projection_ * cubeFaceView(light_.position, face);
+        glUseProgram(renderer_.localLightShadow.program);
+        setShadowHook(renderer_, renderer_.localLightShadow, viewProj, &light_.position, light_.range);
+        if (!clusters.empty()) {
+            renderer_.drawInstanceBatches(renderer_.localLightShadow, clusters, false, false, false);
+            state_.shadowStats.shadowDraws += static_cast<int>(clusters.size());
+        }
+        renderer_.drawTrees(renderer_.localLightShadow, renderer_.instancing->shadowTrees, false);
     }
 
     Renderer& renderer_;

@@ -10,8 +10,10 @@
 
 #include "GLTestSupport.h"
 #include "render/mesh/Mesh.h"
+#include "render/renderer/InstancedMeshes.h"
 #include "render/renderer/Renderer.h"
 #include "render/renderer/RendererPrograms.h"
+#include "render/renderer/SunSky.h"
 #include "scene/LightComponents.h"
 #include "scene/Scene.h"
 
@@ -333,7 +335,9 @@ protected:
 };
 
 TEST_F(FarCascadeGLTest, KeptOverSmallMovesRedrawnPastAStepOrABand) {
+    SunSky::state(*r_).cascadesCleared = true;
     ASSERT_TRUE(frame());
+    EXPECT_FALSE(r_->sunSky->cascadesCleared); // the grown array holds no cascade yet
     GLint layers = 0;
     glBindTexture(GL_TEXTURE_2D_ARRAY, r_->shadowArray);
     glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, GL_TEXTURE_DEPTH, &layers);
@@ -464,6 +468,39 @@ TEST_F(ShadowPassesGLTest, CastersAreKnownByEntityAndMeshTogether) {
     ASSERT_EQ(state().changedSpheres.size(), 1u);
     EXPECT_EQ(state().changedSpheres[0], glm::vec4(5, 0, 0, std::sqrt(3.0f) * 0.5f));
     r_->drawItems.clear();
+}
+
+TEST_F(ShadowPassesGLTest, AnInstancedMeshIsOneCasterAndPartOfTheLightKey) {
+    Scene scene;
+    Camera camera;
+    InstancedMeshCache& cache = r_->instancingState().instancedCaches[7];
+    cache.revision = 1;
+    cache.seen = true;
+    cache.instanceCount = 2;
+    cache.clusters = {{{0, 0, 0}, 1.0f, 0, 1, -1}, {{4, 0, 0}, 1.0f, 1, 1, -1}};
+    r_->localLights = {lamp({0, 3, 0}, 8.0f, {0, -1, 0}, -2.0f, 0)};
+    const auto step = [&] {
+        RendererLighting::beginFrame(*r_, scene, camera);
+        RendererLighting::trackCasters(*r_, state());
+        RendererLighting::localShadowPass(*r_);
+    };
+    step();
+    ASSERT_EQ(state().changedSpheres.size(), 1u);
+    EXPECT_EQ(state().changedSpheres[0], glm::vec4(2, 0, 0, std::sqrt(36.0f + 4.0f + 4.0f) * 0.5f));
+    EXPECT_EQ(state().shadowStats.facesDrawn, 6);
+    step();
+    EXPECT_TRUE(state().changedSpheres.empty());
+    EXPECT_EQ(state().shadowStats.facesFromCache, 6);
+    // Rebuilt from a new revision: a change where it stands, and the light's static cube drawn again.
+    cache.revision = 2;
+    step();
+    EXPECT_EQ(state().changedSpheres.size(), 2u);
+    EXPECT_EQ(state().shadowStats.facesDrawn, 6);
+    // Not met by the gather: gone.
+    cache.seen = false;
+    step();
+    EXPECT_EQ(state().changedSpheres.size(), 1u);
+    EXPECT_TRUE(state().casters.empty());
 }
 
 TEST_F(ShadowPassesGLTest, ARecordDroppedUnderAnotherContextDeletesNothing) {
