@@ -6,6 +6,7 @@
 #include "RuntimeFixture.h"
 
 #include "render/material/MaterialSystem.h"
+#include "render/mesh/Mesh.h"
 #include "render/renderer/Renderer.h"
 
 #include <glad/gl.h>
@@ -271,6 +272,33 @@ TEST(MaterialPasses, TenTexturesLinkAndBindTheirUnits) {
     EXPECT_NEAR(got.r, 4.0f, 1e-3f);
     EXPECT_NEAR(got.g, 3.0f, 1e-3f);
     EXPECT_NEAR(got.b, 3.0f, 1e-3f);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MaterialPasses, TheRendererMarksMovingGraphMeshesInThePrepass) {
+    // An offset (even a zero one) makes the graph replace the depth programs.
+    storeGraph("passes/still.kmat",
+               R"({"id": 2, "type": "Constant3Vector", "props": {"value": [0, 0, 0]}},
+                  {"id": 3, "type": "Constant3Vector", "props": {"value": [1, 1, 1]}})",
+               R"([2, "Value", 1, "World Position Offset"], [3, "Value", 1, "Emissive"])", R"("shading": "Unlit", )");
+    const Material material = resolved("passes/still.kmat");
+    const std::shared_ptr<Mesh> cube = Mesh::cube();
+    DrawItem item;
+    item.mesh = cube.get();
+    item.material = &material;
+    item.model = glm::mat4(0.5f);
+    item.model[3][3] = 1.0f;
+    for (const bool moved : {false, true, false}) {
+        item.moved = moved;
+        clearTarget();
+        renderer().drawMaterialGraphModel(renderer().prepassVelocity, item, 1);
+        const glm::vec4 centre = pixel(readColor(0), kSize / 2, kSize / 2);
+        EXPECT_EQ(centre.w, moved ? 0.75f : 1.0f) << "moved " << moved;
+        EXPECT_EQ(pixel(readColor(1), kSize / 2, kSize / 2).x, 9999.0f);
+    }
 }
 
 } // namespace
