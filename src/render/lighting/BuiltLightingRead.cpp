@@ -19,13 +19,19 @@
 #include <nlohmann/json.hpp>
 
 #include <endian.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace Lighting {
 
@@ -104,29 +110,77 @@ void adviseHugePages(void* data, uint64_t bytes) {
         madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
-/// Reads `count` halves from `offset` of a file whose size the caller checked: the values are sized once and
-/// filled chunk by chunk.
-bool readHalves(const fs::path& path, uint64_t offset, uint64_t count, std::vector<float>& values) {
-    constexpr size_t kChunk = 1 << 19;
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(std::streamoff(offset));
-    if (!in)
-        return false;
+/// A file of the folder opened for reading (never blocking, so a pipe put in place of a checked file cannot hang the
+/// reader); closed when it goes.
+class InputFile {
+public:
+    explicit InputFile(const fs::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+    ~InputFile() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    /// Fills `size` bytes from `offset`; false when the file cannot be read or ends first.
+    bool readAt(uint64_t offset, void* bytes, size_t size) const {
+        auto* at = static_cast<char*>(bytes);
+        while (size > 0) {
+            const ssize_t got = ::pread(fd_, at, size, off_t(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            at += got;
+            offset += uint64_t(got);
+            size -= size_t(got);
+        }
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+/// Halves read at a time: the scratch stays in the first-level cache and the floats made from it in the second.
+constexpr size_t kChunkHalves = size_t(1) << 15;
+
+/// Reads `count` halves from `offset` of a file whose size the caller checked. The floats are reserved once and
+/// grown chunk by chunk, so each chunk is cleared and converted while it is in cache; `values` changes only when
+/// every chunk arrived.
+bool readHalves(const InputFile& file, uint64_t offset, uint64_t count, std::vector<float>& values) {
     std::vector<float> read;
     read.reserve(count);
     adviseHugePages(read.data(), count * sizeof(float));
-    read.resize(count);
-    std::vector<uint16_t> halves(std::min<uint64_t>(count, kChunk));
+    const auto halves = std::make_unique_for_overwrite<uint16_t[]>(kChunkHalves);
     for (uint64_t done = 0; done < count;) {
-        const size_t n = size_t(std::min<uint64_t>(kChunk, count - done));
-        if (!in.read(reinterpret_cast<char*>(halves.data()), std::streamsize(n * 2)))
+        const size_t n = size_t(std::min<uint64_t>(kChunkHalves, count - done));
+        if (!file.readAt(offset + 2 * done, halves.get(), n * 2))
             return false;
-        for (size_t i = 0; i < n; ++i) // the files are little-endian, as is every machine this runs on
-            halves[i] = uint16_t(le16toh(halves[i]));
-        HalfFloat::toFloats(halves.data(), read.data() + done, n);
+        if constexpr (std::endian::native == std::endian::big) // the files are little-endian
+            for (size_t i = 0; i < n; ++i)
+                halves[i] = uint16_t(le16toh(halves[i]));
+        read.resize(size_t(done + n));
+        HalfFloat::toFloats(halves.get(), read.data() + done, n);
         done += n;
     }
     values = std::move(read);
+    return true;
+}
+
+/// Reads `count` bytes from `offset` straight into their vector, grown chunk by chunk; false leaves `bytes`.
+bool readBytes(const InputFile& file, uint64_t offset, uint64_t count, std::vector<uint8_t>& bytes) {
+    constexpr size_t kChunkBytes = size_t(1) << 18;
+    std::vector<uint8_t> read;
+    read.reserve(count);
+    for (uint64_t done = 0; done < count;) {
+        const size_t n = size_t(std::min<uint64_t>(kChunkBytes, count - done));
+        read.resize(size_t(done + n));
+        if (!file.readAt(offset + done, read.data() + done, n))
+            return false;
+        done += n;
+    }
+    bytes = std::move(read);
     return true;
 }
 
@@ -149,18 +203,14 @@ bool readLightmap(const json& entry, const fs::path& folder, const std::string& 
     const uint64_t texels = uint64_t(lightmap.width) * uint64_t(lightmap.height);
     fs::path path;
     uint64_t size = 0;
-    if (!openableFile(folder, file, path, size) || size < texels * 6 ||
-        !readHalves(path, 0, texels * 3, lightmap.texels)) {
+    const bool sized = openableFile(folder, file, path, size) && size >= texels * 6;
+    const std::optional<InputFile> input = sized ? std::optional<InputFile>(std::in_place, path) : std::nullopt;
+    if (!input || !readHalves(*input, 0, texels * 3, lightmap.texels)) {
         Log::print(1, "LogRender", "A lightmap of %s is missing or short (%s)", levelPath.c_str(), file.c_str());
         return false;
     }
-    if (hasMask && size >= texels * 10) {
-        std::ifstream in(path, std::ios::binary);
-        in.seekg(std::streamoff(texels * 6));
-        std::vector<uint8_t> mask(texels * 4);
-        if (in.read(reinterpret_cast<char*>(mask.data()), std::streamsize(mask.size())))
-            lightmap.mask = std::move(mask);
-    }
+    if (hasMask && size >= texels * 10)
+        readBytes(*input, texels * 6, texels * 4, lightmap.mask);
     return true;
 }
 
@@ -189,8 +239,13 @@ void readProbes(const json& probes, const fs::path& folder, BuiltData& data) {
     fs::path path;
     uint64_t size = 0;
     if (probeCount < 1 || probeCount > kMaxProbes || !openableFile(folder, file, path, size) ||
-        size < (irradiance + distance) * 2 || !readHalves(path, 0, irradiance, data.probeIrradiance) ||
-        !readHalves(path, irradiance * 2, distance, data.probeDistance))
+        size < (irradiance + distance) * 2) {
+        resetProbes(data);
+        return;
+    }
+    const InputFile input(path);
+    if (!readHalves(input, 0, irradiance, data.probeIrradiance) ||
+        !readHalves(input, irradiance * 2, distance, data.probeDistance))
         resetProbes(data);
 }
 

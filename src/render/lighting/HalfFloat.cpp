@@ -13,6 +13,7 @@
 #include "render/lighting/HalfFloat.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -142,9 +143,20 @@ void fromFloats(const float* values, uint16_t* halves, size_t count) {
 }
 
 void toFloats(const uint16_t* halves, float* values, size_t count) {
-    const uint32_t* table = halfTable();
+    // The same bits as the table, without a lookup or a branch, so that the loop vectorises. Every half first moves
+    // its exponent and fraction up and rebiases by 112; infinity and NaN rebias twice, to the all-ones exponent with
+    // the fraction kept. A subnormal (or zero) takes 2^-14 (1 + f / 1024) - 2^-14 = f 2^-24 instead: both operands
+    // are normal floats and the difference is exact.
     for (size_t i = 0; i < count; ++i) {
-        std::memcpy(&values[i], &table[halves[i]], sizeof(float));
+        const uint32_t half = halves[i];
+        const uint32_t shifted = (half & 0x7FFFu) << 13;
+        const uint32_t exponent = shifted & 0x0F800000u;
+        const uint32_t special = 0u - static_cast<uint32_t>(exponent == 0x0F800000u);
+        const uint32_t tiny = 0u - static_cast<uint32_t>(exponent == 0);
+        const uint32_t normal = shifted + (112u << 23) + (special & (112u << 23));
+        const uint32_t subnormal = std::bit_cast<uint32_t>(std::bit_cast<float>(shifted + (113u << 23)) - 0x1p-14f);
+        const uint32_t sign = (half & 0x8000u) << 16;
+        values[i] = std::bit_cast<float>(sign | (normal & ~tiny) | (subnormal & tiny));
     }
 }
 

@@ -121,6 +121,21 @@ TEST(BuiltLightingFiles, SavedSetReadsBackEqualAndSavesByteIdentical) {
         EXPECT_EQ(TestSupport::readFile(folder / name), before[name]) << name;
 }
 
+// A lightmap too large to arrive in one read: every texel and mask byte must land in its own place.
+TEST(BuiltLightingFiles, LargeLightmapReadsBackWhole) {
+    TestSupport::TempDir dir;
+    const std::string level = dir.file("Big.klevel");
+    Lighting::BuiltData data;
+    data.lightmaps.push_back(makeLightmap(9, 512, 161, false));
+    for (size_t i = 0; i < size_t(512) * 161 * 4; ++i)
+        data.lightmaps[0].mask.push_back(uint8_t(i * 7 + i / 251));
+    data.reindex();
+    ASSERT_TRUE(Lighting::saveBuiltData(data, level));
+    const std::shared_ptr<Lighting::BuiltData> read = Lighting::loadBuiltData(level);
+    ASSERT_NE(read, nullptr);
+    expectSameData(data, *read);
+}
+
 /// A folder for "L.klevel" holding the saved set, then edited by the case.
 class BuiltLightingReader : public ::testing::Test {
 protected:

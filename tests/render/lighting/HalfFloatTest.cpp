@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <sstream>
 #include <string>
 
@@ -70,6 +71,19 @@ TEST(HalfFloatTest, EveryHalfRoundTripsAndMatchesTheReference) {
             ASSERT_EQ(bitsOf(value), bitsOf(expected)) << bits;
         }
         ASSERT_EQ(HalfFloat::fromFloat(value), half) << bits;
+    }
+}
+
+// The array conversion takes its own branch-free path: every half, NaN payloads and subnormals included, must come
+// out as the exact bits of the single conversion, from any start and with any tail.
+TEST(HalfFloatTest, ArrayConversionGivesTheSingleConversionsBits) {
+    std::vector<uint16_t> halves(65536);
+    std::iota(halves.begin(), halves.end(), uint16_t{0});
+    for (size_t skip : {0, 1, 7}) {
+        std::vector<float> values(halves.size() - skip, 42.0f);
+        HalfFloat::toFloats(halves.data() + skip, values.data(), values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            ASSERT_EQ(bitsOf(values[i]), bitsOf(HalfFloat::toFloat(halves[skip + i]))) << std::hex << halves[skip + i];
     }
 }
 
