@@ -144,7 +144,7 @@ TEST(MaterialPasses, MasksCutTheSameHolesInEveryPass) {
     const Material material = resolved("passes/masked.kmat");
     Renderer& r = renderer();
     std::vector<bool> prepass;
-    for (Shader* pass : {&r.prepassVelocity, &r.shadowDepth, &r.lit}) {
+    for (Shader* pass : {&r.prepassVelocity, &r.shadowDepth, &r.localLightShadow, &r.selectionMask, &r.lit}) {
         clearTarget();
         ASSERT_TRUE(drawQuad(*pass, material)) << material.runtime->shaders->failure;
         const std::vector<bool> covered = coverage(readDepth());

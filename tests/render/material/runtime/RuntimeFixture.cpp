@@ -108,6 +108,8 @@ struct World {
         // The frame points the local-light shadow cube array at its own unit; the program load leaves that
         // sampler type on unit 0, a graph texture's unit.
         glUniform1i(program.uniform("uLocalShadow"), 39);
+        glUniform3f(program.uniform("uLightPos"), 0.0f, 0.0f, -4.0f); // the lamp shadow's depth: distance / radius
+        glUniform1f(program.uniform("uRadius"), 100.0f);
     }
 };
 
