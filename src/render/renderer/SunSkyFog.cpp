@@ -286,7 +286,8 @@ bool Renderer::updateEnvironmentLighting(Scene& scene, const Camera& camera) {
         fog.color * 0.2f * state.fogDaylight * ((1.0f - nightFactor) + 0.015f * sun.moonIntensity * nightFactor);
     const float falloff = std::max(fog.heightFalloff, 0.001f);
     const float eyeHeight = std::round(camera.position.y / 16.0f) * 16.0f;
-    const float exponent = std::min(-falloff * (eyeHeight - fog.height), 80.0f);
+    const float rise = -falloff * (eyeHeight - fog.height);
+    const float exponent = std::isnan(rise) ? 0.0f : std::min(rise, 80.0f);
     sky.skyFog =
         glm::vec4(fog.density * std::exp(exponent), falloff, fog.maxOpacity, std::clamp(fog.skyFog, 0.0f, 1.0f));
 

@@ -147,7 +147,8 @@ TEST_F(SunSkyFixture, ExtremeFogStaysFinite) {
         float density;
         float cameraY;
     };
-    for (const Row& row : {Row{0.0f, -1000.0f}, Row{1.0f, -1000.0f}, Row{1.0f, -445.0f}, Row{0.02f, 1e30f}}) {
+    for (const Row& row :
+         {Row{0.0f, -1000.0f}, Row{1.0f, -1000.0f}, Row{1.0f, -445.0f}, Row{0.02f, 1e30f}, Row{0.02f, std::nanf("")}}) {
         scene.fog().density = row.density;
         scene.fog().heightFalloff = 0.2f;
         camera.position.y = row.cameraY;
