@@ -287,7 +287,12 @@ bool Renderer::updateEnvironmentLighting(Scene& scene, const Camera& camera) {
     const float falloff = std::max(fog.heightFalloff, 0.001f);
     const float eyeHeight = std::round(camera.position.y / 16.0f) * 16.0f;
     const float rise = -falloff * (eyeHeight - fog.height);
-    const float exponent = std::isnan(rise) ? 0.0f : std::min(rise, 80.0f);
+    float exponent = 0.0f; // a height that is not a number: the base density
+    if (rise < 80.0f) {
+        exponent = rise;
+    } else if (rise >= 80.0f) {
+        exponent = 80.0f;
+    }
     sky.skyFog =
         glm::vec4(fog.density * std::exp(exponent), falloff, fog.maxOpacity, std::clamp(fog.skyFog, 0.0f, 1.0f));
 
