@@ -228,7 +228,10 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
     frameGather = false;
     viewProjection = projection * view;
     // 11.
-    { Stage stage(*this, "Sky + environment"); }
+    {
+        Stage stage(*this, "Sky + environment");
+        updateEnvironment(clampedFrameTime, options.gameView);
+    }
     // 12. Temporal decisions.
     const bool useKsr = litMode && upscalerState == 1;
     const bool jittered = litMode && (pp.taa || useKsr);
@@ -265,7 +268,10 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
     jitteredViewProjection = projection * view;
     // 15 to 23.
     { Stage stage(*this, "Kelmor Mesh culling"); }
-    { Stage stage(*this, "Sun shadows"); }
+    {
+        Stage stage(*this, "Sun shadows");
+        shadowPass(camera, static_cast<float>(renderWidth) / static_cast<float>(renderHeight));
+    }
     {
         Stage stage(*this, "Far shadows");
         RendererLighting::farShadowPass(*this, camera);
