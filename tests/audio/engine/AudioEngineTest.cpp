@@ -202,14 +202,32 @@ TEST_F(DeviceEngine, DiskDriverWritesWhatTheOfflineMixMakes) {
     Audio::state().mixer.settings = AudioMix::defaults();
     if (!Audio::init(folder.string(), 0))
         GTEST_SKIP() << "SDL has no disk audio driver here";
-    // The disk driver writes as fast as it can, far ahead of real time, while the sound may still be loading: wait
-    // (in real time, at most 20 s) until the voice has played out, then for more output after it.
+    // The disk driver writes as fast as it can, far ahead of real time, but only when its thread gets to run, and
+    // its file lags the frames the engine has rendered (they pass through the driver's buffer first). So the wait is
+    // on the file itself: until (in real time, at most 20 s each) the voice has played out and the file holds the
+    // whole sound from its first sounding frame on.
     const int voice = Audio::play("Tone", {});
     ASSERT_NE(voice, 0);
     for (int waited = 0; Audio::isPlaying(voice) && waited < 20000; ++waited)
         usleep(1000);
-    const auto playedOut = Audio::sampleClock();
-    while (Audio::sampleClock() < playedOut + 48000)
+    const auto readSamples = [&file] {
+        std::ifstream in(file, std::ios::binary);
+        const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<float> values(raw.size() / 4);
+        std::memcpy(values.data(), raw.data(), values.size() * 4);
+        return values;
+    };
+    const auto firstSound = [](const std::vector<float>& v) {
+        size_t i = 0;
+        while (i < v.size() && v[i] == 0)
+            ++i;
+        return i & ~size_t{1};
+    };
+    const auto holdsTheSound = [&] {
+        const std::vector<float> written = readSamples();
+        return written.size() >= firstSound(written) + 2 * 24000;
+    };
+    for (int waited = 0; !holdsTheSound() && waited < 20000; ++waited)
         usleep(1000);
     Audio::shutdown();
 
@@ -217,16 +235,7 @@ TEST_F(DeviceEngine, DiskDriverWritesWhatTheOfflineMixMakes) {
     ASSERT_NE(Audio::play("Tone", {}), 0);
     const std::vector<float> offline = mix(30000);
 
-    std::ifstream in(file, std::ios::binary);
-    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<float> samples(raw.size() / 4);
-    std::memcpy(samples.data(), raw.data(), samples.size() * 4);
-    const auto firstSound = [](const std::vector<float>& v) {
-        size_t i = 0;
-        while (i < v.size() && v[i] == 0)
-            ++i;
-        return i & ~size_t{1};
-    };
+    const std::vector<float> samples = readSamples();
     const size_t a = firstSound(samples), b = firstSound(offline);
     ASSERT_LT(b, offline.size());
     ASSERT_GE(samples.size(), a + 2 * 24000);
