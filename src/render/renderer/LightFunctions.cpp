@@ -21,6 +21,7 @@
 #include "render/lighting/BuiltLighting.h"
 #include "render/renderer/LocalLights.h"
 #include "render/renderer/Renderer.h"
+#include "render/renderer/RendererLighting.h"
 #include "scene/Components.h"
 #include "scene/LightComponents.h"
 #include "scene/Scene.h"
@@ -57,20 +58,21 @@ template <typename Component> LightSource sourceFrom(const Component* component,
     return source;
 }
 
-int32_t bakedChannelOf(const LocalLight& light, const Scene& scene, entt::entity entity) {
+int32_t bakedChannelOf(const LocalLight& light, const Scene& scene, entt::entity entity,
+                       const Lighting::BuiltData& built) {
     switch (light.mobility) {
     case MobilityStatic:
         return 4;
     case MobilityStationary: {
         const IdComponent* id = scene.registry.try_get<IdComponent>(entity);
-        return id && scene.builtLighting ? scene.builtLighting->stationaryChannel(id->uid) : -1;
+        return id ? built.stationaryChannel(id->uid) : -1;
     }
     default:
         return -1;
     }
 }
 
-void rebuildArray(LocalLightState& state) {
+void rebuildArray(RendererLightingState& state) {
     if (state.lightFunctionArray == 0) {
         glGenTextures(1, &state.lightFunctionArray);
     }
@@ -123,12 +125,11 @@ void LocalLights::fillLightFunctionLayer(const unsigned char* rgba, int width, i
 }
 
 void RendererLighting::updateLights(Renderer& renderer, Scene& scene) {
-    if (!renderer.localLightState) {
+    if (!renderer.lighting) {
         return;
     }
-    LocalLightState& state = *renderer.localLightState;
-    state.clockSeconds += renderer.clampedFrameTime;
-    const bool bakeable = renderer.settings.lightmaps && scene.builtLighting != nullptr;
+    RendererLightingState& state = *renderer.lighting;
+    const bool bakeable = renderer.settings.lightmaps && state.builtData != nullptr;
     std::vector<std::string> paths;
     for (LocalLight& light : renderer.localLights) {
         light.bakedChannel = -1;
@@ -155,7 +156,7 @@ void RendererLighting::updateLights(Renderer& renderer, Scene& scene) {
             break;
         }
         if (source.bakeAllowed) {
-            light.bakedChannel = bakedChannelOf(light, scene, entity);
+            light.bakedChannel = bakedChannelOf(light, scene, entity, *state.builtData);
         }
         if (source.path.empty()) {
             continue;
@@ -198,14 +199,14 @@ void RendererLighting::fillLocalLightExtras(Renderer& renderer, std::vector<glm:
 void RendererLighting::bindLightFunctions(Renderer& renderer, Shader& program) {
     glUniform1i(program.uniform("uLightFunctions"), kLightFunctionUnit);
     glActiveTexture(GL_TEXTURE0 + kLightFunctionUnit);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, renderer.localLightState ? renderer.localLightState->lightFunctionArray : 0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, renderer.lighting ? renderer.lighting->lightFunctionArray : 0);
 }
 
 void RendererLighting::releaseLightFunctions(Renderer& renderer) {
-    if (!renderer.localLightState) {
+    if (!renderer.lighting) {
         return;
     }
-    LocalLightState& state = *renderer.localLightState;
+    RendererLightingState& state = *renderer.lighting;
     if (state.lightFunctionArray != 0) {
         glDeleteTextures(1, &state.lightFunctionArray);
         state.lightFunctionArray = 0;

@@ -5,9 +5,9 @@
 /// The renderer owns the frame's list (`Renderer::localLights`, rebuilt by the
 /// gather every frame) and one `LocalLightState` that survives between frames:
 /// the fades of lights entering and leaving the active set, the keys gathered
-/// in the frame before, what each of the eight shadow slots holds, and the
-/// light-function pictures with their texture array. The list stays valid
-/// until the next gather; the state until `releaseGpu` frees its GL names.
+/// in the frame before and what each of the eight shadow slots holds. The
+/// light-function pictures and their texture array live in the lighting record
+/// (`RendererLightingState`). The list stays valid until the next gather.
 ///
 /// Main thread only, with the renderer's context current for the functions
 /// that touch GL (`updateLights`, `bindLightFunctions`, `releaseLightFunctions`).
@@ -95,10 +95,6 @@ struct LocalLightState {
     std::vector<std::uint64_t> lastLightKeys; ///< every light gathered in the frame before
     std::array<LocalShadowSlot, kLocalShadowSlots> shadowSlots;
     std::vector<LocalLight> gathered; ///< scratch of the gather
-    // Light functions.
-    std::uint32_t lightFunctionArray = 0; ///< GL_TEXTURE_2D_ARRAY, 0 until first built
-    std::vector<std::string> lightFunctionPaths; ///< in layer order, at most kMaxLightFunctions
-    double clockSeconds = 0.0; ///< the lighting clock that scrolls the pictures
 };
 
 namespace LocalLights {
@@ -134,7 +130,7 @@ namespace RendererLighting {
 
 /// Per frame, after the gather: each light's baked state and light function;
 /// rebuilds the light-function array when the ordered set of pictures changed.
-/// Does nothing without the renderer's local-light state.
+/// Does nothing without the renderer's lighting record.
 void updateLights(Renderer& renderer, Scene& scene);
 /// Completes the uniform arrays for the first `params.size()` lights: contact
 /// shadow length, baked state, light-function scale, offset and layer.
@@ -142,7 +138,7 @@ void fillLocalLightExtras(Renderer& renderer, std::vector<glm::vec4>& params, st
                           std::vector<glm::vec4>& axisY);
 /// "uLightFunctions" = 30 and the light-function array on unit 30 (0 without one).
 void bindLightFunctions(Renderer& renderer, Shader& program);
-/// Deletes the light-function array and forgets its pictures.
+/// Deletes the lighting record's light-function array and forgets its pictures.
 void releaseLightFunctions(Renderer& renderer);
 
 } // namespace RendererLighting

@@ -7,6 +7,7 @@
 
 #include "render/renderer/LocalLights.h"
 #include "render/renderer/Renderer.h"
+#include "render/renderer/RendererLighting.h"
 #include "render/renderer/SunSky.h"
 
 #include "GLTestSupport.h"
@@ -198,7 +199,7 @@ protected:
             glDeleteRenderbuffers(1, &depth_);
         }
         if (renderer_) {
-            const GLuint array = renderer_->localLightState ? renderer_->localLightState->lightFunctionArray : 0;
+            const GLuint array = renderer_->lighting ? renderer_->lighting->lightFunctionArray : 0;
             renderer_->releaseGpu();
             EXPECT_TRUE(array == 0 || !glIsTexture(array)) << "the light-function array outlived releaseGpu";
             delete renderer_;
@@ -216,6 +217,10 @@ protected:
         renderer_->localLights.clear();
         renderer_->localLightState.reset();
         renderer_->resetTemporalHistories = true;
+        ASSERT_TRUE(RendererLighting::init(*renderer_));
+        RendererLighting::releaseLightFunctions(*renderer_);
+        renderer_->lighting->clockSeconds = 0.0;
+        renderer_->lighting->builtData.reset();
     }
 
     static void makeTarget() {
@@ -372,7 +377,7 @@ TEST_F(LocalLightsGLTest, GatheredLightsReachTheLitProgramAsArraysAndSamplers) {
     s.mobility = MobilityStationary; // without an id: dynamic
     const entt::entity rect = place(glm::vec3(0.0f, 0.4f, 4.0f), glm::vec3(0.0f, 180.0f, 0.0f));
     scene_.registry.emplace<RectLightComponent>(rect).castShadows = false;
-    scene_.builtLighting = std::make_shared<Lighting::BuiltData>();
+    renderer_->lighting->builtData = std::make_shared<Lighting::BuiltData>();
     renderer_->settings.shadowQuality = 3;
     gather();
     ASSERT_EQ(renderer_->localLights.size(), 3u);
@@ -662,11 +667,11 @@ TEST_F(LocalLightsGLTest, LightFunctionPicturesShareLayersAndRebuildOnlyWhenThei
             scene_.registry.emplace<RectLightComponent>(e).lightFunction = lamps[i].picture;
         }
     }
-    renderer_->clampedFrameTime = 0.25f;
+    renderer_->lighting->clockSeconds = 0.25;
     const int missingBefore = TestSupport::countLogged("Light function lf/missing.png: not a picture");
     const int outsideBefore = TestSupport::countLogged("Light function " + outside.string() + ": not a picture");
     gather();
-    LocalLightState& state = *renderer_->localLightState;
+    RendererLightingState& state = *renderer_->lighting;
     const std::vector<std::string> expectedPaths = {"lf/a.png", "lf/b.png", "lf/missing.png", outside.string()};
     EXPECT_EQ(state.lightFunctionPaths, expectedPaths);
     const int expectedLayers[] = {1, 1, 2, 0, 3, 4};
