@@ -173,6 +173,7 @@ bool readBytes(const InputFile& file, uint64_t offset, uint64_t count, std::vect
     constexpr size_t kChunkBytes = size_t(1) << 18;
     std::vector<uint8_t> read;
     read.reserve(count);
+    adviseHugePages(read.data(), count);
     for (uint64_t done = 0; done < count;) {
         const size_t n = size_t(std::min<uint64_t>(kChunkBytes, count - done));
         read.resize(size_t(done + n));
