@@ -49,6 +49,11 @@ int defaultUnit(GLenum type) {
         return 48;
     case GL_SAMPLER_1D:
         return 49;
+    // Not in the table the passes were written against, but left on unit 0 a
+    // shadow cube array shares that unit with the first 2D map of any pass that
+    // does not set it, and every draw of such a program fails validation.
+    case GL_SAMPLER_CUBE_MAP_ARRAY_SHADOW:
+        return 50;
     default:
         return -1;
     }

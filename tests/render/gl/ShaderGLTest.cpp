@@ -16,12 +16,14 @@ uniform sampler2DArray uLayers;
 uniform samplerCube uSky;
 uniform usampler2D uIds;
 uniform isampler3D uVolume;
+uniform samplerCubeArrayShadow uCubeShadows;
 uniform vec3 uTint;
 out vec4 oColor;
 void main() {
     oColor = texture(uAlbedo[0], vec2(0.5)) + texture(uAlbedo[1], vec2(0.5)) + texture(uAlbedo[2], vec2(0.5)) +
              texture(uAlbedo[3], vec2(0.5)) + texture(uLayers, vec3(0.5)) + texture(uSky, vec3(1.0)) +
-             vec4(texelFetch(uIds, ivec2(0), 0)) + vec4(texelFetch(uVolume, ivec3(0), 0)) + vec4(uTint, 1.0);
+             vec4(texelFetch(uIds, ivec2(0), 0)) + vec4(texelFetch(uVolume, ivec3(0), 0)) + vec4(uTint, 1.0) +
+             texture(uCubeShadows, vec4(1.0), 0.5);
 })";
 
 int unitOf(unsigned program, const char* name) {
@@ -42,6 +44,7 @@ TEST_F(GLTest, ShaderLoadsAndPointsSamplersAtTheirUnits) {
     EXPECT_EQ(unitOf(shader.program, "uSky"), 42);
     EXPECT_EQ(unitOf(shader.program, "uIds"), 48);
     EXPECT_EQ(unitOf(shader.program, "uVolume"), 0); // integer 3D samplers keep unit 0
+    EXPECT_EQ(unitOf(shader.program, "uCubeShadows"), 50); // never on the unit of the first 2D map
 
     setenv("KELMOR_NO_UNIT_DEFAULTS", "", 1);
     Shader plain;
