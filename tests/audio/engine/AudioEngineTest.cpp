@@ -210,11 +210,14 @@ TEST_F(DeviceEngine, DiskDriverWritesWhatTheOfflineMixMakes) {
     ASSERT_NE(voice, 0);
     for (int waited = 0; Audio::isPlaying(voice) && waited < 20000; ++waited)
         usleep(1000);
+    // The bytes the file holds now: the driver appends faster than a reader could chase the file's end.
     const auto readSamples = [&file] {
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(file, error);
+        std::vector<float> values(error ? 0 : size_t(size / 4));
         std::ifstream in(file, std::ios::binary);
-        const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<float> values(raw.size() / 4);
-        std::memcpy(values.data(), raw.data(), values.size() * 4);
+        in.read(reinterpret_cast<char*>(values.data()), std::streamsize(values.size() * 4));
+        values.resize(size_t(std::max<std::streamsize>(in.gcount(), 0) / 4));
         return values;
     };
     const auto firstSound = [](const std::vector<float>& v) {
