@@ -1,7 +1,6 @@
 // The fragment libraries that the lit programs compile ahead of their own
-// stage, in the form the lit stage calls them: the
-// cloud shadow and the probe irradiance (the local lights have a file of
-// their own).
+// stage, in the form the lit stage calls them: the cloud shadow and the probe
+// irradiance (the local lights have a file of their own).
 //
 // The sky library lives with the sky's programs (SkyShaders.cpp).
 // The cloud shadow answers 1 (a clear sky) until the cloud layer is written,
