@@ -292,7 +292,6 @@ TEST_F(LightmapGLTest, ProgramsDrawnInTurnKeepTheirLightmapsOnTheSharedUnits) {
         ASSERT_EQ(items[i].lightmapSlot, i);
     }
     const Lighting::BuiltData& data = *s.scene.builtLighting;
-    const uint32_t white = r.lightmapState->whiteTexture;
 
     Shader first, next;
     ASSERT_TRUE(first.load(kProbeVS, kProbeFS, "lightmap probe 1"));
@@ -304,8 +303,9 @@ TEST_F(LightmapGLTest, ProgramsDrawnInTurnKeepTheirLightmapsOnTheSharedUnits) {
         EXPECT_EQ(uniformInt(p->program, "uShadowMask"), 12);
         EXPECT_FLOAT_EQ(uniformFloat(p->program, "uSunBake"), 4.0f);
     }
-    EXPECT_NE(r.lightmapState->whiteTexture, 0u);
-    EXPECT_EQ(boundOnUnit(11), r.lightmapState->whiteTexture);
+    const uint32_t white = r.lightmapState->whiteTexture; // made by the first program's set-up
+    EXPECT_NE(white, 0u);
+    EXPECT_EQ(boundOnUnit(11), white);
 
     glUseProgram(first.program);
     RendererLighting::bindLightmap(r, first, items[0]);
