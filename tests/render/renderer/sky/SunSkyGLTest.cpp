@@ -10,6 +10,8 @@
 
 #include "GLTestSupport.h"
 #include "render/mesh/Mesh.h"
+#include "scene/EnvironmentComponents.h"
+#include "scene/MeshComponents.h"
 #include "scene/Scene.h"
 
 #include <glad/gl.h>
@@ -62,14 +64,8 @@ std::vector<float> readShadowLayer(uint32_t array, int layer) {
     return depth;
 }
 
-/// True when the ray through a layer texel, from the box's near plane to its far plane, meets an axis-aligned box.
-bool texelSeesBox(const glm::mat4& inverseViewProj, int x, int y, const glm::vec3& lo, const glm::vec3& hi) {
-    const float nx = (static_cast<float>(x) + 0.5f) / kCascadeSize * 2.0f - 1.0f;
-    const float ny = (static_cast<float>(y) + 0.5f) / kCascadeSize * 2.0f - 1.0f;
-    const glm::vec4 a4 = inverseViewProj * glm::vec4(nx, ny, -1.0f, 1.0f);
-    const glm::vec4 b4 = inverseViewProj * glm::vec4(nx, ny, 1.0f, 1.0f);
-    const glm::vec3 a = glm::vec3(a4) / a4.w;
-    const glm::vec3 d = glm::vec3(b4) / b4.w - a;
+/// True when the segment from `a` to `a + d` meets an axis-aligned box.
+bool segmentMeetsBox(const glm::vec3& a, const glm::vec3& d, const glm::vec3& lo, const glm::vec3& hi) {
     float t0 = 0.0f;
     float t1 = 1.0f;
     for (int k = 0; k < 3; ++k) {
@@ -88,6 +84,16 @@ bool texelSeesBox(const glm::mat4& inverseViewProj, int x, int y, const glm::vec
         t1 = std::min(t1, v);
     }
     return t0 <= t1;
+}
+
+/// True when the ray through a layer texel, from the box's near plane to its far plane, meets an axis-aligned box.
+bool texelSeesBox(const glm::mat4& inverseViewProj, int x, int y, const glm::vec3& lo, const glm::vec3& hi) {
+    const float nx = (static_cast<float>(x) + 0.5f) / kCascadeSize * 2.0f - 1.0f;
+    const float ny = (static_cast<float>(y) + 0.5f) / kCascadeSize * 2.0f - 1.0f;
+    const glm::vec4 a4 = inverseViewProj * glm::vec4(nx, ny, -1.0f, 1.0f);
+    const glm::vec4 b4 = inverseViewProj * glm::vec4(nx, ny, 1.0f, 1.0f);
+    const glm::vec3 a = glm::vec3(a4) / a4.w;
+    return segmentMeetsBox(a, glm::vec3(b4) / b4.w - a, lo, hi);
 }
 
 class SunSkyGLTest : public ::testing::Test {
@@ -221,6 +227,124 @@ TEST_F(SunSkyGLTest, CascadeLayersHoldTheirCastersWhereTheMatricesPutThem) {
         }
         EXPECT_GT(covered, 100) << "layer " << row.layer;
         EXPECT_EQ(wrong, 0) << "layer " << row.layer;
+    }
+}
+
+/// The lighting target's colour sums of a scene rendered at a picture size, in view mode 23 (direct light only).
+std::vector<float> directLight(Renderer& r, Scene& scene, const Camera& camera, int side) {
+    ViewOptions options;
+    options.showGrid = false;
+    options.viewMode = 23;
+    r.resize(side, side);
+    for (int i = 0; i < 3; ++i) {
+        r.render(scene, camera, options);
+    }
+    std::vector<float> rgba(static_cast<size_t>(side * side * 4));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.lightingTarget.framebuffer);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, side, side, GL_RGBA, GL_FLOAT, rgba.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    std::vector<float> sums(static_cast<size_t>(side * side));
+    for (size_t i = 0; i < sums.size(); ++i) {
+        sums[i] = rgba[4 * i] + rgba[4 * i + 1] + rgba[4 * i + 2];
+    }
+    return sums;
+}
+
+TEST_F(SunSkyGLTest, LitPictureIsShadowedWhereTheSunIsHiddenInTheNearLastAndFarCascades) {
+    Renderer& r = *renderer_;
+    constexpr int kSide = 128;
+    // A slab over wide ground, its shadow seen in the first cascade, the last one and the far cascade (4) beyond.
+    struct Row {
+        const char* name;
+        glm::vec3 camera;
+        float pitch;
+        glm::vec3 centre;
+        glm::vec3 size;
+        int cascade;
+    };
+    for (const Row& row : {Row{"near", {0.0f, 2.5f, 2.5f}, -50.0f, {0.0f, 0.8f, 0.0f}, {1.2f, 0.2f, 1.2f}, 0},
+                           Row{"middle", {0.0f, 14.0f, 55.0f}, -16.0f, {0.0f, 4.0f, 0.0f}, {20.0f, 1.0f, 20.0f}, 3},
+                           Row{"far", {0.0f, 40.0f, 120.0f}, -20.0f, {0.0f, 8.0f, 0.0f}, {50.0f, 1.0f, 50.0f}, 4}}) {
+        Scene scene;
+        scene.postProcess().taa = false;
+        scene.postProcess().autoExposure = false;
+        scene.postProcess().bloomIntensity = 0.0f;
+        scene.sun().elevation = 50.0f;
+        scene.sun().farShadowDistance = 400.0f; // the far cascade past the last one
+        const entt::entity ground = scene.createEntity("Ground");
+        TransformComponent& g = scene.registry.get<TransformComponent>(ground);
+        g.position = glm::vec3(0.0f, -0.1f, 0.0f);
+        g.scale = glm::vec3(600.0f, 0.2f, 600.0f);
+        scene.registry.emplace<StaticMeshComponent>(ground);
+        const entt::entity slab = scene.createEntity("Slab");
+        TransformComponent& t = scene.registry.get<TransformComponent>(slab);
+        t.position = row.centre;
+        t.scale = row.size;
+        scene.registry.emplace<StaticMeshComponent>(slab);
+        Camera camera;
+        camera.position = row.camera;
+        camera.pitch = row.pitch;
+
+        r.applySettings(skySettings(0));
+        const std::vector<float> unshadowed = directLight(r, scene, camera, kSide);
+        r.applySettings(skySettings(3));
+        const std::vector<float> shadowed = directLight(r, scene, camera, kSide);
+
+        // The analytic answer per pixel: 0 not ground (sky, or the slab in front), 1 lit ground, 2 ground hidden
+        // from the sun by the slab.
+        const glm::mat4 inverse = glm::inverse(r.viewProjection);
+        const glm::vec3 toSun = glm::normalize(r.sky.sunDirection);
+        const glm::vec3 lo = row.centre - 0.5f * row.size;
+        const glm::vec3 hi = row.centre + 0.5f * row.size;
+        const SunSkyState& state = SunSky::state(r);
+        std::vector<int> expected(static_cast<size_t>(kSide * kSide), 0);
+        std::vector<int> cascadeOf(expected.size(), 4);
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                const glm::vec4 p4 =
+                    inverse * glm::vec4((static_cast<float>(x) + 0.5f) / kSide * 2.0f - 1.0f,
+                                        (static_cast<float>(y) + 0.5f) / kSide * 2.0f - 1.0f, 0.5f, 1.0f);
+                const glm::vec3 d = glm::normalize(glm::vec3(p4) / p4.w - camera.position);
+                if (d.y >= -1e-4f) {
+                    continue;
+                }
+                const glm::vec3 hit = camera.position + d * (-camera.position.y / d.y);
+                if (segmentMeetsBox(camera.position, hit - camera.position, lo, hi)) {
+                    continue;
+                }
+                const size_t i = static_cast<size_t>(y * kSide + x);
+                expected[i] = segmentMeetsBox(hit, toSun * 1000.0f, lo, hi) ? 2 : 1;
+                const float depth = glm::dot(hit - camera.position, camera.forward());
+                for (int c = 3; c >= 0; --c) {
+                    cascadeOf[i] = depth <= state.cascades.cascades[static_cast<size_t>(c)].split ? c : cascadeOf[i];
+                }
+            }
+        }
+        // Away from 2 px of an analytic edge, hidden ground is dark and lit ground keeps its light.
+        int hidden = 0, wrong = 0;
+        for (int y = 2; y < kSide - 2; ++y) {
+            for (int x = 2; x < kSide - 2; ++x) {
+                const size_t i = static_cast<size_t>(y * kSide + x);
+                bool sure = expected[i] != 0;
+                for (int dy = -2; dy <= 2 && sure; ++dy) {
+                    for (int dx = -2; dx <= 2 && sure; ++dx) {
+                        sure = expected[static_cast<size_t>((y + dy) * kSide + x + dx)] == expected[i];
+                    }
+                }
+                if (!sure) {
+                    continue;
+                }
+                const bool dark = shadowed[i] < 0.25f * unshadowed[i];
+                const bool light = shadowed[i] > 0.8f * unshadowed[i] && unshadowed[i] > 0.05f;
+                if (expected[i] == 2 && cascadeOf[i] == row.cascade) {
+                    ++hidden;
+                }
+                wrong += (expected[i] == 2 ? dark : light) ? 0 : 1;
+            }
+        }
+        EXPECT_GT(hidden, 40) << row.name << ": shadowed ground in cascade " << row.cascade;
+        EXPECT_EQ(wrong, 0) << row.name;
     }
 }
 
