@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -191,6 +192,32 @@ void registerSceneHooks(SceneHooks& hooks) {
     landscape.holeCount = [](const LandscapeComponent& c) { return c.holeCount(); };
     landscape.resizeChunks = [](LandscapeComponent& c) { c.resizeChunks(); };
     hooks.releaseTrees = Trees::releaseAll;
+}
+
+bool splitTextureRect(const std::string& text, std::string& path, glm::vec4& rect) {
+    const size_t at = text.rfind("#rect=");
+    if (at == std::string::npos) {
+        return false;
+    }
+    glm::vec4 values(0.0f);
+    const char* cursor = text.data() + at + 6;
+    const char* end = text.data() + text.size();
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (cursor >= end || *cursor != ',') {
+                return false;
+            }
+            ++cursor;
+        }
+        const auto [next, error] = std::from_chars(cursor, end, values[i]);
+        if (error != std::errc() || !std::isfinite(values[i])) {
+            return false;
+        }
+        cursor = next;
+    }
+    path = text.substr(0, at);
+    rect = values;
+    return true;
 }
 
 } // namespace Landscape

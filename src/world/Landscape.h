@@ -4,6 +4,8 @@
 /// `LandscapeComponent` record is the scene's (scene/LandscapeComponents.h); its chunk list, hole count and layer
 /// count are defined here. Called on the thread that owns the landscape's scene; `chunkQuadsFor` on any thread.
 
+#include <glm/vec4.hpp>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +37,10 @@ void decodeHeights(LandscapeComponent& landscape, const std::string& text, float
 void decodeWeights(LandscapeComponent& landscape, const std::string& text);
 /// `weights2` likewise, except that an empty text empties it; marks the change.
 void decodeWeights2(LandscapeComponent& landscape, const std::string& text);
+
+/// Splits a texture reference "path#rect=x,y,w,h" (the last "#rect=" and four numbers after it) into the path and
+/// the rectangle; false, with both left as they were, when there is no such suffix.
+bool splitTextureRect(const std::string& text, std::string& path, glm::vec4& rect);
 
 /// Puts the functions above into the scene's landscape hooks. Start-up, before any level is read.
 void registerSceneHooks(SceneHooks& hooks);

@@ -4,7 +4,10 @@
 #include "world/Landscape.h"
 #include "scene/LandscapeComponents.h"
 
+#include <glm/vec4.hpp>
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -115,6 +118,31 @@ TEST(Landscape, LayerAndHoleCounts) {
     EXPECT_EQ(land.layerCount(), 4);
     land.layerTextures[7] = "b.png";
     EXPECT_EQ(land.layerCount(), 8);
+}
+
+TEST(Landscape, TextureRectSuffix) {
+    struct Row {
+        const char* text;
+        bool split;
+        const char* path;
+        glm::vec4 rect;
+    };
+    const glm::vec4 whole(0.0f, 0.0f, 1.0f, 1.0f);
+    for (const Row& row : {
+             Row{"maps/ground.png#rect=0.25,0.5,0.5,0.125", true, "maps/ground.png", {0.25f, 0.5f, 0.5f, 0.125f}},
+             Row{"a#rect=1,2,3,4#rect=0,0,0.5,0.5", true, "a#rect=1,2,3,4", {0.0f, 0.0f, 0.5f, 0.5f}},
+             Row{"maps/ground.png", false, "keep", whole},
+             Row{"a#rect=1,2,3", false, "keep", whole},
+             Row{"a#rect=1;2;3;4", false, "keep", whole},
+             Row{"a#rect=nan,0,1,1", false, "keep", whole},
+             Row{"a#rect=1e39,0,1,1", false, "keep", whole},
+         }) {
+        std::string path = "keep";
+        glm::vec4 rect = whole;
+        EXPECT_EQ(Landscape::splitTextureRect(row.text, path, rect), row.split) << row.text;
+        EXPECT_EQ(path, row.path) << row.text;
+        EXPECT_EQ(rect, row.rect) << row.text;
+    }
 }
 
 } // namespace

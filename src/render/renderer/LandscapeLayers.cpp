@@ -17,43 +17,14 @@
 #include "render/texture/TextureFileLoad.h"
 #include "render/texture/TextureStreaming.h"
 #include "scene/LandscapeComponents.h"
+#include "world/Landscape.h"
 
 #include <glad/gl.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace {
-
-/// Splits "path#rect=x,y,w,h" into the path and the rectangle; anything else
-/// leaves the whole text as the path and (0, 0, 1, 1).
-void splitColorMapRect(const std::string& text, std::string& path, glm::vec4& rect) {
-    path = text;
-    rect = glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
-    const size_t at = text.rfind("#rect=");
-    if (at == std::string::npos) {
-        return;
-    }
-    glm::vec4 values(0.0f);
-    const char* cursor = text.data() + at + 6;
-    const char* end = text.data() + text.size();
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0) {
-            if (cursor >= end || *cursor != ',') {
-                return;
-            }
-            ++cursor;
-        }
-        const auto [next, error] = std::from_chars(cursor, end, values[i]);
-        if (error != std::errc() || !std::isfinite(values[i])) {
-            return;
-        }
-        cursor = next;
-    }
-    path = text.substr(0, at);
-    rect = values;
-}
 
 int textureWidth(uint32_t texture) {
     GLint width = 0;
@@ -108,9 +79,9 @@ void setLandscapeUniforms(Renderer& r, Shader& p, const DrawItem& item) {
     const bool fast = r.settings.effects < 1;
     glUniform1f(p.uniform("uLayerNear"), fast ? 0.0f : std::clamp(land.nearDetail, 0.0f, 1.0f));
     glUniform1i(p.uniform("uLandscapeFast"), fast ? 1 : 0);
-    std::string colorPath;
-    glm::vec4 rect;
-    splitColorMapRect(land.colorMap, colorPath, rect);
+    std::string colorPath = land.colorMap;
+    glm::vec4 rect(0.0f, 0.0f, 1.0f, 1.0f);
+    Landscape::splitTextureRect(land.colorMap, colorPath, rect);
     glUniform4f(p.uniform("uColorMapRect"), rect.x, rect.y, rect.z, rect.w);
     const uint32_t colorMap = Textures::loadFile(colorPath, true, false, 0.0f);
     glUniform1i(p.uniform("uHasColorMap"), colorMap != 0 ? 1 : 0);

@@ -27,11 +27,11 @@
 #include "scene/LandscapeComponents.h"
 #include "scene/LightComponents.h"
 #include "scene/Scene.h"
+#include "world/Landscape.h"
 
 #include <glm/geometric.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace {
@@ -62,34 +62,6 @@ glm::vec3 litSky(const glm::vec3& view, const Renderer::SkyState& sky) {
         c += atmosphereSkyColor(view, sky.atmosphereMoonDirection, sky.mieScale) * sky.atmosphereMoonRaw;
     }
     return c;
-}
-
-/// "path#rect=x,y,w,h" into the path and the rectangle; (0, 0, 1, 1) without a valid suffix.
-void splitGroundColorMap(const std::string& text, std::string& path, glm::vec4& rect) {
-    path = text;
-    rect = glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
-    const size_t at = text.rfind("#rect=");
-    if (at == std::string::npos) {
-        return;
-    }
-    glm::vec4 values(0.0f);
-    const char* cursor = text.data() + at + 6;
-    const char* end = text.data() + text.size();
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0) {
-            if (cursor >= end || *cursor != ',') {
-                return;
-            }
-            ++cursor;
-        }
-        const auto [next, error] = std::from_chars(cursor, end, values[i]);
-        if (error != std::errc() || !std::isfinite(values[i])) {
-            return;
-        }
-        cursor = next;
-    }
-    path = text.substr(0, at);
-    rect = values;
 }
 
 /// The painted layer colour of the landscape sample nearest to (u, v).
@@ -143,8 +115,8 @@ glm::vec3 Renderer::groundAlbedoAround(Scene& scene, const Camera& camera) {
     const std::vector<Textures::LinearColor>* map = nullptr;
     glm::vec4 rect(0.0f, 0.0f, 1.0f, 1.0f);
     if (!land->colorMap.empty()) {
-        std::string path;
-        splitGroundColorMap(land->colorMap, path, rect);
+        std::string path = land->colorMap;
+        Landscape::splitTextureRect(land->colorMap, path, rect);
         map = Textures::loadImageCached(path, 128);
     }
     glm::vec3 sum(0.0f);
