@@ -113,14 +113,17 @@ int LocalLights::shadowedLightCount(int shadowQuality) {
 }
 
 uint8_t LocalLights::culledFaces(const LocalLight& light) {
-    if (!light.isSpot() && !light.isRect()) {
+    return culledFaces(light.forward, !light.isSpot() && !light.isRect());
+}
+
+uint8_t LocalLights::culledFaces(const glm::vec3& forward, bool pointLight) {
+    if (pointLight) {
         return 0;
     }
-    // Faces in the cube-map order +X, -X, +Y, -Y, +Z, -Z.
     uint8_t mask = 0;
     for (int face = 0; face < 6; ++face) {
         const float sign = face % 2 == 0 ? 1.0f : -1.0f;
-        if (sign * light.forward[face / 2] < -0.9f) {
+        if (sign * forward[face / 2] < -0.9f) {
             mask = static_cast<uint8_t>(mask | (1u << face));
         }
     }

@@ -104,8 +104,10 @@ std::uint64_t keyOf(LocalLightKind kind, std::uint32_t entity);
 /// Lights that may hold a shadow slot at a shadow quality: 0, 1, 2 or 8.
 int shadowedLightCount(int shadowQuality);
 /// Cube faces the shadow pass leaves empty: for spot and rect lights the faces turned
-/// away from the forward axis (dot < -0.9); none for point lights.
+/// away from the forward axis (dot < -0.9); none for point lights. Bit f is face f in
+/// the cube-map order +X, -X, +Y, -Y, +Z, -Z.
 std::uint8_t culledFaces(const LocalLight& light);
+std::uint8_t culledFaces(const glm::vec3& forward, bool pointLight);
 /// Sorts the gathered lights (in view first, then nearest), runs the fades and
 /// writes the frame's list: the lights that keep a fade, colour times
 /// smoothstep(fade). `restart` drops every fade (camera cut, first frame).

@@ -427,16 +427,8 @@ glm::mat4 cubeFaceView(const glm::vec3& position, int face) {
 }
 
 uint32_t culledFaceMask(const LocalShadowLight& light) {
-    if (!(light.cone > -1.5f || light.cone < -2.5f)) {
-        return 0; // point lights keep every face
-    }
-    uint32_t mask = 0;
-    for (int f = 0; f < 6; ++f) {
-        if (glm::dot(kCubeFaces[f].forward, light.forward) < -0.9f) {
-            mask |= 1u << f;
-        }
-    }
-    return mask;
+    const bool pointLight = !(light.cone > -1.5f || light.cone < -2.5f);
+    return LocalLights::culledFaces(light.forward, pointLight);
 }
 
 int cachedSlotFor(const RendererLightingState& state, const LocalShadowLight& light) {
