@@ -9,6 +9,7 @@
 
 #include "GLTestSupport.h"
 #include "LogSupport.h"
+#include "SharedRenderer.h"
 #include "TonemapReference.h"
 #include "render/assets/Assets.h"
 #include "render/material/MaterialSystem.h"
@@ -116,31 +117,13 @@ int uniformInt(const Shader& shader, const char* name) {
 class RendererPassesGLTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("KELMOR_SHADER_CACHE_DIR", KELMOR_TEST_BINARY_DIR "/renderer-shader-cache", 0);
-        context_ = new GLContext::HeadlessContext;
-        GLContext::HeadlessDesc desc;
-        std::string error;
-        ASSERT_TRUE(context_->create(desc, error)) << error;
-        GLContext::setESRequested(false);
-        ASSERT_TRUE(GLContext::loadFunctions(GLContext::HeadlessContext::procAddress));
-        renderer_ = new Renderer;
-        initialised_ = renderer_->init();
+        TestSupport::startSharedRenderer(context_, renderer_, initialised_);
         cube_ = Mesh::cube();
     }
 
     static void TearDownTestSuite() {
         cube_.reset();
-        if (renderer_) {
-            renderer_->releaseGpu();
-            delete renderer_;
-            renderer_ = nullptr;
-        }
-        Scene::releaseCaches();
-        if (context_) {
-            context_->destroy();
-            delete context_;
-            context_ = nullptr;
-        }
+        TestSupport::stopSharedRenderer(context_, renderer_);
     }
 
     void SetUp() override {

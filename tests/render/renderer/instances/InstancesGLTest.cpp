@@ -11,6 +11,7 @@
 #include "GLTestSupport.h"
 #include "LogSupport.h"
 #include "render/renderer/Renderer.h"
+#include "render/renderer/SharedRenderer.h"
 #include "scene/EnvironmentComponents.h"
 #include "scene/MeshComponents.h"
 #include "scene/Scene.h"
@@ -139,31 +140,11 @@ std::vector<float> readCascades(const Renderer& r) {
 class InstancesGLTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("KELMOR_SHADER_CACHE_DIR", KELMOR_TEST_BINARY_DIR "/renderer-shader-cache", 0);
-        context_ = new GLContext::HeadlessContext;
-        GLContext::HeadlessDesc desc;
-        std::string error;
-        ASSERT_TRUE(context_->create(desc, error)) << error;
-        GLContext::setESRequested(false);
-        ASSERT_TRUE(GLContext::loadFunctions(GLContext::HeadlessContext::procAddress));
-        renderer_ = new Renderer;
-        renderer_->cascadeSize = 512; // small cascades keep the depth read-backs small
-        initialised_ = renderer_->init();
+        // Small cascades keep the depth read-backs small.
+        TestSupport::startSharedRenderer(context_, renderer_, initialised_, 512);
     }
 
-    static void TearDownTestSuite() {
-        if (renderer_) {
-            renderer_->releaseGpu();
-            delete renderer_;
-            renderer_ = nullptr;
-        }
-        Scene::releaseCaches();
-        if (context_) {
-            context_->destroy();
-            delete context_;
-            context_ = nullptr;
-        }
-    }
+    static void TearDownTestSuite() { TestSupport::stopSharedRenderer(context_, renderer_); }
 
     void SetUp() override {
         ASSERT_TRUE(initialised_);

@@ -6,6 +6,7 @@
 
 #include "GLTestSupport.h"
 #include "render/mesh/Mesh.h"
+#include "render/renderer/SharedRenderer.h"
 #include "scene/Scene.h"
 
 #include <glad/gl.h>
@@ -19,15 +20,7 @@ protected:
         if (renderer_) {
             return;
         }
-        setenv("KELMOR_SHADER_CACHE_DIR", KELMOR_TEST_BINARY_DIR "/renderer-shader-cache", 0);
-        context_ = new GLContext::HeadlessContext;
-        GLContext::HeadlessDesc desc;
-        std::string error;
-        ASSERT_TRUE(context_->create(desc, error)) << error;
-        GLContext::setESRequested(false);
-        ASSERT_TRUE(GLContext::loadFunctions(GLContext::HeadlessContext::procAddress));
-        renderer_ = new Renderer;
-        initialised_ = renderer_->init();
+        TestSupport::startSharedRenderer(context_, renderer_, initialised_);
     }
 
     /// Plain settings: no anti-aliasing, upscaler, occlusion, motion vectors, AO or shadows; lightmaps on.
@@ -54,19 +47,7 @@ protected:
 
 public:
     /// Releases the renderer and the context once every test has run (see the environment in LightmapsGLTest.cpp).
-    static void releaseShared() {
-        if (renderer_) {
-            renderer_->releaseGpu();
-            delete renderer_;
-            renderer_ = nullptr;
-        }
-        Scene::releaseCaches();
-        if (context_) {
-            context_->destroy();
-            delete context_;
-            context_ = nullptr;
-        }
-    }
+    static void releaseShared() { TestSupport::stopSharedRenderer(context_, renderer_); }
 
 protected:
     static inline GLContext::HeadlessContext* context_ = nullptr;

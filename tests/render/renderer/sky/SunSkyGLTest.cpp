@@ -10,6 +10,7 @@
 
 #include "GLTestSupport.h"
 #include "render/mesh/Mesh.h"
+#include "render/renderer/SharedRenderer.h"
 #include "scene/EnvironmentComponents.h"
 #include "scene/MeshComponents.h"
 #include "scene/Scene.h"
@@ -99,32 +100,13 @@ bool texelSeesBox(const glm::mat4& inverseViewProj, int x, int y, const glm::vec
 class SunSkyGLTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("KELMOR_SHADER_CACHE_DIR", KELMOR_TEST_BINARY_DIR "/renderer-shader-cache", 0);
-        context_ = new GLContext::HeadlessContext;
-        GLContext::HeadlessDesc desc;
-        std::string error;
-        ASSERT_TRUE(context_->create(desc, error)) << error;
-        GLContext::setESRequested(false);
-        ASSERT_TRUE(GLContext::loadFunctions(GLContext::HeadlessContext::procAddress));
-        renderer_ = new Renderer;
-        renderer_->cascadeSize = kCascadeSize;
-        initialised_ = renderer_->init();
+        TestSupport::startSharedRenderer(context_, renderer_, initialised_, kCascadeSize);
         cube_ = Mesh::cube();
     }
 
     static void TearDownTestSuite() {
         cube_.reset();
-        if (renderer_) {
-            renderer_->releaseGpu();
-            delete renderer_;
-            renderer_ = nullptr;
-        }
-        Scene::releaseCaches();
-        if (context_) {
-            context_->destroy();
-            delete context_;
-            context_ = nullptr;
-        }
+        TestSupport::stopSharedRenderer(context_, renderer_);
     }
 
     void SetUp() override {
