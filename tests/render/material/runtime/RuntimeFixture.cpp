@@ -3,6 +3,7 @@
 #include "RuntimeFixture.h"
 
 #include "GLTestSupport.h"
+#include "TestSupport.h"
 #include "render/assets/Assets.h"
 #include "render/material/MaterialGraphCache.h"
 #include "render/material/graph/GraphFile.h"
@@ -121,11 +122,11 @@ World& world() {
 } // namespace
 
 const std::string& contentRoot() {
+    // One folder per process: ctest runs each test as its own process, side by side.
+    static const TestSupport::TempDir folder;
     static const std::string root = [] {
-        const std::filesystem::path folder = std::filesystem::path(KELMOR_TEST_BINARY_DIR) / "material-runtime-content";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder / "tex");
-        return folder.string();
+        std::filesystem::create_directories(folder.path() / "tex");
+        return folder.path().string();
     }();
     return root;
 }
