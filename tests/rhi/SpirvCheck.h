@@ -3,6 +3,8 @@
 /// scene renderer's graph entry points, a SPIR-V module read as instructions,
 /// and the SPIR-V validator's verdict (run as a program when installed).
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,8 +71,9 @@ inline std::string validatorComplaint(const std::vector<uint32_t>& module, const
     if (!present) {
         return {};
     }
-    const std::filesystem::path folder = std::filesystem::path(KELMOR_TEST_BINARY_DIR) / "rhi_spirv";
-    std::filesystem::create_directories(folder);
+    // A folder of this process's own: tests run side by side as separate processes.
+    static const TestSupport::TempDir scratch;
+    const std::filesystem::path& folder = scratch.path();
     const std::filesystem::path file = folder / (name + ".spv");
     {
         std::ofstream out(file, std::ios::binary);
