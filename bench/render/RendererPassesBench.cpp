@@ -10,6 +10,7 @@
 // PrepassAndLighting / BareLoop is the passes' overhead over the draws they
 // cannot avoid. Both end with glFinish, so the driver's work is counted.
 
+#include "GLBench.h"
 #include "render/gl/GLContext.h"
 #include "render/mesh/Mesh.h"
 #include "render/renderer/Renderer.h"
@@ -18,10 +19,7 @@
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -38,13 +36,7 @@ struct Fixture {
     bool ready = false;
 
     Fixture() {
-        setenv("KELMOR_SHADER_CACHE_DIR", "renderer-bench-shader-cache", 0);
-        GLContext::HeadlessDesc desc;
-        desc.width = 64;
-        desc.height = 36;
-        std::string error;
-        if (!context.create(desc, error) || !GLContext::loadFunctions(GLContext::HeadlessContext::procAddress)) {
-            std::fprintf(stderr, "no GL context: %s\n", error.c_str());
+        if (!GLBench::startContext(context, 64, 36)) {
             return;
         }
         renderer = std::make_unique<Renderer>();
@@ -97,12 +89,6 @@ void PrepassAndLighting(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kMeshes * 2);
 }
 
-const char* const kBareVS = R"(#version 410 core
-layout(location = 0) in vec3 aPosition;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * uModel * vec4(aPosition, 1.0); }
-)";
 const char* const kBareFS = R"(#version 410 core
 out vec4 oColor;
 void main() { oColor = vec4(1.0); }
@@ -116,7 +102,7 @@ void BareLoop(benchmark::State& state) {
     }
     Renderer& r = *f.renderer;
     Shader bare;
-    if (!bare.load(kBareVS, kBareFS, "bare loop")) {
+    if (!bare.load(GLBench::kBareVS, kBareFS, "bare loop")) {
         state.SkipWithError("the bare program did not build");
         return;
     }

@@ -10,6 +10,7 @@
 // is the pass's overhead over the draws it cannot avoid. Both end with
 // glFinish, so the driver's work is counted.
 
+#include "GLBench.h"
 #include "render/gl/GLContext.h"
 #include "render/mesh/Mesh.h"
 #include "render/renderer/Renderer.h"
@@ -21,10 +22,8 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace {
@@ -40,13 +39,7 @@ struct Fixture {
     bool ready = false;
 
     Fixture() {
-        setenv("KELMOR_SHADER_CACHE_DIR", "renderer-bench-shader-cache", 0);
-        GLContext::HeadlessDesc desc;
-        desc.width = 64;
-        desc.height = 36;
-        std::string error;
-        if (!context.create(desc, error) || !GLContext::loadFunctions(GLContext::HeadlessContext::procAddress)) {
-            std::fprintf(stderr, "no GL context: %s\n", error.c_str());
+        if (!GLBench::startContext(context, 64, 36)) {
             return;
         }
         renderer = std::make_unique<Renderer>();
@@ -99,15 +92,6 @@ void ShadowPass(benchmark::State& state) {
     state.counters["draws"] = static_cast<double>(SunSky::state(r).shadowDraws);
 }
 
-const char* const kBareVS = R"(#version 410 core
-layout(location = 0) in vec3 aPosition;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * uModel * vec4(aPosition, 1.0); }
-)";
-const char* const kBareFS = R"(#version 410 core
-void main() {}
-)";
 
 void BareLoop(benchmark::State& state) {
     Fixture& f = fixture();
@@ -117,7 +101,7 @@ void BareLoop(benchmark::State& state) {
     }
     Renderer& r = *f.renderer;
     Shader bare;
-    if (!bare.load(kBareVS, kBareFS, "bare depth loop")) {
+    if (!bare.load(GLBench::kBareVS, GLBench::kBareDepthFS, "bare depth loop")) {
         state.SkipWithError("the bare program did not build");
         return;
     }

@@ -8,6 +8,7 @@
 // the same layer and draws the same list with one matrix uniform each from a
 // minimal depth program. Both end with glFinish, so the driver's work counts.
 
+#include "GLBench.h"
 #include "render/gl/GLContext.h"
 #include "render/gl/GLTextures.h"
 #include "render/mesh/Mesh.h"
@@ -21,10 +22,8 @@
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -40,10 +39,7 @@ struct FarFixture {
     bool ready = false;
 
     FarFixture() {
-        GLContext::HeadlessDesc desc;
-        std::string error;
-        if (!context.create(desc, error) || !GLContext::loadFunctions(GLContext::HeadlessContext::procAddress)) {
-            std::fprintf(stderr, "no GL context: %s\n", error.c_str());
+        if (!GLBench::startContext(context, 64, 64)) {
             return;
         }
         renderer = std::make_unique<Renderer>();
@@ -109,15 +105,6 @@ void Redraw(benchmark::State& state) {
     state.counters["draws"] = static_cast<double>(r.lighting->shadowStats.shadowDraws);
 }
 
-const char* const kBareVS = R"(#version 410 core
-layout(location = 0) in vec3 aPosition;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * uModel * vec4(aPosition, 1.0); }
-)";
-const char* const kBareFS = R"(#version 410 core
-void main() {}
-)";
 
 void BareLoop(benchmark::State& state) {
     FarFixture& f = farFixture();
@@ -127,7 +114,7 @@ void BareLoop(benchmark::State& state) {
     }
     Renderer& r = *f.renderer;
     Shader bare;
-    if (!bare.load(kBareVS, kBareFS, "bare depth loop")) {
+    if (!bare.load(GLBench::kBareVS, GLBench::kBareDepthFS, "bare depth loop")) {
         state.SkipWithError("the bare program did not build");
         return;
     }
