@@ -82,7 +82,8 @@ void pointSamplersAtDefaultUnits(GLuint program) {
         units.assign(static_cast<size_t>(size > 1 ? size : 1), unit);
         glUniform1iv(location, static_cast<GLsizei>(units.size()), units.data());
     }
-    glUseProgram(static_cast<GLuint>(previous));
+    // A program deleted while in use lived only as long as it stayed current.
+    glUseProgram(glIsProgram(static_cast<GLuint>(previous)) ? static_cast<GLuint>(previous) : 0);
 }
 
 } // namespace

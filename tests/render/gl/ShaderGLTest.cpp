@@ -91,9 +91,15 @@ TEST_F(GLTest, UniformLocationsAreCachedPerLink) {
     EXPECT_EQ(shader.lastDynamic, 255);
     EXPECT_EQ(shader.uniform("uTint"), tint);
 
-    // A successful reload deletes the old program.
+    // A successful reload deletes the old program, though it was in use, and
+    // leaves no program in use rather than a name that is gone.
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     ASSERT_TRUE(shader.load(kVertex, kFragment, "Again"));
     EXPECT_FALSE(glIsProgram(before));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GLint current = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, 0);
     glDeleteProgram(shader.program);
 }
 
