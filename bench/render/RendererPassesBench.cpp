@@ -8,7 +8,10 @@
 // RendererPasses/BareLoop, draws the same 2,000 meshes twice (once into each
 // target) with one matrix uniform each from a minimal program. The ratio
 // PrepassAndLighting / BareLoop is the passes' overhead over the draws they
-// cannot avoid. Both end with glFinish, so the driver's work is counted.
+// cannot avoid. RendererPasses/BareLoopOwnPrograms is the same loop with the
+// passes' own "Prepass" and "Lit" programs: the driver's cost of those
+// programs alone, so that the rest of the ratio is what the passes add per
+// draw. All end with glFinish, so the driver's work is counted.
 
 #include "GLBench.h"
 #include "render/gl/GLContext.h"
@@ -94,27 +97,21 @@ out vec4 oColor;
 void main() { oColor = vec4(1.0); }
 )";
 
-void BareLoop(benchmark::State& state) {
-    Fixture& f = fixture();
-    if (!f.ready) {
-        state.SkipWithError("the renderer did not start");
-        return;
-    }
+/// Draws every item into the prepass target, then into the lighting target,
+/// with only the model matrix set per draw, from `programFor(target)`.
+template <typename ProgramFor>
+void drawBareLoop(benchmark::State& state, Fixture& f, ProgramFor programFor) {
     Renderer& r = *f.renderer;
-    Shader bare;
-    if (!bare.load(GLBench::kBareVS, kBareFS, "bare loop")) {
-        state.SkipWithError("the bare program did not build");
-        return;
-    }
-    const int model = bare.uniform("uModel");
     const GLsizei indexCount = static_cast<GLsizei>(f.cube->lods[0].indexCount);
     for (auto _ : state) {
         for (Framebuffer* target : {&r.prepassTarget, &r.lightingTarget}) {
             target->bind();
             glEnable(GL_DEPTH_TEST);
             glDepthFunc(target == &r.prepassTarget ? GL_LESS : GL_LEQUAL);
-            glUseProgram(bare.program);
-            bare.setMat4("uViewProj", &f.viewProj[0][0]);
+            Shader& program = programFor(target);
+            glUseProgram(program.program);
+            program.setMat4("uViewProj", &f.viewProj[0][0]);
+            const int model = program.uniform("uModel");
             for (const DrawItem& item : r.drawItems) {
                 glUniformMatrix4fv(model, 1, GL_FALSE, &item.model[0][0]);
                 glBindVertexArray(item.mesh->vao);
@@ -125,10 +122,37 @@ void BareLoop(benchmark::State& state) {
         glFinish();
     }
     state.SetItemsProcessed(state.iterations() * kMeshes * 2);
+}
+
+void BareLoop(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.ready) {
+        state.SkipWithError("the renderer did not start");
+        return;
+    }
+    Shader bare;
+    if (!bare.load(GLBench::kBareVS, kBareFS, "bare loop")) {
+        state.SkipWithError("the bare program did not build");
+        return;
+    }
+    drawBareLoop(state, f, [&bare](Framebuffer*) -> Shader& { return bare; });
     glDeleteProgram(bare.program);
+}
+
+void BareLoopOwnPrograms(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.ready) {
+        state.SkipWithError("the renderer did not start");
+        return;
+    }
+    Renderer& r = *f.renderer;
+    drawBareLoop(state, f, [&r](Framebuffer* target) -> Shader& {
+        return target == &r.prepassTarget ? r.prepassProgram : r.lit;
+    });
 }
 
 BENCHMARK(PrepassAndLighting)->Name("RendererPasses/PrepassAndLighting")->Unit(benchmark::kMillisecond);
 BENCHMARK(BareLoop)->Name("RendererPasses/BareLoop")->Unit(benchmark::kMillisecond);
+BENCHMARK(BareLoopOwnPrograms)->Name("RendererPasses/BareLoopOwnPrograms")->Unit(benchmark::kMillisecond);
 
 } // namespace
