@@ -64,11 +64,6 @@ float nonNegative(float value) {
     return value > 0.0f && std::isfinite(value) ? value : 0.0f;
 }
 
-/// The night-lights level: the scene's override when set, else the night factor.
-float nightLightsLevel(const Scene& scene, float nightFactor) {
-    return scene.nightOverride >= 0.0f ? scene.nightOverride : nightFactor;
-}
-
 /// False when a night-only light is dark; otherwise scales its colour by the level.
 template <typename Component> bool applyNightOnly(const Component& component, float level, glm::vec3& color) {
     if (!component.nightOnly) {
@@ -103,6 +98,10 @@ float smoothFade(float f) {
 
 uint64_t LocalLights::keyOf(LocalLightKind kind, uint32_t entity) {
     return (static_cast<uint64_t>(kind) << kLocalLightKindShift) | (entity & kLocalLightEntityMask);
+}
+
+float LocalLights::nightLightsLevel(const Scene& scene, float nightFactor) {
+    return scene.nightOverride >= 0.0f ? scene.nightOverride : nightFactor;
 }
 
 int LocalLights::shadowedLightCount(int shadowQuality) {
@@ -238,7 +237,7 @@ void Renderer::gatherLocalLights(Scene& scene, const Camera& camera, float delta
     gathered.clear();
     const float aspect = outputHeight > 0 ? static_cast<float>(outputWidth) / static_cast<float>(outputHeight) : 1.0f;
     const std::array<glm::vec4, 6> planes = frustumPlanes(camera.projection(aspect) * camera.view());
-    const float level = nightLightsLevel(scene, nightFactor);
+    const float level = LocalLights::nightLightsLevel(scene, nightFactor);
     const auto finish = [&](LocalLight& light) {
         light.distance = glm::length(light.position - camera.position);
         light.inView = sphereInFrustum(planes, light.position, light.range);

@@ -101,6 +101,9 @@ namespace LocalLights {
 
 /// The key of an entity's light of a kind.
 std::uint64_t keyOf(LocalLightKind kind, std::uint32_t entity);
+/// The level night-only lights shine at: the scene's night override when set
+/// (0 or more), else the night factor of the sun (0 by day, 1 by night).
+float nightLightsLevel(const Scene& scene, float nightFactor);
 /// Lights that may hold a shadow slot at a shadow quality: 0, 1, 2 or 8.
 int shadowedLightCount(int shadowQuality);
 /// Cube faces the shadow pass leaves empty: for spot and rect lights the faces turned

@@ -17,6 +17,7 @@
 // follows the landscape under the camera with a short lag and is rounded so
 // that the environment signature does not move every frame.
 
+#include "render/renderer/LocalLights.h"
 #include "render/renderer/Renderer.h"
 #include "render/renderer/SunSky.h"
 
@@ -165,7 +166,7 @@ bool Renderer::updateEnvironmentLighting(Scene& scene, const Camera& camera) {
 
     // 4. Night factor: 0 above -1 degree, 1 below -9 degrees.
     nightFactor = smoothUnit((sun.elevation + 1.0f) * -0.125f);
-    state.nightLights = scene.nightOverride >= 0.0f ? scene.nightOverride : nightFactor;
+    state.nightLights = LocalLights::nightLightsLevel(scene, nightFactor);
 
     // 5. The moon takes the sun's place at night.
     const bool moonLit = nightFactor > 0.5f;
