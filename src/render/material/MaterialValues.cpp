@@ -23,6 +23,7 @@
 // GL thread only, unlocked.
 
 #include "render/assets/Assets.h"
+#include "render/gl/GLTextures.h"
 #include "render/material/MaterialGraphCache.h"
 #include "render/material/MaterialSystem.h"
 #include "render/material/Materials.h"
@@ -213,16 +214,8 @@ void fillParameters(Runtime& runtime, const MaterialGraph::CompiledMaterial& com
 }
 
 uint32_t solidTexture(uint8_t red, uint8_t green) {
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
     const uint8_t texel[4] = {red, green, 255, 255};
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    return texture;
+    return GL::createTexture(1, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST, GL_REPEAT, texel);
 }
 
 uint32_t textureFor(const std::string& path, MaterialGraph::SamplerKind sampler) {

@@ -387,14 +387,7 @@ void Renderer::gatherInstancedMeshes(Scene& scene, const glm::vec3& eye, const g
                 glm::length(cluster.centre - eye) - cluster.radius > cache.cullDistance * viewDistance) {
                 continue;
             }
-            bool outside = false;
-            for (const glm::vec4& plane : planes) {
-                if (glm::dot(glm::vec3(plane), cluster.centre) + plane.w < -cluster.radius) {
-                    outside = true;
-                    break;
-                }
-            }
-            if (outside) {
+            if (!sphereInFrustum(planes, cluster.centre, cluster.radius)) {
                 ++state.frustumCulledClusters;
                 continue;
             }
@@ -424,17 +417,14 @@ void gatherFrame(Renderer& renderer, Scene& scene, const Camera& camera, const V
     renderer.gatherFoliage(scene, camera.position, viewProj);
 }
 
-} // namespace Instancing
-
-namespace Instancing {
-
-const std::vector<InstanceBatch>&
-collectShadowBatches(Renderer& renderer, const std::function<bool(const glm::vec3&, float)>& inReach, int minLod) {
+const std::vector<InstanceBatch>& collectShadowBatches(Renderer& renderer,
+                                                       const std::function<bool(const glm::vec3&, float)>& inReach,
+                                                       int minLod, bool withinCullDistance) {
     RendererInstanceState& state = renderer.instancingState();
     state.shadowBatches.clear();
     const float viewDistance = renderer.settings.viewDistance;
     for (auto& [entity, cache] : state.instancedCaches) {
-        if (!cache.castShadows) {
+        if (!cache.castShadows || !cache.seen) {
             continue;
         }
         for (size_t c = 0; c < cache.clusters.size(); ++c) {
@@ -442,7 +432,7 @@ collectShadowBatches(Renderer& renderer, const std::function<bool(const glm::vec
             if (!inReach(cluster.centre, cluster.radius)) {
                 continue;
             }
-            if (cache.cullDistance > 0.0f &&
+            if (withinCullDistance && cache.cullDistance > 0.0f &&
                 glm::length(cluster.centre - state.eye) - cluster.radius > cache.cullDistance * viewDistance) {
                 continue;
             }

@@ -180,10 +180,11 @@ namespace Instancing {
 /// then runs `Renderer::gatherInstancedMeshes` and `Renderer::gatherFoliage` with the unjittered view.
 void gatherFrame(Renderer& renderer, Scene& scene, const Camera& camera, const ViewOptions& options);
 
-/// Refills `shadowBatches` for one shadow view: the clusters of every shadow-casting cache that `inReach` accepts
-/// (centre, radius) and that lie within the cache's cull distance of the camera, at `Renderer::meshLod` raised to
-/// at least `minLod`. Returns the list.
-const std::vector<InstanceBatch>&
-collectShadowBatches(Renderer& renderer, const std::function<bool(const glm::vec3&, float)>& inReach, int minLod);
+/// Refills `shadowBatches` for one shadow view: the clusters of every shadow-casting cache of this frame's gather
+/// that `inReach` accepts (centre, radius) and, when `withinCullDistance`, that lie within the cache's cull distance
+/// of the camera, at `Renderer::meshLod` raised to at least `minLod`. Returns the list, valid until the next call.
+const std::vector<InstanceBatch>& collectShadowBatches(Renderer& renderer,
+                                                       const std::function<bool(const glm::vec3&, float)>& inReach,
+                                                       int minLod, bool withinCullDistance);
 
 } // namespace Instancing

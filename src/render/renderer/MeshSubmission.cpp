@@ -49,6 +49,15 @@ void setDebugColor(Shader& program, int lod) {
     glUniform3f(program.uniform("uDebugColor"), colour.r, colour.g, colour.b);
 }
 
+/// What every instanced draw starts from on a program: instanced, not skinned, not dynamic, the scene's time.
+void startInstanced(Shader& program, float time) {
+    glUniform1i(program.uniform("uInstanced"), 1);
+    glUniform1i(program.uniform("uSkinned"), 0);
+    glUniform1i(program.uniform("uDynamic"), 0);
+    program.lastDynamic = 0;
+    glUniform1f(program.uniform("uTime"), time);
+}
+
 int meshLodCount(const Mesh& mesh) {
     return std::max(1, static_cast<int>(mesh.lods.size()));
 }
@@ -102,11 +111,7 @@ void Renderer::drawInstanceBatches(Shader& program, const std::vector<InstanceBa
     // 1.
     clearDrawCache();
     glUseProgram(program.program);
-    glUniform1i(program.uniform("uInstanced"), 1);
-    glUniform1i(program.uniform("uSkinned"), 0);
-    glUniform1i(program.uniform("uDynamic"), 0);
-    program.lastDynamic = 0;
-    glUniform1f(program.uniform("uTime"), sceneTime);
+    startInstanced(program, sceneTime);
     glUniform1i(program.uniform("uAlbedo"), 0);
     if (lit) {
         glUniform1i(program.uniform("uLandscape"), 0);
@@ -178,13 +183,7 @@ void Renderer::drawInstanceBatches(Shader& program, const std::vector<InstanceBa
                 if (additive) {
                     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
                 }
-                glUniform1i(graph->uniform("uInstanced"), 1);
-                glUniform1i(graph->uniform("uSkinned"), 0);
-                if (graph->lastDynamic != 0) {
-                    glUniform1i(graph->uniform("uDynamic"), 0);
-                    graph->lastDynamic = 0;
-                }
-                glUniform1f(graph->uniform("uTime"), sceneTime);
+                startInstanced(*graph, sceneTime);
                 glUniform1f(graph->uniform("uWindStrength"), windStrength);
                 glUniform1f(graph->uniform("uWindHeight"), cache.modelHeight);
                 glUniform1f(graph->uniform("uWindFlutter"), 0.25f);
@@ -270,11 +269,7 @@ void Renderer::drawTrees(Shader& program, const std::vector<TreeDraw>& list, boo
     const std::vector<Trees::Species>& species = Trees::builtInTrees();
     // 1.
     glUseProgram(program.program);
-    glUniform1i(program.uniform("uInstanced"), 1);
-    glUniform1i(program.uniform("uSkinned"), 0);
-    glUniform1i(program.uniform("uDynamic"), 0);
-    program.lastDynamic = 0;
-    glUniform1f(program.uniform("uTime"), sceneTime);
+    startInstanced(program, sceneTime);
     glUniform1f(program.uniform("uWindStrength"), state.foliageWind);
     glUniform1i(program.uniform("uAlbedo"), 0);
     if (program.lastPattern != 0) {

@@ -31,7 +31,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace RendererLighting {
 
@@ -58,29 +57,6 @@ void setShadowHook(Renderer& renderer, Shader& program, const glm::mat4& viewPro
 
 int lastLod(const Mesh& mesh) {
     return std::max(0, static_cast<int>(mesh.lods.size()) - 1);
-}
-
-/// The clusters of the frame's shadow-casting instanced meshes that `inReach` accepts, each at `minLod` or coarser.
-std::vector<InstanceBatch>
-shadowClustersWithin(Renderer& renderer, const std::function<bool(const glm::vec3&, float)>& inReach, int minLod) {
-    std::vector<InstanceBatch> list;
-    if (!renderer.instancing) {
-        return list;
-    }
-    RendererInstanceState& instancing = *renderer.instancing;
-    for (auto& [entity, cache] : instancing.instancedCaches) {
-        if (!cache.castShadows || !cache.seen) {
-            continue;
-        }
-        for (size_t c = 0; c < cache.clusters.size(); ++c) {
-            InstanceCluster& cluster = cache.clusters[c];
-            if (inReach(cluster.centre, cluster.radius)) {
-                const int lod = renderer.meshLod(cache, cluster, instancing.eye, instancing.tanHalfFov);
-                list.push_back({&cache, static_cast<int32_t>(c), std::max(minLod, lod)});
-            }
-        }
-    }
-    return list;
 }
 
 } // namespace
@@ -189,14 +165,14 @@ void farShadowPass(Renderer& renderer, const Camera& camera) {
             ++state.shadowStats.shadowDraws;
         }
         // Instanced meshes at LOD 2 or coarser; no trees and no skinned meshes this far out.
-        const std::vector<InstanceBatch> clusters = shadowClustersWithin(
-            renderer,
-            [&](const glm::vec3& centre, float radius) {
-                const glm::vec4 c(centre, 1.0f);
-                return std::abs(glm::dot(row0, c)) <= radius + b && std::abs(glm::dot(row1, c)) <= radius + b;
-            },
-            2);
-        if (!clusters.empty()) {
+        if (renderer.instancing) {
+            const std::vector<InstanceBatch>& clusters = Instancing::collectShadowBatches(
+                renderer,
+                [&](const glm::vec3& centre, float radius) {
+                    const glm::vec4 c(centre, 1.0f);
+                    return std::abs(glm::dot(row0, c)) <= radius + b && std::abs(glm::dot(row1, c)) <= radius + b;
+                },
+                2, false);
             renderer.drawInstanceBatches(renderer.shadowDepth, clusters, false, false, false);
             state.shadowStats.shadowDraws += static_cast<int>(clusters.size());
         }
@@ -318,6 +294,16 @@ public:
         const bool redraw = !entry_.valid || entry_.sphere != sphere || entry_.faceMask != mask || entry_.key != key;
         // d.
         projection_ = glm::perspective(glm::radians(90.0f), 1.0f, 0.05f, light_.range);
+        // The instanced meshes within the light's reach (LOD 1 or coarser), the same for every face.
+        instanced_ = nullptr;
+        if (redraw && renderer_.instancing) {
+            instanced_ = &Instancing::collectShadowBatches(
+                renderer_,
+                [&](const glm::vec3& centre, float radius) {
+                    return glm::distance(centre, light_.position) <= radius + light_.range;
+                },
+                1, false);
+        }
         // f.
         const int s = light_.slot;
         for (int f = 0; f < 6; ++f) {
@@ -329,16 +315,16 @@ public:
                 glDrawBuffer(GL_NONE);
                 glReadBuffer(GL_NONE);
                 glClear(GL_DEPTH_BUFFER_BIT);
-                if (!culled) {
+                if (!culled && useFace(f)) {
                     drawItems(f, statics_, false);
-                    drawInstanced(f);
+                    drawInstanced();
                 }
             } else if (!touched(f, movers_) && !touched(f, entry_.movers)) {
                 ++state_.shadowStats.facesFromCache;
                 continue;
             }
             copyFace(layer);
-            if (!movers_.empty() && !culled) {
+            if (!movers_.empty() && !culled && useFace(f)) {
                 drawItems(f, moverItems_, true);
             }
         }
@@ -370,43 +356,38 @@ private:
         ++state_.shadowStats.facesDrawn;
     }
 
-    /// Draws the listed items into the bound face; movers only where they touch it.
-    void drawItems(int face, const std::vector<size_t>& items, bool movers) {
+    /// Puts the shadow program in use with the face's view on it and on every program the drawing switches to;
+    /// false without the program.
+    bool useFace(int face) {
         Shader& program = renderer_.localLightShadow;
         if (program.program == 0) {
-            return;
+            return false;
         }
         const glm::mat4 viewProj = projection_ * cubeFaceView(light_.position, face);
         glUseProgram(program.program);
         setShadowHook(renderer_, program, viewProj, &light_.position, light_.range);
+        return true;
+    }
+
+    /// Draws the listed items into the bound face; movers only where they touch it.
+    void drawItems(int face, const std::vector<size_t>& items, bool movers) {
         for (size_t index : items) {
             const DrawItem& item = renderer_.drawItems[index];
             if (movers && !moverTouchesFace(face, light_.position, glm::vec4(item.centre, item.radius))) {
                 continue;
             }
-            renderer_.setModelUniforms(program, item, 0);
+            renderer_.setModelUniforms(renderer_.localLightShadow, item, 0);
             ++state_.shadowStats.shadowDraws;
         }
     }
 
-    /// The instanced meshes within the light's reach (LOD 1 or coarser) and the shadow trees.
-    void drawInstanced(int face) {
-        if (!renderer_.instancing || renderer_.localLightShadow.program == 0) {
+    /// The light's instanced meshes and the shadow trees into the bound face.
+    void drawInstanced() {
+        if (!instanced_) {
             return;
         }
-        const std::vector<InstanceBatch> clusters = shadowClustersWithin(
-            renderer_,
-            [&](const glm::vec3& centre, float radius) {
-                return glm::distance(centre, light_.position) <= radius + light_.range;
-            },
-            1);
-        const glm::mat4 viewProj = projection_ * cubeFaceView(light_.position, face);
-        glUseProgram(renderer_.localLightShadow.program);
-        setShadowHook(renderer_, renderer_.localLightShadow, viewProj, &light_.position, light_.range);
-        if (!clusters.empty()) {
-            renderer_.drawInstanceBatches(renderer_.localLightShadow, clusters, false, false, false);
-            state_.shadowStats.shadowDraws += static_cast<int>(clusters.size());
-        }
+        renderer_.drawInstanceBatches(renderer_.localLightShadow, *instanced_, false, false, false);
+        state_.shadowStats.shadowDraws += static_cast<int>(instanced_->size());
         renderer_.drawTrees(renderer_.localLightShadow, renderer_.instancing->shadowTrees, false);
     }
 
@@ -415,6 +396,7 @@ private:
     const LocalShadowLight& light_;
     LocalShadowCacheEntry& entry_;
     glm::mat4 projection_{1.0f};
+    const std::vector<InstanceBatch>* instanced_ = nullptr; ///< this update's clusters in reach, when redrawn
     std::vector<size_t> statics_, moverItems_;
     std::vector<glm::vec4> movers_;
 };

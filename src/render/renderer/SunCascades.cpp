@@ -207,7 +207,7 @@ void Renderer::shadowPass(const Camera& camera, float aspect) {
                 [&](const glm::vec3& centre, float radius) {
                     return sphereInCascade(lightView, centre, radius, cascade.radius);
                 },
-                i > 0 ? 1 : 0);
+                i > 0 ? 1 : 0, true);
             drawInstanceBatches(shadowDepth, batches, false, false, false);
             state.shadowDraws += static_cast<int>(batches.size());
         }

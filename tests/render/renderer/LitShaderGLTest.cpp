@@ -7,6 +7,7 @@
 #include "render/renderer/Renderer.h"
 
 #include "GLTestSupport.h"
+#include "SharedRenderer.h"
 #include "SamplerCount.h"
 #include "render/gl/Shader.h"
 
@@ -117,17 +118,7 @@ struct Hit {
 class LitShaderGLTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("KELMOR_SHADER_CACHE_DIR", KELMOR_TEST_BINARY_DIR "/renderer-shader-cache", 0);
-        context_ = new GLContext::HeadlessContext;
-        GLContext::HeadlessDesc desc;
-        desc.width = kSize;
-        desc.height = kSize;
-        std::string error;
-        ASSERT_TRUE(context_->create(desc, error)) << error;
-        GLContext::setESRequested(false);
-        ASSERT_TRUE(GLContext::loadFunctions(GLContext::HeadlessContext::procAddress));
-        renderer_ = new Renderer;
-        initialised_ = renderer_->init();
+        TestSupport::startSharedRenderer(context_, renderer_, initialised_);
         if (initialised_) {
             makeTarget();
         }
@@ -139,16 +130,7 @@ protected:
             glDeleteTextures(4, targets_);
             glDeleteRenderbuffers(1, &depth_);
         }
-        if (renderer_) {
-            renderer_->releaseGpu();
-            delete renderer_;
-            renderer_ = nullptr;
-        }
-        if (context_) {
-            context_->destroy();
-            delete context_;
-            context_ = nullptr;
-        }
+        TestSupport::stopSharedRenderer(context_, renderer_);
     }
 
     void SetUp() override { ASSERT_TRUE(initialised_); }

@@ -5,6 +5,7 @@
 #include "render/renderer/Renderer.h"
 
 #include "GLTestSupport.h"
+#include "SharedRenderer.h"
 #include "core/Log.h"
 #include "render/gl/GLTextures.h"
 #include "render/mesh/Mesh.h"
@@ -16,7 +17,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -44,33 +44,9 @@ GraphicsSettings plainSettings() {
 
 class RendererGLTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        setenv("KELMOR_SHADER_CACHE_DIR", KELMOR_TEST_BINARY_DIR "/renderer-shader-cache", 0);
-        context_ = new GLContext::HeadlessContext;
-        GLContext::HeadlessDesc desc;
-        desc.width = 64;
-        desc.height = 64;
-        std::string error;
-        ASSERT_TRUE(context_->create(desc, error)) << error;
-        GLContext::setESRequested(false);
-        ASSERT_TRUE(GLContext::loadFunctions(GLContext::HeadlessContext::procAddress));
-        renderer_ = new Renderer;
-        initialised_ = renderer_->init();
-    }
+    static void SetUpTestSuite() { TestSupport::startSharedRenderer(context_, renderer_, initialised_); }
 
-    static void TearDownTestSuite() {
-        if (renderer_) {
-            renderer_->releaseGpu();
-            delete renderer_;
-            renderer_ = nullptr;
-        }
-        Scene::releaseCaches();
-        if (context_) {
-            context_->destroy();
-            delete context_;
-            context_ = nullptr;
-        }
-    }
+    static void TearDownTestSuite() { TestSupport::stopSharedRenderer(context_, renderer_); }
 
     void SetUp() override {
         ASSERT_TRUE(initialised_);

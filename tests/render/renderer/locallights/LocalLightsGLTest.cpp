@@ -9,6 +9,7 @@
 #include "render/renderer/Renderer.h"
 #include "render/renderer/RendererLighting.h"
 #include "render/renderer/SunSky.h"
+#include "render/renderer/SharedRenderer.h"
 
 #include "GLTestSupport.h"
 #include "LogSupport.h"
@@ -176,17 +177,7 @@ GLint boundOn(int unit, GLenum binding) {
 class LocalLightsGLTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("KELMOR_SHADER_CACHE_DIR", KELMOR_TEST_BINARY_DIR "/renderer-shader-cache", 0);
-        context_ = new GLContext::HeadlessContext;
-        GLContext::HeadlessDesc desc;
-        desc.width = kSize;
-        desc.height = kSize;
-        std::string error;
-        ASSERT_TRUE(context_->create(desc, error)) << error;
-        GLContext::setESRequested(false);
-        ASSERT_TRUE(GLContext::loadFunctions(GLContext::HeadlessContext::procAddress));
-        renderer_ = new Renderer;
-        initialised_ = renderer_->init();
+        TestSupport::startSharedRenderer(context_, renderer_, initialised_);
         if (initialised_) {
             makeTarget();
         }
@@ -202,14 +193,8 @@ protected:
             const GLuint array = renderer_->lighting ? renderer_->lighting->lightFunctionArray : 0;
             renderer_->releaseGpu();
             EXPECT_TRUE(array == 0 || !glIsTexture(array)) << "the light-function array outlived releaseGpu";
-            delete renderer_;
-            renderer_ = nullptr;
         }
-        if (context_) {
-            context_->destroy();
-            delete context_;
-            context_ = nullptr;
-        }
+        TestSupport::stopSharedRenderer(context_, renderer_);
     }
 
     void SetUp() override {
