@@ -266,6 +266,27 @@ TEST_F(InstancesGLTest, CachesRebuildOnlyForRevisionMatrixCountOrEntity) {
     EXPECT_FALSE(glIsBuffer(firstBuffer));
 }
 
+TEST_F(InstancesGLTest, ALevelLoadedIntoTheClearedSceneRebuildsItsCaches) {
+    // A level load clears the scene and makes its actors afresh: the same count, matrix and revision as before,
+    // but other instances. The cleared entity's slot comes back with a new version, so the cache is rebuilt.
+    Renderer& r = *renderer_;
+    SceneSetup s;
+    const entt::entity before = s.addInstancedCubes();
+    r.render(s.scene, s.camera, s.options);
+    ASSERT_EQ(r.instancing->instancedCaches.size(), 1u);
+    EXPECT_EQ(r.instancing->instancedCaches.begin()->second.clusters.size(), 4u);
+
+    s.scene.clear();
+    const entt::entity after = s.addInstancedCubes();
+    s.scene.registry.get<InstancedMeshComponent>(after).instances[0].position.x += 1000.0f;
+    r.render(s.scene, s.camera, s.options);
+    EXPECT_NE(entt::to_integral(after), entt::to_integral(before));
+    ASSERT_EQ(r.instancing->instancedCaches.size(), 1u);
+    const InstancedMeshCache& cache = r.instancing->instancedCaches.begin()->second;
+    EXPECT_EQ(cache.entity, entt::to_integral(after));
+    EXPECT_EQ(cache.clusters.size(), 5u) << "the far instance of the new level makes a fifth cell";
+}
+
 TEST_F(InstancesGLTest, ModelsThatDrawNothingLeaveEmptyCaches) {
     Renderer& r = *renderer_;
     SceneSetup s;
