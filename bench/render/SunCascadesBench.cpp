@@ -92,7 +92,6 @@ void ShadowPass(benchmark::State& state) {
     state.counters["draws"] = static_cast<double>(SunSky::state(r).shadowDraws);
 }
 
-
 void BareLoop(benchmark::State& state) {
     Fixture& f = fixture();
     if (!f.ready) {

@@ -105,7 +105,6 @@ void Redraw(benchmark::State& state) {
     state.counters["draws"] = static_cast<double>(r.lighting->shadowStats.shadowDraws);
 }
 
-
 void BareLoop(benchmark::State& state) {
     FarFixture& f = farFixture();
     if (!f.ready) {
