@@ -164,7 +164,7 @@ entt::entity Scene::copyActor(entt::entity source) {
     copyWhole<BehaviorTreeComponent>(registry, source, copy);
     for (const EntityJsonHook* subsystem : {&hook.characters, &hook.animation, &hook.mlDeformer, &hook.gameFramework,
                                             &hook.actorTools, &hook.lightingSettings, &hook.physicsEffects,
-                                            &hook.blueprint, &hook.ai, &hook.cameraSystem, &hook.cameraRigs}) {
+                                            &hook.schematic, &hook.ai, &hook.cameraSystem, &hook.cameraRigs}) {
         copyThrough(*subsystem, *this, source, copy);
     }
     copyWhole<OpenableComponent>(registry, source, copy);

@@ -12,7 +12,7 @@
 // whole or not at all.
 //
 // The subsystems above the scene that keep components on actors (the character maker, animation, learned
-// deformers, the gameplay framework, actor tools, lighting, physics effects, Blueprints, AI, gameplay cameras,
+// deformers, the gameplay framework, actor tools, lighting, physics effects, Schematics, AI, gameplay cameras,
 // camera rigs, 2D, the world's per-actor keys) join the pass through the scene's hooks at their fixed places; a
 // hook nobody registered writes and reads nothing.
 
@@ -293,7 +293,7 @@ json Scene::writeEntity(entt::entity entity) {
     writeBehaviorTree(*this, entity, object);
     for (const EntityJsonHook* subsystem : {&hook.characters, &hook.animation, &hook.mlDeformer, &hook.gameFramework,
                                             &hook.actorTools, &hook.lightingSettings, &hook.physicsEffects,
-                                            &hook.blueprint, &hook.ai, &hook.cameraSystem, &hook.cameraRigs}) {
+                                            &hook.schematic, &hook.ai, &hook.cameraSystem, &hook.cameraRigs}) {
         if (subsystem->write) {
             subsystem->write(*this, entity, object);
         }
@@ -338,7 +338,7 @@ void Scene::readComponents(entt::entity entity, const json& object) {
     readDecal(*this, entity, object);
     readWeather(*this, entity, object);
     for (const EntityJsonHook* subsystem : {&hook.characters, &hook.animation, &hook.mlDeformer, &hook.gameFramework,
-                                            &hook.actorTools, &hook.physicsEffects, &hook.blueprint, &hook.ai}) {
+                                            &hook.actorTools, &hook.physicsEffects, &hook.schematic, &hook.ai}) {
         if (subsystem->read) {
             subsystem->read(*this, entity, object);
         }

@@ -102,8 +102,8 @@ struct SceneHooks {
     EntityJsonHook actorTools;
     /// The physics effects (geometry collections, cloth, fluids, hair, wind sources).
     EntityJsonHook physicsEffects;
-    /// The Blueprint class of an actor.
-    EntityJsonHook blueprint;
+    /// The Schematic class of an actor.
+    EntityJsonHook schematic;
     /// The AI components (state trees, smart objects, spawners, ...).
     EntityJsonHook ai;
     /// The gameplay cameras and camera shake sources.

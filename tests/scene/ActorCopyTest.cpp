@@ -188,7 +188,7 @@ TEST(ActorCopy, HooksRunInTheirOrder) {
                                                              {&hooks.actorTools, "tools"},
                                                              {&hooks.lightingSettings, "lighting"},
                                                              {&hooks.physicsEffects, "effects"},
-                                                             {&hooks.blueprint, "blueprint"},
+                                                             {&hooks.schematic, "schematic"},
                                                              {&hooks.ai, "ai"},
                                                              {&hooks.cameraSystem, "cameras"},
                                                              {&hooks.cameraRigs, "rigs"},
@@ -209,7 +209,7 @@ TEST(ActorCopy, HooksRunInTheirOrder) {
     Scene::hooks() = saved;
     EXPECT_EQ(calls,
               (std::vector<std::string>{"2d", "characters+mesh", "animation+mesh", "deformers+mesh", "framework+mesh",
-                                        "tools+mesh", "lighting+mesh", "effects+mesh", "blueprint+mesh", "ai+mesh",
+                                        "tools+mesh", "lighting+mesh", "effects+mesh", "schematic+mesh", "ai+mesh",
                                         "cameras+mesh", "rigs+mesh", "world+mesh+camera"}));
 }
 

@@ -47,7 +47,7 @@ std::vector<AssetType> builtinTypes() {
     add("Light Profile", {".ies"}, 0xff6ed6ec, "Bulb", "Lighting", "A light's measured shape (IES)");
     add("Widget", {".kui"}, 0xffec9644, "Window", "User Interface", "A screen of the game's user interface");
     add("Animation Graph", {".kanim"}, 0xff6ed678, "Simulate", "Animation", "How a character's animations blend");
-    add("Kelmor Graph", {".kgraph"}, 0xffe66e3c, "Network", "Blueprint", "Gameplay made of nodes");
+    add("Kelmor Graph", {".kgraph"}, 0xffe66e3c, "Network", "Schematic", "Gameplay made of nodes");
     add("Material Graph", {".kmat", ".kmatinst"}, 0xff78c84a, "Sliders", "Material",
         "A material made of nodes, and its instances");
     add("Particle System", {".kfx"}, 0xff825cec, "Star", "FX", "Particles: fire, smoke, sparks");

@@ -203,7 +203,7 @@ bool kindMatchesWord(const std::string& kindName, const std::string& word) {
         return k == "script";
     if (w == "model")
         return k == "static mesh" || k == "skeletal mesh";
-    if (w == "blueprint")
+    if (w == "schematic")
         return k == "kelmor graph";
     if (w == "ui")
         return k == "widget";

@@ -147,7 +147,7 @@ TEST_F(SearchTest, KindWords) {
                           Case{"Sound", "wave", true},
                           Case{"Script", "lua", true},
                           Case{"Skeletal Mesh", "model", true},
-                          Case{"Kelmor Graph", "blueprint", true},
+                          Case{"Kelmor Graph", "schematic", true},
                           Case{"Widget", "UI", true},
                           Case{"Particle System", "fx", true},
                           Case{"Texture", "", true},
