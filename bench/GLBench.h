@@ -3,7 +3,7 @@
 /// started on a steady heap, and the bare stages of their yardstick loops
 /// (one matrix uniform a draw).
 
-#include "render/gl/GLContext.h"
+#include "gpu/gl/GLContext.h"
 
 #include <malloc.h>
 

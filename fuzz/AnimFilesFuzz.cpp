@@ -9,7 +9,7 @@
 #include "anim/AnimJson.h"
 #include "anim/ClipFiles.h"
 #include "anim/RigAssets.h"
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 
 #include <nlohmann/json.hpp>
 

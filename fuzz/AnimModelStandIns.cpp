@@ -2,8 +2,8 @@
 // so the fuzz build needs no GL: the readers only look names up in a model.
 // Stand-ins that abort must not be reached.
 
-#include "render/assets/Assets.h"
-#include "render/model/Model.h"
+#include "assets/Assets.h"
+#include "assets/model/Model.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Fuzz target: the JSON every cooked-or-not file goes through (JSON text or "KJSB" + MessagePack), then the cook's
 // JSON readers on whatever document it gives: a read either succeeds or throws the JSON library's type error.
 
-#include "tools/cook/CookJson.h"
-#include "tools/cook/CookSettings.h"
+#include "files/cook/CookJson.h"
+#include "files/cook/CookSettings.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,8 @@
 // Fuzz target: cooked models (.kmesh), read without GL objects. A read either succeeds or fails with a message; it
 // never reads outside the input, never loops, and never sizes anything from a count the bytes cannot back.
 
-#include "render/model/CookedModel.h"
-#include "render/model/Model.h"
+#include "assets/model/CookedModel.h"
+#include "assets/model/Model.h"
 
 #include <cstdint>
 #include <string>

@@ -2,9 +2,9 @@
 // them when asked for no GL objects; these stand in for them here. The import normalisation is plain arithmetic the
 // fuzz target does not need.
 
-#include "render/mesh/Mesh.h"
-#include "render/model/CookedModel.h"
-#include "render/model/Model.h"
+#include "assets/mesh/Mesh.h"
+#include "assets/model/CookedModel.h"
+#include "assets/model/Model.h"
 
 Mesh::~Mesh() = default;
 void Mesh::upload() {}

@@ -2,8 +2,8 @@
 // decoded to pixels with three and four channels, so a level the reader lets through can never send a block decoder
 // past its data.
 
-#include "tools/cook/CookedPicture.h"
-#include "tools/cook/TextureFile.h"
+#include "files/cook/CookedPicture.h"
+#include "files/cook/TextureFile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // external file is refused, so no input reads the disk), and every accessor
 // is read element by element as floats, unsigned integers and indices.
 
-#include "render/model/gltf/Gltf.h"
+#include "assets/model/gltf/Gltf.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,7 +3,7 @@
 // (the input with its 64 zero bytes, the output without a spare byte), so the
 // sanitizer catches any read or write outside them, a one-byte overrun too.
 
-#include "tools/pak/RawDeflate.h"
+#include "files/pak/RawDeflate.h"
 
 #include <cstdint>
 #include <cstdlib>

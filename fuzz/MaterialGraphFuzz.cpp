@@ -7,8 +7,8 @@
 // the reference GLSL front end is built in (KELMOR_FUZZ_GLSLANG), its code
 // must parse for both stages.
 
-#include "render/material/graph/GraphFile.h"
-#include "render/material/graph/MaterialCompiler.h"
+#include "assets/material/graph/GraphFile.h"
+#include "assets/material/graph/MaterialCompiler.h"
 
 #ifdef KELMOR_FUZZ_GLSLANG
 #include "MaterialShaderCheck.h"

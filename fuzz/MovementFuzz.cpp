@@ -4,7 +4,7 @@
 // dropped, as the play sessions drop it; nothing may crash, and a character
 // fed only accepted messages keeps a finite position.
 
-#include "net/NetCodec.h"
+#include "core/netcodec/NetCodec.h"
 #include "physics/CharacterMovement.h"
 #include "physics/Physics.h"
 #include "scene/PhysicsComponents.h"

@@ -4,8 +4,8 @@
 // made to match: that lets the mutations reach the table parser and the
 // decoder behind the checks.
 
-#include "tools/pak/PakArchive.h"
-#include "tools/pak/PakHash.h"
+#include "files/pak/PakArchive.h"
+#include "files/pak/PakHash.h"
 
 #include <cstdint>
 #include <cstdlib>

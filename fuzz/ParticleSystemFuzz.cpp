@@ -3,8 +3,8 @@
 // and must write back to a text that reads again and writes the same bytes.
 
 #include "core/JsonParse.h"
-#include "render/particles/ParticleSystemAsset.h"
-#include "render/particles/emitter/ParticleBuild.h"
+#include "assets/particles/ParticleSystemAsset.h"
+#include "assets/particles/emitter/ParticleBuild.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 // The project physics settings readers and writers on arbitrary JSON: they
 // never throw, and a written value reads back.
 
-#include "tools/project/PhysicsSettings.h"
+#include "files/project/PhysicsSettings.h"
 
 #include <nlohmann/json.hpp>
 

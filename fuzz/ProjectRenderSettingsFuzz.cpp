@@ -4,8 +4,8 @@
 
 #include "render/renderer/ProjectRenderSettings.h"
 
-#include "tools/project/ProjectDescriptor.h"
-#include "tools/project/Projects.h"
+#include "files/project/ProjectDescriptor.h"
+#include "files/project/Projects.h"
 
 #include <nlohmann/json.hpp>
 

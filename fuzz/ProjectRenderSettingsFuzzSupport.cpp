@@ -1,7 +1,7 @@
 // The fuzz build has no GL loader: the texture compression switch that the project's render settings set stands
 // in here as a plain flag.
 
-#include "render/texture/TextureUpload.h"
+#include "assets/texture/TextureUpload.h"
 
 namespace Textures {
 namespace {

@@ -6,7 +6,7 @@
 #include "tools/registry/AssetRegistry.h"
 #include "tools/registry/Collections.h"
 
-#include "tools/cook/CookJson.h"
+#include "files/cook/CookJson.h"
 
 #include <nlohmann/json.hpp>
 

@@ -5,8 +5,8 @@
 // block data of a small picture for every block decoder, whose size comes
 // from the first two bytes.
 
-#include "render/texture/codec/BlockDecode.h"
-#include "render/texture/codec/TextureFiles.h"
+#include "files/codec/texture/BlockDecode.h"
+#include "files/codec/texture/TextureFiles.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -13,7 +13,7 @@
 ///
 /// One test, one context, on the test's own thread.
 
-#include "render/gl/GLContext.h"
+#include "gpu/gl/GLContext.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // the JSON and every buffer into memory; tinygltf's picture loading is off
 // (the model has none). The run ends with the ratio of the times.
 
-#include "render/model/gltf/Gltf.h"
+#include "assets/model/gltf/Gltf.h"
 
 #define TINYGLTF_IMPLEMENTATION
 #define TINYGLTF_NO_STB_IMAGE

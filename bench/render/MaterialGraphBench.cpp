@@ -5,7 +5,7 @@
 // a small test template. The run ends with the ratio of the two times: the
 // compiler should cost a fraction of what the driver's parse alone will.
 
-#include "render/material/graph/MaterialCompiler.h"
+#include "assets/material/graph/MaterialCompiler.h"
 
 #include "MaterialShaderCheck.h"
 

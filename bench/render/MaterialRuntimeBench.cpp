@@ -4,10 +4,10 @@
 // allocate. The run ends with the ratio of the two times and the allocations
 // counted during the resolve loop (no GL is touched: the graph has no textures).
 
-#include "render/material/Material.h"
-#include "render/material/MaterialGraphCache.h"
-#include "render/material/MaterialSystem.h"
-#include "render/material/graph/GraphFile.h"
+#include "assets/material/Material.h"
+#include "assets/material/MaterialGraphCache.h"
+#include "assets/material/MaterialSystem.h"
+#include "assets/material/graph/GraphFile.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

@@ -7,7 +7,7 @@
 // points and nothing else. The ratio Simulate / BareNoise is the step's
 // overhead over the noise it cannot avoid.
 
-#include "render/particles/emitter/ParticleState.h"
+#include "assets/particles/emitter/ParticleState.h"
 
 #include <benchmark/benchmark.h>
 

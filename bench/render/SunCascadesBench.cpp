@@ -11,8 +11,8 @@
 // glFinish, so the driver's work is counted.
 
 #include "GLBench.h"
-#include "render/gl/GLContext.h"
-#include "render/mesh/Mesh.h"
+#include "gpu/gl/GLContext.h"
+#include "assets/mesh/Mesh.h"
 #include "render/renderer/Renderer.h"
 #include "render/renderer/SunSky.h"
 

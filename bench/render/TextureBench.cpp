@@ -16,9 +16,9 @@
 //
 // MipChain/<kind>: the whole chain of a 2048 × 2048 picture.
 
-#include "render/texture/codec/BlockCompression.h"
-#include "render/texture/codec/BlockDecode.h"
-#include "render/texture/codec/MipChain.h"
+#include "files/codec/texture/BlockCompression.h"
+#include "files/codec/texture/BlockDecode.h"
+#include "files/codec/texture/MipChain.h"
 
 #include <benchmark/benchmark.h>
 #include <squish.h>

@@ -9,9 +9,9 @@
 // minimal depth program. Both end with glFinish, so the driver's work counts.
 
 #include "GLBench.h"
-#include "render/gl/GLContext.h"
-#include "render/gl/GLTextures.h"
-#include "render/mesh/Mesh.h"
+#include "gpu/gl/GLContext.h"
+#include "gpu/gl/GLTextures.h"
+#include "assets/mesh/Mesh.h"
 #include "render/renderer/Renderer.h"
 #include "render/renderer/RendererLighting.h"
 #include "render/renderer/RendererPrograms.h"

@@ -2,7 +2,7 @@
 // culling) against a bare loop over the same registry view that computes
 // each world matrix and bounding sphere and tests it against the frustum.
 
-#include "render/mesh/Mesh.h"
+#include "assets/mesh/Mesh.h"
 #include "render/renderer/RenderMath.h"
 #include "render/renderer/Renderer.h"
 #include "scene/MeshComponents.h"

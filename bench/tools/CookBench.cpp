@@ -3,8 +3,8 @@
 // iteration cooks into a fresh output folder, so the cook cache serves
 // nothing. The ratio of the two real times is the workers' speed-up.
 
-#include "core/media/Picture.h"
-#include "tools/cook/plan/CookPlan.h"
+#include "files/media/Picture.h"
+#include "tools/cook/CookPlan.h"
 
 #include <benchmark/benchmark.h>
 

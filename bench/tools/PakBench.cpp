@@ -9,12 +9,12 @@
 // After the run a summary prints the ratios (ours / zlib's; below 1 is
 // faster or smaller).
 
-#include "tools/package/Deflate.h"
-#include "tools/pak/Pak.h"
-#include "tools/pak/PakWriter.h"
-#include "tools/pak/RawDeflate.h"
+#include "files/deflate/Deflate.h"
+#include "files/pak/Pak.h"
+#include "files/pak/PakWriter.h"
+#include "files/pak/RawDeflate.h"
 
-#include "../../tests/tools/SampleData.h"
+#include "../../tests/files/SampleData.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -12,7 +12,7 @@
 
 #include "anim/AnimJson.h"
 #include "core/Log.h"
-#include "render/assets/Assets.h"
+#include "assets/Assets.h"
 
 #include <nlohmann/json.hpp>
 

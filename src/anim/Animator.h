@@ -15,7 +15,7 @@
 /// column-major with the translation in the fourth column; times in seconds;
 /// distances in metres; node and clip indices int32, -1 for none.
 
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>

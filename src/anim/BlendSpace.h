@@ -14,7 +14,7 @@
 #include "anim/AnimRecords.h"
 #include "anim/ClipSettings.h"
 #include "anim/RootMotion.h"
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -12,7 +12,7 @@
 #include "anim/BoneNames.h"
 
 #include "anim/PoseOps.h"
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 
 #include <algorithm>
 #include <map>

@@ -13,7 +13,7 @@
 #include "anim/ClipBake.h"
 
 #include "anim/QuatMath.h"
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 
 #include <glm/geometric.hpp>
 

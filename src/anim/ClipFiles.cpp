@@ -18,8 +18,8 @@
 #include "anim/ClipBake.h"
 #include "core/Files.h"
 #include "core/Log.h"
-#include "render/assets/Assets.h"
-#include "render/model/Model.h"
+#include "assets/Assets.h"
+#include "assets/model/Model.h"
 
 #include <nlohmann/json.hpp>
 

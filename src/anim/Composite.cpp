@@ -3,7 +3,7 @@
 
 #include "anim/Composite.h"
 
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 
 #include <nlohmann/json.hpp>
 

@@ -14,7 +14,7 @@
 
 #include "anim/Montage.h"
 #include "anim/QuatMath.h"
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 
 #include <glm/geometric.hpp>
 

@@ -12,7 +12,7 @@
 #include "anim/ClipBake.h"
 #include "anim/PoseOps.h"
 #include "anim/QuatMath.h"
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 
 #include <glm/geometric.hpp>
 

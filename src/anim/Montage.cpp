@@ -15,7 +15,7 @@
 #include "anim/Montage.h"
 
 #include "anim/AnimJson.h"
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 
 #include <nlohmann/json.hpp>
 

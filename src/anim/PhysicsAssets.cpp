@@ -15,8 +15,8 @@
 #include "anim/QuatMath.h"
 #include "anim/Ragdoll.h"
 #include "core/Log.h"
-#include "render/assets/Assets.h"
-#include "render/model/Model.h"
+#include "assets/Assets.h"
+#include "assets/model/Model.h"
 
 #include <nlohmann/json.hpp>
 

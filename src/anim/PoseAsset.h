@@ -3,7 +3,7 @@
 /// transforms for some bones by name. Shared and constant once loaded;
 /// `applyPose` layers one of them onto a working pose by a weight.
 
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -10,7 +10,7 @@
 /// the model-space operations must hold one entry per model node; shorter
 /// poses are grown to the rest pose first.
 
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 
 #include <map>
 #include <string>

@@ -13,7 +13,7 @@
 #include "anim/PoseSolvers.h"
 
 #include "anim/QuatMath.h"
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>

@@ -28,7 +28,7 @@
 #include "anim/PoseOps.h"
 #include "anim/QuatMath.h"
 #include "anim/RootMotion.h"
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>

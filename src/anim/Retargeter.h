@@ -12,7 +12,7 @@
 /// owned): it stays valid while both live and are not changed.
 
 #include "anim/AnimRigRecords.h"
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 
 #include <nlohmann/json_fwd.hpp>
 

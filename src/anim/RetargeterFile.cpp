@@ -15,7 +15,7 @@
 #include "anim/AnimJson.h"
 #include "anim/RigAssets.h"
 #include "core/Log.h"
-#include "render/assets/Assets.h"
+#include "assets/Assets.h"
 
 #include <nlohmann/json.hpp>
 

@@ -19,8 +19,8 @@
 #include "anim/ClipFiles.h"
 #include "anim/Retargeter.h"
 #include "core/Log.h"
-#include "render/assets/Assets.h"
-#include "render/model/Model.h"
+#include "assets/Assets.h"
+#include "assets/model/Model.h"
 
 #include <nlohmann/json.hpp>
 

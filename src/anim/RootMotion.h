@@ -12,7 +12,7 @@
 
 #include "anim/ClipSettings.h"
 #include "anim/Composite.h"
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 
 #include <glm/mat4x4.hpp>
 

@@ -1,10 +1,10 @@
 #include "app/ClientStart.h"
 
-#include "core/display/Display.h"
+#include "gpu/display/Display.h"
 #include "core/Log.h"
-#include "core/media/Picture.h"
-#include "core/display/Splash.h"
-#include "render/gl/GLContext.h"
+#include "files/media/Picture.h"
+#include "gpu/display/Splash.h"
+#include "gpu/gl/GLContext.h"
 
 #include <glad/gl.h>
 

@@ -1,12 +1,14 @@
 #include "app/ProgramEntry.h"
 
 #include "anim/Animator.h"
+#include "api/LightingApi.h"
 #include "characters/CharacterModels.h"
 #include "core/JsonParse.h"
 #include "render/lighting/LightProfiles.h"
 
 #include "render/lighting/LightingLevel.h"
 #include "scene/Scene.h"
+#include "script/EngineLua.h"
 #include "sequencer/SequenceJson.h"
 #include "sequencer/camera/CameraSystemJson.h"
 #include "world/Decals.h"
@@ -140,6 +142,7 @@ void registerSceneHooks() {
     hooks.editorAnimation.showClip = showEditorClip;
     hooks.editorAnimation.advance = [](Animator& animator, float dt) { animator.update(dt, 0.0f); };
     hooks.releaseLightProfiles = LightProfiles::releaseTexture;
+    EngineLua::apiTables().lighting = EngineLua::registerLightingApi;
 }
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {

@@ -1,7 +1,7 @@
 #include "characters/CharacterModels.h"
 
 #include "core/Log.h"
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 #include "scene/Scene.h"
 
 namespace Characters {

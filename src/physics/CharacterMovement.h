@@ -12,7 +12,7 @@
 /// Threads: everything here runs on the thread that steps the physics world. The environment map and the move
 /// override are process-wide; they change only when play begins or stops, never during a step.
 
-#include "gameplay/components/MovementComponents.h"
+#include "scene/gameplay/MovementComponents.h"
 
 #include <glm/vec3.hpp>
 

@@ -14,8 +14,8 @@
 
 #include "physics/CharacterMovement.h"
 
-#include "gameplay/components/MovementComponents.h"
-#include "net/NetCodec.h"
+#include "scene/gameplay/MovementComponents.h"
+#include "core/netcodec/NetCodec.h"
 #include "physics/Physics.h"
 #include "scene/Components.h"
 #include "scene/PhysicsComponents.h"

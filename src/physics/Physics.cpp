@@ -47,7 +47,7 @@
 #include "physics/PhysicsInternal.h"
 
 #include "core/Log.h"
-#include "tools/project/PhysicsSettings.h"
+#include "files/project/PhysicsSettings.h"
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 

@@ -21,7 +21,7 @@
 
 #include "rhi/RhiMaterialGraph.h"
 
-#include "render/material/graph/MaterialCompiler.h"
+#include "assets/material/graph/MaterialCompiler.h"
 #include "rhi/SceneHlsl.h"
 
 #include <glslang/MachineIndependent/localintermediate.h>

@@ -7,7 +7,7 @@
 /// list, layer and hole counts) are defined by the landscape code in src/world/; the scene reaches them only
 /// through its hooks. Used by the thread that owns the scene.
 
-#include "render/particles/emitter/ParticleState.h"
+#include "assets/particles/emitter/ParticleState.h"
 
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>

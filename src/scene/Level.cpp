@@ -21,8 +21,8 @@
 #include "core/Log.h"
 #include "scene/JsonValues.h"
 #include "scene/Scene.h"
-#include "tools/cook/CookJson.h"
-#include "tools/pak/Pak.h"
+#include "files/cook/CookJson.h"
+#include "files/pak/Pak.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -5,7 +5,7 @@
 /// by the thread that owns the scene; their entity-object keys are "staticMesh", "skeletalMesh", "instancedMesh",
 /// "foliage" and "decal". Members after the stored settings are play state that no file holds.
 
-#include "render/material/Material.h"
+#include "assets/material/Material.h"
 #include "scene/MeshPattern.h"
 
 #include <glm/gtc/quaternion.hpp>

@@ -22,10 +22,10 @@
 #include "scene/Scene.h"
 
 #include "core/Log.h"
-#include "render/material/Materials.h"
-#include "render/mesh/Mesh.h"
-#include "render/model/Model.h"
-#include "tools/project/Projects.h"
+#include "assets/material/Materials.h"
+#include "assets/mesh/Mesh.h"
+#include "assets/model/Model.h"
+#include "files/project/Projects.h"
 
 #include <glad/gl.h>
 

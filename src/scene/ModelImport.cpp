@@ -7,7 +7,7 @@
 
 #include "core/Log.h"
 #include "core/crash/Crash.h"
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 
 #include <filesystem>
 #include <system_error>

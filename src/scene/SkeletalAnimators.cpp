@@ -15,7 +15,7 @@
 #include "scene/Scene.h"
 
 #include "core/Log.h"
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 #include "scene/GameplayComponents.h"
 #include "scene/MeshComponents.h"
 #include "scene/PhysicsComponents.h"

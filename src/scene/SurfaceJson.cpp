@@ -12,7 +12,7 @@
 
 #include "scene/MeshPattern.h"
 
-#include "render/material/Material.h"
+#include "assets/material/Material.h"
 #include "scene/JsonValues.h"
 #include "scene/Scene.h"
 

@@ -46,6 +46,11 @@ void setFunction(lua_State* state, const char* name, lua_CFunction function) {
     lua_setfield(state, -2, name);
 }
 
+ApiTables& apiTables() {
+    static ApiTables tables;
+    return tables;
+}
+
 void registerApi(lua_State* state) {
     lua_newtable(state);
     lua_setglobal(state, "Actor");
@@ -55,7 +60,9 @@ void registerApi(lua_State* state) {
     lua_pop(state, 1);
     lua_newtable(state);
     lua_setglobal(state, "Engine");
-    registerLightingApi(state);
+    const ApiTables& tables = apiTables();
+    if (tables.lighting)
+        tables.lighting(state);
 }
 
 void pushActor(lua_State* state, entt::entity entity) {

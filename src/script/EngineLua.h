@@ -28,11 +28,18 @@ public:
 /// The metatable name of actor handles.
 inline constexpr const char* kActorMetatable = "KelmorActor";
 
-/// Makes the global tables "Actor" and "Engine" and the actor metatable, then adds the lighting functions
-/// (`registerLightingApi`). Called once on a new state by `ScriptSystem::begin`.
+/// The script API tables of the systems above the script core: each slot adds its owner's functions to a new
+/// state. The owners fill the slots at start-up; `registerApi` runs the filled ones in this order, and an empty slot
+/// adds nothing. Filled once before any state is made, then only read.
+struct ApiTables {
+    void (*lighting)(lua_State*) = nullptr; ///< render and light settings on "Actor" and "Engine"
+};
+/// The process's slots.
+ApiTables& apiTables();
+
+/// Makes the global tables "Actor" and "Engine" and the actor metatable, then runs the filled slots of
+/// `apiTables()`. Called once on a new state by `ScriptSystem::begin`.
 void registerApi(lua_State* state);
-/// Adds the render and light settings functions to "Actor" and "Engine" (each only when that global is a table).
-void registerLightingApi(lua_State* state);
 /// Pushes an actor handle: a table with the field "entity" (the id as an integer) and the actor metatable.
 void pushActor(lua_State* state, entt::entity entity);
 

@@ -6,7 +6,7 @@
 /// The list is made on first use and kept for the rest of the run; `Trees::releaseAll` (Landscape.h) frees it.
 /// Main thread (the meshes are GL objects).
 
-#include "render/material/Material.h"
+#include "assets/material/Material.h"
 
 #include <memory>
 #include <string>

@@ -6,7 +6,7 @@
 #include "AnimTestModels.h"
 #include "TestSupport.h"
 #include "core/Log.h"
-#include "render/assets/Assets.h"
+#include "assets/Assets.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

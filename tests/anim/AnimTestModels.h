@@ -3,7 +3,7 @@
 // whose samples are easy to compute by hand, a humanoid leg rig, and a
 // 65-bone skeleton.
 
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 
 #include <memory>
 #include <string>

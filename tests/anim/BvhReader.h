@@ -4,7 +4,7 @@
 // clip with a rotation channel per joint and a translation channel for each
 // joint with position channels. Offsets are scaled by `scale`.
 
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 
 #include <memory>
 #include <string>

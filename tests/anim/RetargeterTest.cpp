@@ -13,7 +13,7 @@
 #include "BvhReader.h"
 #include "LogSupport.h"
 #include "TestSupport.h"
-#include "render/assets/Assets.h"
+#include "assets/Assets.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -2,8 +2,8 @@
 #include "app/ClientStart.h"
 
 #include "core/Log.h"
-#include "core/display/Splash.h"
-#include "render/gl/GLContext.h"
+#include "gpu/display/Splash.h"
+#include "gpu/gl/GLContext.h"
 
 #include "TestSupport.h"
 

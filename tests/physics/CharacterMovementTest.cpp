@@ -3,7 +3,7 @@
 
 #include "PhysicsScene.h"
 
-#include "net/NetCodec.h"
+#include "core/netcodec/NetCodec.h"
 #include "physics/CharacterMovement.h"
 #include "scene/Components.h"
 #include "scene/PhysicsComponents.h"

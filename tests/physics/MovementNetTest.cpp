@@ -1,7 +1,7 @@
 // The network form of movement: quantized input, byte layouts of input and
 // snapshot, the stance byte, and messages that are short or not finite.
 
-#include "net/NetCodec.h"
+#include "core/netcodec/NetCodec.h"
 #include "physics/CharacterMovement.h"
 
 #include <gtest/gtest.h>

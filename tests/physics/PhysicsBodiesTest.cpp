@@ -5,8 +5,8 @@
 #include "PhysicsScene.h"
 
 #include "core/Log.h"
-#include "tools/project/ProjectDescriptor.h"
-#include "tools/project/Projects.h"
+#include "files/project/ProjectDescriptor.h"
+#include "files/project/Projects.h"
 
 #include <nlohmann/json.hpp>
 

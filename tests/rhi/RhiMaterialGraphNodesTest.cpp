@@ -1,9 +1,9 @@
 // Every node type of the catalogue in a material of its own, carried into
 // the scene renderer's source and compiled for all six graph entry points.
 
-#include "render/material/graph/GraphFile.h"
-#include "render/material/graph/MaterialCompiler.h"
-#include "render/material/graph/NodeCatalogue.h"
+#include "assets/material/graph/GraphFile.h"
+#include "assets/material/graph/MaterialCompiler.h"
+#include "assets/material/graph/NodeCatalogue.h"
 #include "rhi/RhiMaterialGraph.h"
 
 #include "SpirvCheck.h"

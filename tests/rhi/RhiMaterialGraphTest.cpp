@@ -4,8 +4,8 @@
 // entry point, its push-constant blocks without bindings.
 
 #include "rhi/RhiMaterialGraph.h"
-#include "render/material/graph/GraphFile.h"
-#include "render/material/graph/MaterialCompiler.h"
+#include "assets/material/graph/GraphFile.h"
+#include "assets/material/graph/MaterialCompiler.h"
 #include "rhi/SceneHlsl.h"
 
 #include "SpirvCheck.h"

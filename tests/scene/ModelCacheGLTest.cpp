@@ -2,9 +2,9 @@
 // unknown shapes, and the release of the caches, which deletes every cached model's textures exactly once.
 
 #include "core/Log.h"
-#include "render/mesh/Mesh.h"
-#include "render/model/Model.h"
-#include "render/texture/TextureUpload.h"
+#include "assets/mesh/Mesh.h"
+#include "assets/model/Model.h"
+#include "assets/texture/TextureUpload.h"
 #include "scene/Scene.h"
 
 #include "GLTestSupport.h"

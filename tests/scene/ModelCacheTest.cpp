@@ -4,8 +4,8 @@
 
 #include "characters/CharacterModels.h"
 #include "core/Log.h"
-#include "render/mesh/Mesh.h"
-#include "render/model/Model.h"
+#include "assets/mesh/Mesh.h"
+#include "assets/model/Model.h"
 #include "scene/Scene.h"
 
 #include "LogSupport.h"

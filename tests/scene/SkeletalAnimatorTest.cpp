@@ -5,7 +5,7 @@
 #include "LogSupport.h"
 #include "anim/Animator.h"
 #include "core/Log.h"
-#include "render/model/Model.h"
+#include "assets/model/Model.h"
 #include "scene/GameplayComponents.h"
 #include "scene/MeshComponents.h"
 #include "scene/PhysicsComponents.h"

@@ -1,7 +1,7 @@
 // The inline material and pattern objects of mesh components: what is written and when, byte-identical round
 // trips, the readers' defaults, and the JSON library's own errors for values of the wrong type.
 
-#include "render/material/Material.h"
+#include "assets/material/Material.h"
 #include "scene/MeshPattern.h"
 #include "scene/Scene.h"
 

@@ -18,7 +18,7 @@
 #include "core/EngineVersion.h"
 #include "core/Log.h"
 #include "platform/ExecutablePath.h"
-#include "tools/project/Projects.h"
+#include "files/project/Projects.h"
 
 #include <GLFW/glfw3.h>
 
@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     // unwinds it, marks the clean exit.
     std::string reportFolder =
         options.isAutomatedRun() ? options.autotestFolder : (fs::path(gameFolder) / "Saved" / "Logs").string();
+    Crash::setUserFolder(Projects::userDir);
     Crash::Reporting crashReporting("Kelmor Tavrok", reportFolder, "");
     return runClient(options, gameFolder, args);
 }

@@ -20,7 +20,7 @@
 #include "audio/engine/AudioState.h"
 #include "audio/engine/SoundLibrary.h"
 #include "core/Log.h"
-#include "tools/project/Projects.h"
+#include "files/project/Projects.h"
 
 #include <nlohmann/json.hpp>
 

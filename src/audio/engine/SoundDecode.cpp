@@ -1,6 +1,6 @@
 #include "audio/engine/SoundDecode.h"
 
-#include "audio/decode/AudioDecode.h"
+#include "files/codec/audio/AudioDecode.h"
 
 #include <algorithm>
 #include <cstring>

@@ -18,7 +18,7 @@
 #include "audio/engine/AudioState.h"
 #include "audio/engine/SoundDecode.h"
 #include "core/Log.h"
-#include "tools/project/Projects.h"
+#include "files/project/Projects.h"
 
 #include <nlohmann/json.hpp>
 

@@ -23,7 +23,7 @@
 #include "scene/AudioComponents.h"
 #include "scene/Components.h"
 #include "scene/Scene.h"
-#include "tools/project/Projects.h"
+#include "files/project/Projects.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>

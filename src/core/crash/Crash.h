@@ -97,6 +97,11 @@ struct PreviousRun {
     std::string reportText; ///< its first 256 KiB (NUL bytes as blanks), or a sentence saying there is none
 };
 
+/// Names the user folder whose "Logs" is the last candidate for the report
+/// folder (the program passes the projects' user folder at start-up, before
+/// `install`). Until then that candidate is left out.
+void setUserFolder(std::string (*userFolder)());
+
 /// Arms crash reporting: picks the report folder of the two candidates,
 /// starts the run there keeping 10 reports, and logs where reports go and
 /// what became of the previous run.

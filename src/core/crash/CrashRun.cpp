@@ -22,7 +22,6 @@
 #include "core/crash/CrashState.h"
 #include "core/Log.h"
 #include "platform/Processes.h"
-#include "tools/project/Projects.h"
 
 #include <algorithm>
 #include <cctype>
@@ -131,6 +130,12 @@ bool isNonEmptyFile(const fs::path& path) {
     return fs::is_regular_file(path, error) && fs::file_size(path, error) != 0 && !error;
 }
 
+// Where the user folder comes from (set once at start-up).
+std::string (*&userFolderSource())() {
+    static std::string (*source)() = nullptr;
+    return source;
+}
+
 void removeQuietly(const fs::path& path) {
     std::error_code error;
     fs::remove(path, error);
@@ -138,8 +143,13 @@ void removeQuietly(const fs::path& path) {
 
 } // namespace
 
+void setUserFolder(std::string (*userFolder)()) {
+    userFolderSource() = userFolder;
+}
+
 std::string pickReportFolder(const std::string& first, const std::string& second) {
-    std::string userLogs = utf8(pathOf(Projects::userDir()) / "Logs");
+    std::string (*userFolder)() = userFolderSource();
+    std::string userLogs = userFolder ? utf8(pathOf(userFolder()) / "Logs") : std::string();
     std::string testName = ".write-test-" + std::to_string(Platform::currentProcessId());
     const std::string* candidates[] = {&first, &second, &userLogs};
     for (const std::string* candidate : candidates) {

@@ -21,7 +21,7 @@
 #include "render/lighting/LightProfiles.h"
 
 #include "core/Log.h"
-#include "tools/project/Projects.h"
+#include "files/project/Projects.h"
 
 #include <glad/gl.h>
 

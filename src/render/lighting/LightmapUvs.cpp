@@ -9,7 +9,7 @@
 
 #include "render/lighting/LightmapUvs.h"
 
-#include "render/mesh/Mesh.h"
+#include "assets/mesh/Mesh.h"
 #include "scene/MeshComponents.h"
 
 #include <algorithm>

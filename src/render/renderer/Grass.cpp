@@ -18,7 +18,7 @@
 
 #include "render/renderer/Grass.h"
 
-#include "render/mesh/Mesh.h"
+#include "assets/mesh/Mesh.h"
 #include "render/renderer/Renderer.h"
 #include "scene/Components.h"
 #include "scene/LandscapeComponents.h"

@@ -8,7 +8,7 @@
 /// `Renderer::releaseInstancing`). Main thread only, with the renderer's GL context current. Pointers into the caches
 /// (the batch lists) stay valid until the next gather, which may rebuild or remove a cache.
 
-#include "render/material/Material.h"
+#include "assets/material/Material.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>

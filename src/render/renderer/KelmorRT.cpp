@@ -3,8 +3,8 @@
 
 #include "render/renderer/KelmorRT.h"
 
-#include "tools/project/ProjectDescriptor.h"
-#include "tools/project/Projects.h"
+#include "files/project/ProjectDescriptor.h"
+#include "files/project/Projects.h"
 
 #include <nlohmann/json.hpp>
 

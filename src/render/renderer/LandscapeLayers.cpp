@@ -11,11 +11,11 @@
 // and built once more when every layer is whole.
 
 #include "core/Log.h"
-#include "render/gl/GLContext.h"
+#include "gpu/gl/GLContext.h"
 #include "render/renderer/Renderer.h"
-#include "render/texture/TextureCache.h"
-#include "render/texture/TextureFileLoad.h"
-#include "render/texture/TextureStreaming.h"
+#include "assets/texture/TextureCache.h"
+#include "assets/texture/TextureFileLoad.h"
+#include "assets/texture/TextureStreaming.h"
 #include "scene/LandscapeComponents.h"
 #include "world/Landscape.h"
 

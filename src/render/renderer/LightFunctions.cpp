@@ -15,9 +15,9 @@
 // (-1). Night-only lights never bake, since the lightmaps cannot switch off.
 
 #include "core/Log.h"
-#include "core/media/Picture.h"
-#include "render/assets/Assets.h"
-#include "render/gl/Shader.h"
+#include "files/media/Picture.h"
+#include "assets/Assets.h"
+#include "gpu/gl/Shader.h"
 #include "render/lighting/BuiltLighting.h"
 #include "render/renderer/LocalLights.h"
 #include "render/renderer/Renderer.h"

@@ -9,7 +9,7 @@
 // plane), the editor overlays follow, and the target is handed on to the
 // see-through passes.
 
-#include "render/mesh/Mesh.h"
+#include "assets/mesh/Mesh.h"
 #include "render/renderer/InstancedMeshes.h"
 #include "render/renderer/Renderer.h"
 

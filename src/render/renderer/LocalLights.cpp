@@ -26,7 +26,7 @@
 
 #include "render/renderer/LocalLights.h"
 
-#include "render/gl/Shader.h"
+#include "gpu/gl/Shader.h"
 #include "render/lighting/LightProfiles.h"
 #include "render/renderer/RenderMath.h"
 #include "render/renderer/Renderer.h"

@@ -9,7 +9,7 @@
 // shared by all renderers), so a second renderer drawing the same graph in
 // the same frame never leaves the first one's camera behind.
 
-#include "render/material/MaterialSystem.h"
+#include "assets/material/MaterialSystem.h"
 #include "render/renderer/Renderer.h"
 #include "render/renderer/shaders/RendererShaders.h"
 

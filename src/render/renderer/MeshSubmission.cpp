@@ -14,8 +14,8 @@
 // at the cluster's nearest distance, against a chain of thresholds 0.42 apart,
 // with 20 % hysteresis before switching to finer detail.
 
-#include "render/material/MaterialSystem.h"
-#include "render/mesh/Mesh.h"
+#include "assets/material/MaterialSystem.h"
+#include "assets/mesh/Mesh.h"
 #include "render/renderer/Grass.h"
 #include "render/renderer/InstancedMeshes.h"
 #include "render/renderer/RenderMath.h"

@@ -10,8 +10,8 @@
 // cleared whenever the program changes, after each graph draw and after
 // anything that disturbs the texture units.
 
-#include "render/material/MaterialSystem.h"
-#include "render/mesh/Mesh.h"
+#include "assets/material/MaterialSystem.h"
+#include "assets/mesh/Mesh.h"
 #include "render/renderer/Lightmaps.h"
 #include "render/renderer/Renderer.h"
 #include "scene/MeshPattern.h"

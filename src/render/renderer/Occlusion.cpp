@@ -14,7 +14,7 @@
 
 #include "render/renderer/Occlusion.h"
 
-#include "render/mesh/Mesh.h"
+#include "assets/mesh/Mesh.h"
 #include "render/renderer/Renderer.h"
 
 #include <glad/gl.h>

@@ -11,7 +11,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
-#include "render/gl/Framebuffer.h"
+#include "gpu/gl/Framebuffer.h"
 
 #include <array>
 #include <cstdint>

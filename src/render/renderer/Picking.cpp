@@ -13,7 +13,7 @@
 // clusters after the list, each run with its own entity's id, whichever
 // instance covers the pixel. The read waits for the drawing.
 
-#include "render/mesh/Mesh.h"
+#include "assets/mesh/Mesh.h"
 #include "render/renderer/InstancedMeshes.h"
 #include "render/renderer/Occlusion.h"
 #include "render/renderer/Renderer.h"

@@ -14,9 +14,9 @@
 
 #include "core/AsciiText.h"
 #include "render/lighting/LightingShared.h"
-#include "render/texture/TextureUpload.h"
-#include "tools/project/ProjectDescriptor.h"
-#include "tools/project/Projects.h"
+#include "assets/texture/TextureUpload.h"
+#include "files/project/ProjectDescriptor.h"
+#include "files/project/Projects.h"
 
 #include <nlohmann/json.hpp>
 

@@ -12,10 +12,10 @@
 /// Main thread only, with the renderer's OpenGL context current; no locks.
 /// Pointers in the draw lists are valid until the next gather.
 
-#include "render/gl/Framebuffer.h"
-#include "render/gl/Profiler.h"
-#include "render/gl/Shader.h"
-#include "render/material/Material.h"
+#include "gpu/gl/Framebuffer.h"
+#include "gpu/gl/Profiler.h"
+#include "gpu/gl/Shader.h"
+#include "assets/material/Material.h"
 #include "render/renderer/Camera.h"
 #include "render/renderer/GraphicsSettings.h"
 #include "render/renderer/LocalLights.h"

@@ -12,7 +12,7 @@
 
 #include "render/renderer/Renderer.h"
 
-#include "render/gl/GLTextures.h"
+#include "gpu/gl/GLTextures.h"
 #include "render/renderer/Grass.h"
 #include "render/renderer/InstancedMeshes.h"
 #include "render/renderer/Lightmaps.h"

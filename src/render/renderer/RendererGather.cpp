@@ -19,8 +19,8 @@
 #include "render/renderer/Renderer.h"
 
 #include "anim/Animator.h"
-#include "render/mesh/Mesh.h"
-#include "render/model/Model.h"
+#include "assets/mesh/Mesh.h"
+#include "assets/model/Model.h"
 #include "render/renderer/RenderMath.h"
 #include "scene/MeshComponents.h"
 #include "scene/PhysicsComponents.h"

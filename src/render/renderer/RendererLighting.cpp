@@ -21,11 +21,11 @@
 
 #include "render/renderer/RendererLighting.h"
 
-#include "render/gl/GLContext.h"
-#include "render/gl/GLTextures.h"
+#include "gpu/gl/GLContext.h"
+#include "gpu/gl/GLTextures.h"
 #include "render/lighting/BuiltLighting.h"
 #include "render/lighting/LightingShared.h"
-#include "render/mesh/Mesh.h"
+#include "assets/mesh/Mesh.h"
 #include "render/renderer/InstancedMeshes.h"
 #include "render/renderer/Renderer.h"
 #include "render/renderer/SunSky.h"

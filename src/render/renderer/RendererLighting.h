@@ -12,8 +12,8 @@
 ///
 /// Main thread only, with the renderer's OpenGL context current; no locks.
 
-#include "render/gl/Framebuffer.h"
-#include "render/gl/Shader.h"
+#include "gpu/gl/Framebuffer.h"
+#include "gpu/gl/Shader.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>

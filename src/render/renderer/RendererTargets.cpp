@@ -15,7 +15,7 @@
 #include "render/renderer/Renderer.h"
 
 #include "core/Log.h"
-#include "render/gl/GLTextures.h"
+#include "gpu/gl/GLTextures.h"
 
 #include <glad/gl.h>
 

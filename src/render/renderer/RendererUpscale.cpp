@@ -13,7 +13,7 @@
 
 #include "core/Log.h"
 #include "render/renderer/Renderer.h"
-#include "render/texture/TextureStreaming.h"
+#include "assets/texture/TextureStreaming.h"
 #include "render/upscale/UpscalerState.h"
 
 #include <glad/gl.h>

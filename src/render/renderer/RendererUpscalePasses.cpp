@@ -8,7 +8,7 @@
 #include "render/renderer/Renderer.h"
 #include "render/renderer/RendererUpscale.h"
 
-#include "render/gl/Profiler.h"
+#include "gpu/gl/Profiler.h"
 #include "render/upscale/FrameGeneration.h"
 #include "render/upscale/Fsr1.h"
 #include "render/upscale/Ksr.h"

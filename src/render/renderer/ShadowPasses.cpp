@@ -17,8 +17,8 @@
 // moving casters drawn on top) only when a mover touches it now or did in the
 // light's last update; every other face stays as it was.
 
-#include "render/gl/GLTextures.h"
-#include "render/mesh/Mesh.h"
+#include "gpu/gl/GLTextures.h"
+#include "assets/mesh/Mesh.h"
 #include "render/renderer/InstancedMeshes.h"
 #include "render/renderer/Renderer.h"
 #include "render/renderer/RendererLighting.h"

@@ -26,7 +26,7 @@
 #include "render/renderer/InstancedMeshes.h"
 #include "render/renderer/SunSky.h"
 
-#include "render/mesh/Mesh.h"
+#include "assets/mesh/Mesh.h"
 
 #include <glad/gl.h>
 #include <glm/geometric.hpp>

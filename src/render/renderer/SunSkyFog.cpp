@@ -21,7 +21,7 @@
 #include "render/renderer/Renderer.h"
 #include "render/renderer/SunSky.h"
 
-#include "render/texture/TextureCache.h"
+#include "assets/texture/TextureCache.h"
 #include "render/weather/Weather.h"
 #include "scene/Components.h"
 #include "scene/EnvironmentComponents.h"

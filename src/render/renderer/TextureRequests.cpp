@@ -10,7 +10,7 @@
 #include "render/renderer/Renderer.h"
 #include "render/renderer/RendererUpscale.h"
 
-#include "render/texture/TextureStreaming.h"
+#include "assets/texture/TextureStreaming.h"
 
 #include <glm/geometric.hpp>
 

@@ -12,8 +12,8 @@
 
 #include "render/upscale/Fsr1.h"
 
-#include "render/gl/Framebuffer.h"
-#include "render/gl/Shader.h"
+#include "gpu/gl/Framebuffer.h"
+#include "gpu/gl/Shader.h"
 
 #include <glad/gl.h>
 

@@ -19,7 +19,7 @@
 
 #include "render/upscale/Ksr.h"
 
-#include "render/gl/GLProgram.h"
+#include "gpu/gl/GLProgram.h"
 #include "render/upscale/Fsr1.h"
 #include "render/upscale/KsrShaders.h"
 #include "render/upscale/UpscalerState.h"

@@ -7,7 +7,7 @@
 ///
 /// Render thread only, with the context current.
 
-#include "render/gl/Framebuffer.h"
+#include "gpu/gl/Framebuffer.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>

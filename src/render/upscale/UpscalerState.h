@@ -6,8 +6,8 @@
 /// shared pointer until `SuperResolution::release`. GL objects are made lazily by the upscaler's operations and
 /// remade when a size changes. Render thread only, with the renderer's context current.
 
-#include "render/gl/Framebuffer.h"
-#include "render/gl/Shader.h"
+#include "gpu/gl/Framebuffer.h"
+#include "gpu/gl/Shader.h"
 #include "render/upscale/SuperResolution.h"
 
 #include <glm/mat4x4.hpp>

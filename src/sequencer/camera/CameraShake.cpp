@@ -18,7 +18,7 @@
 #include "core/Files.h"
 #include "core/JsonParse.h"
 #include "core/Log.h"
-#include "tools/project/Projects.h"
+#include "files/project/Projects.h"
 
 #include <nlohmann/json.hpp>
 

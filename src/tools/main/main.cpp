@@ -7,8 +7,8 @@
 // its own lines and chooses the exit code (0 cooked, 1 cooked with errors,
 // 2 arguments refused).
 
-#include "render/model/CookedModel.h"
-#include "tools/cook/plan/CookCommand.h"
+#include "assets/model/CookedModel.h"
+#include "tools/cook/CookCommand.h"
 
 #include <cstdio>
 #include <string>

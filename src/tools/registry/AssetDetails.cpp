@@ -15,8 +15,8 @@
 #include "tools/registry/References.h"
 
 #include "core/AsciiText.h"
-#include "tools/cook/CookJson.h"
-#include "tools/cook/content/FileDependencies.h"
+#include "files/cook/CookJson.h"
+#include "tools/content/FileDependencies.h"
 
 #include <nlohmann/json.hpp>
 

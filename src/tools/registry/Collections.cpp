@@ -11,9 +11,9 @@
 
 #include "core/AsciiText.h"
 #include "core/Files.h"
-#include "tools/cook/CookJson.h"
-#include "tools/project/AssetListFiles.h"
-#include "tools/project/Projects.h"
+#include "files/cook/CookJson.h"
+#include "files/project/AssetListFiles.h"
+#include "files/project/Projects.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 #include "tools/registry/AssetRegistry.h"
 
 #include "core/AsciiText.h"
-#include "tools/cook/content/ContentReferences.h"
+#include "tools/content/ContentReferences.h"
 
 #include <nlohmann/json.hpp>
 

@@ -6,7 +6,7 @@
 #include "tools/registry/AssetRegistry.h"
 
 #include "core/Files.h"
-#include "tools/cook/CookJson.h"
+#include "files/cook/CookJson.h"
 
 #include <cmath>
 #include <fstream>

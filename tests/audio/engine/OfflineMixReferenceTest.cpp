@@ -7,7 +7,7 @@
 
 #include "audio/assets/AudioJson.h"
 #include "audio/assets/SoundCue.h"
-#include "tools/project/Projects.h"
+#include "files/project/Projects.h"
 
 #include <cstring>
 #include <iterator>

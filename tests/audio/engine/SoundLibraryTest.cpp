@@ -10,7 +10,7 @@
 #include "WavWriter.h"
 #include "audio/assets/AudioJson.h"
 #include "core/Log.h"
-#include "tools/project/Projects.h"
+#include "files/project/Projects.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

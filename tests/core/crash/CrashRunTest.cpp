@@ -6,6 +6,7 @@
 #include "TextPattern.h"
 #include "core/crash/Crash.h"
 #include "core/Log.h"
+#include "files/project/Projects.h"
 #include "platform/Processes.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,7 @@ TEST_F(CrashRun, ReportFolderIsTheFirstWritableCandidate) {
     const char* savedUser = getenv("KELMOR_USER_DIR");
     std::string saved = savedUser ? savedUser : "";
     setenv("KELMOR_USER_DIR", user.c_str(), 1);
+    Crash::setUserFolder(Projects::userDir);
 
     EXPECT_EQ(Crash::pickReportFolder(first, second), first);
     EXPECT_EQ(Crash::pickReportFolder(blocked, second), second);

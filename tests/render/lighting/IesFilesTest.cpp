@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 #include "core/Log.h"
-#include "tools/project/Projects.h"
+#include "files/project/Projects.h"
 
 #include <gtest/gtest.h>
 

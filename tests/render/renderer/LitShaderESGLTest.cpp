@@ -6,7 +6,7 @@
 
 #include "GLTestSupport.h"
 #include "SamplerCount.h"
-#include "render/gl/Shader.h"
+#include "gpu/gl/Shader.h"
 
 #include <glad/gl.h>
 

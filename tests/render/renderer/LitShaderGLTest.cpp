@@ -9,7 +9,7 @@
 #include "GLTestSupport.h"
 #include "SharedRenderer.h"
 #include "SamplerCount.h"
-#include "render/gl/Shader.h"
+#include "gpu/gl/Shader.h"
 
 #include <glad/gl.h>
 #include <glm/glm.hpp>

@@ -1,4 +1,4 @@
-#include "render/material/Material.h"
+#include "assets/material/Material.h"
 
 #include <gtest/gtest.h>
 

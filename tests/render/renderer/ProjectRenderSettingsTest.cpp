@@ -1,8 +1,8 @@
 #include "render/renderer/ProjectRenderSettings.h"
 
-#include "render/texture/TextureUpload.h"
-#include "tools/project/ProjectDescriptor.h"
-#include "tools/project/Projects.h"
+#include "assets/texture/TextureUpload.h"
+#include "files/project/ProjectDescriptor.h"
+#include "files/project/Projects.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -2,8 +2,8 @@
 // curve against its table, which materials draw with the same uniforms, the
 // tone mapping's white balance and a landscape's paint layer count.
 
-#include "render/material/Material.h"
-#include "render/material/MaterialSystem.h"
+#include "assets/material/Material.h"
+#include "assets/material/MaterialSystem.h"
 #include "render/renderer/Renderer.h"
 #include "scene/LandscapeComponents.h"
 

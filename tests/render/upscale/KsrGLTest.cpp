@@ -2,7 +2,7 @@
 
 #include "GLTestSupport.h"
 #include "UpscaleGLSupport.h"
-#include "render/gl/GLProgram.h"
+#include "gpu/gl/GLProgram.h"
 #include "render/upscale/KsrShaders.h"
 #include "render/upscale/UpscalerState.h"
 

@@ -2,8 +2,8 @@
 /// Helpers of the upscaler GL tests: float pictures uploaded as textures, programs built from the upscaler's
 /// pieces, and float read-back of a target.
 
-#include "render/gl/Framebuffer.h"
-#include "render/gl/Shader.h"
+#include "gpu/gl/Framebuffer.h"
+#include "gpu/gl/Shader.h"
 #include "render/upscale/Fsr1.h"
 
 #include <glad/gl.h>

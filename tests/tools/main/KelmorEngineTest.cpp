@@ -4,11 +4,11 @@
 
 #include "ChildProcess.h"
 #include "TestSupport.h"
-#include "render/mesh/Mesh.h"
-#include "render/model/CookedModel.h"
-#include "render/model/GltfImport.h"
-#include "render/model/Model.h"
-#include "tools/cook/plan/CookFixture.h"
+#include "assets/mesh/Mesh.h"
+#include "assets/model/CookedModel.h"
+#include "assets/model/GltfImport.h"
+#include "assets/model/Model.h"
+#include "tools/cook/CookFixture.h"
 
 #include <glm/common.hpp>
 #include <gtest/gtest.h>

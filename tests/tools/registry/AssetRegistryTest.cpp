@@ -2,8 +2,8 @@
 
 #include "tools/registry/AssetRegistry.h"
 
-#include "tools/plugins/Plugins.h"
-#include "tools/project/Projects.h"
+#include "files/plugins/Plugins.h"
+#include "files/project/Projects.h"
 
 #include "RegistryTestSupport.h"
 #include "core/AsciiText.h"

@@ -3,8 +3,8 @@
 #include "tools/registry/Collections.h"
 #include "tools/registry/AssetRegistry.h"
 
-#include "tools/project/AssetListFiles.h"
-#include "tools/project/Projects.h"
+#include "files/project/AssetListFiles.h"
+#include "files/project/Projects.h"
 
 #include "RegistryTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "tools/registry/AssetDetails.h"
 #include "tools/registry/AssetTypes.h"
 
-#include "render/model/gltf/Gltf.h"
+#include "assets/model/gltf/Gltf.h"
 
 #include "RegistryTestSupport.h"
 #include "core/AsciiText.h"

@@ -1,7 +1,7 @@
 #include "render/renderer/Grass.h"
 
 #include "GLTestSupport.h"
-#include "render/mesh/Mesh.h"
+#include "assets/mesh/Mesh.h"
 #include "render/renderer/Renderer.h"
 #include "scene/LandscapeComponents.h"
 #include "scene/Scene.h"

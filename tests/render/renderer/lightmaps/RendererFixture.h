@@ -5,7 +5,7 @@
 #include "render/renderer/Renderer.h"
 
 #include "GLTestSupport.h"
-#include "render/mesh/Mesh.h"
+#include "assets/mesh/Mesh.h"
 #include "render/renderer/SharedRenderer.h"
 #include "scene/Scene.h"
 

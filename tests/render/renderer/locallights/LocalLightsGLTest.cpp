@@ -13,9 +13,9 @@
 
 #include "GLTestSupport.h"
 #include "LogSupport.h"
-#include "core/media/Picture.h"
-#include "render/assets/Assets.h"
-#include "render/gl/Shader.h"
+#include "files/media/Picture.h"
+#include "assets/Assets.h"
+#include "gpu/gl/Shader.h"
 #include "render/lighting/BuiltLighting.h"
 #include "render/lighting/LightProfiles.h"
 #include "scene/Components.h"

@@ -9,7 +9,7 @@
 #include "render/renderer/RendererLighting.h"
 
 #include "GLTestSupport.h"
-#include "render/mesh/Mesh.h"
+#include "assets/mesh/Mesh.h"
 #include "render/renderer/InstancedMeshes.h"
 #include "render/renderer/Renderer.h"
 #include "render/renderer/RendererPrograms.h"

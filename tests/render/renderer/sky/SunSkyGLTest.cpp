@@ -9,7 +9,7 @@
 #include "render/renderer/SunSky.h"
 
 #include "GLTestSupport.h"
-#include "render/mesh/Mesh.h"
+#include "assets/mesh/Mesh.h"
 #include "render/renderer/SharedRenderer.h"
 #include "scene/EnvironmentComponents.h"
 #include "scene/MeshComponents.h"
