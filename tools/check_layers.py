@@ -4,8 +4,10 @@
 Every entry of the table is a folder (ending in "/"); a file belongs to the
 layer whose folder holds it most closely. A file may include headers of its own
 layer and of the layers its layer names, directly or through the layers those
-name. Prints each wrong include (and each table entry that is not a folder) and
-exits with 1 when there is one.
+name. The top-level folders under src/ are floors: the layers' dependencies may
+not lead from one top-level folder to another and back. Prints each wrong
+include, each circle between top-level folders (and each table entry that is
+not a folder) and exits with 1 when there is one.
 """
 import os
 import re
@@ -53,11 +55,40 @@ def reachable(layers):
     return closure
 
 
+def top_level_circles(layers):
+    """Circles between top-level folders that the table's dependencies make, each as a list of folders."""
+    edges = {}
+    for name, (entries, deps) in layers.items():
+        for entry in entries:
+            top = entry.split("/")[0] + "/"
+            for dep in deps:
+                for other in layers.get(dep, ((), ()))[0]:
+                    other_top = other.split("/")[0] + "/"
+                    if other_top != top:
+                        edges.setdefault(top, set()).add(other_top)
+    circles, state = [], {}
+
+    def visit(folder, path):
+        state[folder] = "open"
+        for nxt in sorted(edges.get(folder, ())):
+            if state.get(nxt) == "open":
+                circles.append(path[path.index(nxt):] + [nxt])
+            elif nxt not in state:
+                visit(nxt, path + [nxt])
+        state[folder] = "done"
+
+    for folder in sorted(edges):
+        if folder not in state:
+            visit(folder, [folder])
+    return circles
+
+
 def main():
     src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "src")
     layers = read_layers(os.path.join(src, "layers.txt"))
     allowed = reachable(layers)
-    errors = []
+    errors = [f"top-level folders include each other: {' -> '.join(circle)}; a top-level folder is a floor,"
+              f" so move a library or cut the call with a hook table" for circle in top_level_circles(layers)]
     for root, _, files in os.walk(src):
         for file in sorted(files):
             if not file.endswith((".h", ".cpp", ".c", ".inl")):

@@ -1,0 +1,3 @@
+#pragma once
+#include "b/Mid.h"
+inline int high() { return mid() + 1; }
