@@ -83,7 +83,22 @@ def top_level_circles(layers):
     return circles
 
 
+def readme_misses(src, readme):
+    """Top-level folders of src/ that the README's Layout does not name as "`folder/`"."""
+    with open(readme, encoding="utf-8") as text:
+        body = text.read()
+    start = body.find("## Layout")
+    layout = body[start:body.find("\n## ", start + 1)] if start >= 0 else ""
+    folders = sorted(name for name in os.listdir(src) if os.path.isdir(os.path.join(src, name)))
+    return [name for name in folders if f"`{name}/`" not in layout]
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--readme":
+        missing = readme_misses(sys.argv[2], sys.argv[3])
+        for name in missing:
+            print(f"{sys.argv[3]}: the Layout does not name the top-level folder `{name}/` of {sys.argv[2]}")
+        return 1 if missing else 0
     src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "src")
     layers = read_layers(os.path.join(src, "layers.txt"))
     allowed = reachable(layers)
