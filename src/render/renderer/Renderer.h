@@ -22,12 +22,15 @@
 #include "render/renderer/ViewOptions.h"
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -50,6 +53,7 @@ struct TreeDraw;
 struct RendererGrassState;
 struct SunSkyState;
 struct SkyAtmosphereComponent;
+struct ParticleState;
 
 /// One entry of the mesh draw list that every mesh pass walks.
 struct DrawItem {
@@ -544,6 +548,149 @@ public:
     /// lighting state draws the frame's local shadows).
     void localShadowPass();
 
+    // --- clouds, screen-space AO and GI, composite and fog, TAA, post effects --------------------------------
+
+    /// Marches the cloud layer into the cloud history pair (render/renderer/Clouds.cpp). `clouds` is the frame's copy
+    /// of the sky's settings.
+    void cloudsPass(const Camera& camera, const glm::mat4& viewProj, const SkyAtmosphereComponent& clouds);
+    /// The size the cloud histories want: a quarter of the render size, a half with voxel GI; each side at least 1.
+    glm::ivec2 cloudHistorySize() const;
+    /// The latest clouds: rgb the light towards the eye, a the transmittance.
+    uint32_t cloudTexture() const;
+    int cloudHistoryIndex = 0; ///< the cloud history holding the latest clouds
+    glm::vec2 previousWindOffset{0.0f}; ///< metres, of the last frame with clouds
+    bool cloudsDrawn = false; ///< the cloud pass drew this frame
+    /// Ambient occlusion into the AO target: all ones when `enabled` is false. `radius` metres.
+    void ssaoPass(const glm::mat4& proj, bool enabled, float radius, float intensity);
+    /// Screen-space GI trace and temporal filter; returns the new GI history index.
+    int ssgiPass(const glm::mat4& proj, const glm::mat4& viewProj, const glm::mat4& prevViewProj);
+    /// Stores `on` as the GI enabled flag; runs `ssgiPass` when on, else marks the history for a restart.
+    void updateScreenSpaceGI(const glm::mat4& proj, const glm::mat4& viewProj, const glm::mat4& prevViewProj, bool on);
+    int giHistoryIndex = 0; ///< the GI history holding the latest result
+    bool ssgiEnabled = false; ///< screen-space GI ran this frame
+    /// The height fog marched at half size; runs only when enabled, volumetric and dense, and not for a 2D view.
+    void volumetricFogPass(Scene& scene, const Camera& camera, const glm::mat4& viewProj, bool enabled);
+    /// GI, reflections, outlines and fog over the lit picture, into the composite target.
+    void compositePass(Scene& scene, const Camera& camera, const glm::mat4& proj, const glm::mat4& view,
+                       const glm::mat4& viewProj, uint32_t viewMode);
+    /// The voxel GI inputs of the composite ("uVoxelGI", "uVoxelGIIntensity", "uVoxelGITex" on `unit`).
+    void setVoxelGIUniforms(Shader& program, int unit, float intensity);
+    bool volumetricFogDrawn = false; ///< the volumetric fog pass ran this frame
+    /// Temporal anti-aliasing of the composite; returns the history texture it wrote.
+    uint32_t taaPass(const glm::mat4& viewProj);
+    int taaHistoryIndex = 0; ///< the TAA history holding the latest picture
+    /// One full-screen triangle from the empty vertex array.
+    void drawFullscreenTriangle();
+    /// Motion blur of `color` into a post target; returns the texture it wrote. `shutter` scales the motion.
+    uint32_t motionBlurPass(uint32_t color, const glm::mat4& inverseViewProj, const glm::mat4& previousViewProj,
+                            float shutter);
+    /// Depth of field with auto focus; returns the texture it wrote. `frameTime` seconds.
+    uint32_t depthOfFieldPass(uint32_t color, const Camera& camera, const PostProcessComponent& postProcess,
+                              float frameTime);
+    /// Histogram and eye adaptation of `color`; `frameTime` seconds.
+    void exposurePass(uint32_t color, float frameTime);
+    /// The bloom chain from `color`, level 0 holding the result. `exposure`: compensation, maximum auto exposure,
+    /// auto exposure on (1) or off (0).
+    void bloomPass(uint32_t color, float threshold, const glm::vec3& exposure, float minExposure);
+    /// Light shafts towards the sun into the light-shaft target; false when none were drawn.
+    bool lightShaftsPass(uint32_t color, const glm::mat4& viewProj, const glm::vec3& cameraPosition);
+    /// The adapted luminance (log2 of the average) the eye adaptation wrote last.
+    uint32_t adaptedLuminanceTexture() const;
+    int adaptedIndex = 0; ///< the adapted-luminance slot holding the latest value
+    int focusIndex = 0; ///< the focus slot holding the latest focus distance
+
+    // --- water, particles and the see-through pass -----------------------------------------------------------
+
+    /// The polar grid every water body is drawn with (render/renderer/Water.cpp).
+    std::shared_ptr<Mesh> makeWaterGrid();
+    /// The frame's water bodies into the bound lighting target; leaves depth writes off. `ssr` screen reflections.
+    void drawWater(const Camera& camera, const glm::mat4& view, const glm::mat4& viewProj, bool ssr);
+
+    /// A CPU particle batch of the frame: `instanceCount` records of three vec4 in `particleVertices`.
+    struct ParticleBatch {
+        bool additive = false;
+        bool smoke = false;
+        uint32_t firstInstance = 0;
+        uint32_t instanceCount = 0;
+        bool stretched = false;
+        uint32_t sprite = 0; ///< texture; 0 for none
+        int columns = 1; ///< flipbook grid
+        int rows = 1;
+        bool ribbon = false;
+    };
+    std::vector<ParticleBatch> particleBatches;
+    /// Instance records, three per particle: position and size, colour, (turn, seed, frame) or the streak.
+    std::vector<glm::vec4> particleVertices;
+    size_t particleInstanceBytes = 0; ///< the size `particleInstanceVbo` was specified with
+    /// A particle set on the card: two halves of position + age and velocity + life textures (RGBA32F).
+    struct GpuParticleSet {
+        std::array<uint32_t, 2> positions{}, velocities{}, framebuffers{};
+        uint32_t overLife = 0; ///< 32 x 2 colour and size table; 0 without curves
+        uint32_t overLifeRevision = 0;
+        int side = 0; ///< slots per row; 0 means no textures
+        int current = 0; ///< the half holding the current state
+        int cursor = 0; ///< the next slot to be born
+        uint64_t lastUse = 0; ///< the frame number of the last request
+        float endTime = -1.0f; ///< system time after which the emitter has nothing left to simulate
+    };
+    /// Sets are keyed by the scene, the entity and the emitter index.
+    struct GpuParticleKey {
+        const Scene* scene = nullptr;
+        uint32_t entity = 0;
+        int32_t emitter = 0;
+        bool operator<(const GpuParticleKey& other) const;
+    };
+    /// A birth request beside the emitter's own emission.
+    struct GpuParticleSpawn {
+        glm::vec3 position{0.0f};
+        int count = 0;
+        glm::vec4 velocity{0.0f}; ///< velocity and spread
+        float radius = 0.0f;
+    };
+    /// One visible GPU emitter of the frame.
+    struct GpuParticleJob {
+        GpuParticleSet* set = nullptr;
+        const ParticleState* emitter = nullptr;
+        glm::vec3 origin{0.0f};
+        glm::vec3 tint{1.0f};
+        float scale = 1.0f;
+        float dt = 0.0f; ///< seconds
+        float time = 0.0f; ///< emitter time, seconds
+        int spawnCount = 0;
+        std::vector<GpuParticleSpawn> spawns;
+        bool collide = false;
+        bool draw = true;
+    };
+    /// The landscape height field GPU particles land on.
+    struct GpuParticleGround {
+        uint32_t heights = 0; ///< R32F res x res
+        uint32_t holes = 0; ///< R8 (res - 1)^2
+        glm::vec3 origin{0.0f};
+        float size = 0.0f; ///< metres a side
+        int resolution = 0;
+        bool holed = false;
+        bool present = false;
+        const Scene* scene = nullptr;
+        uint32_t entity = 0;
+        int32_t revision = 0;
+    };
+    std::map<GpuParticleKey, GpuParticleSet> gpuParticleSets;
+    std::vector<GpuParticleJob> gpuEmitters;
+    GpuParticleGround gpuParticleGround;
+    /// The set of `key`, made or remade for `capacity` slots (side = round(sqrt(capacity))).
+    GpuParticleSet& ensureGpuParticleSet(const GpuParticleKey& key, int capacity);
+    /// Deletes a set's textures, framebuffers and over-life table; the set stays with side 0.
+    void releaseGpuParticleSet(GpuParticleSet& set);
+    /// Uploads the height field of the scene's largest square landscape once a ground is wanted.
+    void updateGpuParticleGround(Scene& scene);
+    /// One simulation step of every GPU emitter job of the frame.
+    void simulateGpuParticles(const Camera& camera, const glm::mat4& viewProj);
+    /// The frame's particles into the lighting target: the GPU step, CPU batches, then GPU sets.
+    void drawParticles(const Camera& camera, const glm::mat4& viewProj);
+    /// See-through meshes over the lit picture, farthest first.
+    void transparentPass(const Camera& camera, const glm::mat4& view, const glm::mat4& viewProj,
+                         const ViewOptions& options, float giIntensity);
+
 private:
     struct GatherView;
     bool buildPrograms();
@@ -559,6 +706,7 @@ private:
     void gatherEnvironmentLists(Scene& scene, const GatherView& view);
     void uploadJointTexture();
     void recordMotion(uint32_t entity, size_t firstItem);
+    void gatherParticles(Scene& scene, const GatherView& view);
 
     std::vector<ExternalDraw> externalScratch_;
     std::vector<std::shared_ptr<Mesh>> externalMeshes_; ///< keeps the external meshes of this gather alive

@@ -125,12 +125,6 @@ float halton(uint32_t index, uint32_t base) {
     return result;
 }
 
-void drawFullscreenTriangle(uint32_t emptyVao) {
-    glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-}
-
 } // namespace
 
 bool Renderer::isHidden(uint32_t entity) const {
@@ -413,7 +407,7 @@ void Renderer::drawFade(const ViewOptions& options) {
     glUseProgram(sequencerFade.program);
     glUniform4f(sequencerFade.uniform("uFade"), options.fadeColor.r, options.fadeColor.g, options.fadeColor.b,
                 std::min(options.fadeAmount, 1.0f));
-    drawFullscreenTriangle(emptyVao);
+    drawFullscreenTriangle();
     glDisable(GL_BLEND);
     ++stats.drawCalls;
 }

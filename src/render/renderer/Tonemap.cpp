@@ -20,13 +20,13 @@ uint32_t firstColor(const Framebuffer& target) {
     return target.colorTextures.empty() ? 0 : target.colorTextures[0];
 }
 
-void drawTriangle(uint32_t vao) {
-    glBindVertexArray(vao);
+} // namespace
+
+void Renderer::drawFullscreenTriangle() {
+    glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
 }
-
-} // namespace
 
 void Renderer::tonemapComposite(const PostProcessComponent& pp, const ViewOptions& options, uint32_t picture) {
     const bool litMode = isLitView(options.viewMode);
@@ -98,7 +98,7 @@ void Renderer::tonemapComposite(const PostProcessComponent& pp, const ViewOption
                               ? 0u
                               : options.viewMode;
     glUniform1i(p.uniform("uViewMode"), static_cast<int>(mode));
-    drawTriangle(emptyVao);
+    drawFullscreenTriangle();
     ++stats.drawCalls;
 }
 
@@ -113,6 +113,6 @@ void Renderer::fxaaPass() {
     glBindSampler(0, 0);
     glUniform2f(fxaa.uniform("uTexel"), 1.0f / static_cast<float>(std::max(postWidth, 1)),
                 1.0f / static_cast<float>(std::max(postHeight, 1)));
-    drawTriangle(emptyVao);
+    drawFullscreenTriangle();
     ++stats.drawCalls;
 }
