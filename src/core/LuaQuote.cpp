@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-std::string luaQuote(std::string_view text) {
+std::string luaQuote(std::string_view text, LuaQuoteDelete del) {
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';
@@ -24,7 +24,7 @@ std::string luaQuote(std::string_view text) {
             break;
         default:
             // Bytes from 128 up are negative here and pass unchanged.
-            if ((c >= 0 && c < 32) || c == 127) {
+            if ((c >= 0 && c < 32) || (c == 127 && del == LuaQuoteDelete::Escape)) {
                 char escape[8];
                 std::snprintf(escape, sizeof escape, "\\%03d", int(c));
                 out += escape;
