@@ -13,12 +13,24 @@
 
 namespace Json {
 
-bool depthWithin(std::string_view text, int limit) {
+bool depthWithin(std::string_view text, int limit, Comments comments) {
     int depth = 0;
     bool inString = false;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (inString) {
+        if (!inString && comments == Comments::Skipped && c == '/' && i + 1 < text.size() &&
+            (text[i + 1] == '/' || text[i + 1] == '*')) {
+            // A comment holds no brackets that count: skip to where the parser ends it (a line comment at a
+            // line feed, carriage return or zero byte; an unclosed block comment runs to the end, which the
+            // parser then refuses).
+            const bool line = text[i + 1] == '/';
+            const size_t end =
+                line ? text.find_first_of(std::string_view("\n\r\0", 3), i + 2) : text.find("*/", i + 2);
+            if (end == std::string_view::npos) {
+                break;
+            }
+            i = line ? end : end + 1;
+        } else if (inString) {
             if (c == '\\')
                 ++i;
             else if (c == '"')
@@ -35,13 +47,13 @@ bool depthWithin(std::string_view text, int limit) {
     return true;
 }
 
-bool parse(std::string_view text, nlohmann::json& document, std::string& error) {
-    if (!depthWithin(text, kMaxDepth)) {
+bool parse(std::string_view text, nlohmann::json& document, std::string& error, Comments comments) {
+    if (!depthWithin(text, kMaxDepth, comments)) {
         error = "the document is nested deeper than " + std::to_string(kMaxDepth) + " levels";
         return false;
     }
     try {
-        document = nlohmann::json::parse(text.begin(), text.end());
+        document = nlohmann::json::parse(text.begin(), text.end(), nullptr, true, comments == Comments::Skipped);
         return true;
     } catch (const nlohmann::json::exception& failure) {
         error = failure.what();

@@ -15,13 +15,20 @@ namespace Json {
 /// Deepest nesting of arrays and objects a document may have.
 constexpr int kMaxDepth = 512;
 
+/// Whether a text may hold comments: line comments ("// ...") and block
+/// comments ("/* ... */") between values, as people write settings by hand.
+enum class Comments { Refused, Skipped };
+
 /// False when the text nests arrays and objects deeper than `limit` (strings
-/// and their escapes are skipped; no recursion, no allocation).
-bool depthWithin(std::string_view text, int limit = kMaxDepth);
+/// and their escapes are skipped, and with `Comments::Skipped` comments too;
+/// no recursion, no allocation).
+bool depthWithin(std::string_view text, int limit = kMaxDepth, Comments comments = Comments::Refused);
 
 /// Parses the text. On false `error` holds the JSON library's message, or
 /// "the document is nested deeper than 512 levels", and `document` is
-/// unspecified. Nothing is thrown for bad input.
-bool parse(std::string_view text, nlohmann::json& document, std::string& error);
+/// unspecified. Nothing is thrown for bad input. With `Comments::Skipped`
+/// comments read as white space; otherwise they are a syntax error.
+bool parse(std::string_view text, nlohmann::json& document, std::string& error,
+           Comments comments = Comments::Refused);
 
 } // namespace Json

@@ -37,4 +37,33 @@ TEST(JsonParse, BadTextGivesTheLibrarysMessage) {
     EXPECT_EQ(document["a"][1], 2.5);
 }
 
+TEST(JsonParse, CommentsAreSkippedOnlyWhenAsked) {
+    nlohmann::json document;
+    std::string error;
+    const std::string text = "// settings\n{\"a\": /* one */ 1, // the first\n \"b\": \"// not /* a comment\"}";
+    EXPECT_FALSE(Json::parse(text, document, error));
+    ASSERT_TRUE(Json::parse(text, document, error, Json::Comments::Skipped)) << error;
+    EXPECT_EQ(document, nlohmann::json::parse(R"({"a": 1, "b": "// not /* a comment"})"));
+    EXPECT_FALSE(Json::parse("{\"a\": 1} /* open", document, error, Json::Comments::Skipped));
+}
+
+TEST(JsonParse, DepthScanEndsCommentsWhereTheParserDoes) {
+    // Brackets in a comment do not count; brackets after the end of a comment do, whichever byte ends it (the
+    // parser ends a line comment at a line feed, a carriage return or a zero byte).
+    const std::string deep = std::string(600, '[') + std::string(600, ']');
+    EXPECT_TRUE(Json::depthWithin("/* " + deep + " */ 1", Json::kMaxDepth, Json::Comments::Skipped));
+    EXPECT_TRUE(Json::depthWithin("// " + deep + "\n1", Json::kMaxDepth, Json::Comments::Skipped));
+    for (const std::string& end : {std::string("\n"), std::string("\r"), std::string(1, '\0')}) {
+        EXPECT_FALSE(Json::depthWithin("// x" + end + deep, Json::kMaxDepth, Json::Comments::Skipped));
+    }
+    EXPECT_FALSE(Json::depthWithin("/* x */" + deep, Json::kMaxDepth, Json::Comments::Skipped));
+    // Without the switch a comment is text like any other: its brackets count.
+    EXPECT_FALSE(Json::depthWithin("/* " + deep + " */ 1"));
+
+    nlohmann::json document;
+    std::string error;
+    EXPECT_FALSE(Json::parse("// x\r" + std::string(100000, '['), document, error, Json::Comments::Skipped));
+    EXPECT_EQ(error, "the document is nested deeper than 512 levels");
+}
+
 } // namespace
