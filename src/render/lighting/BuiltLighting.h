@@ -81,8 +81,10 @@ std::string builtDataFolder(const std::string& levelPath);
 /// The built lighting stored for a level, or empty when its folder holds none that reads (warnings in the log).
 std::shared_ptr<BuiltData> loadBuiltData(const std::string& levelPath);
 
-/// Writes the whole set into the level's folder through a temporary folder, "Lighting.json" moved in last. False
-/// with one message in `error` (when given); the temporary folder is then gone.
+/// Writes the whole set into the level's folder through a temporary folder, "Lighting.json" moved in last. A record
+/// that would not read back whole (a uid listed twice, texels, mask or probe atlases of another size than their
+/// counts state) is refused before anything is written. False with one message in `error` (when given); the
+/// temporary folder is then gone and the folder's old set is whole.
 bool saveBuiltData(const BuiltData& data, const std::string& levelPath, std::string* error = nullptr);
 
 /// Removes the old built lighting of a folder: regular files ending in ".bin" and "Lighting.json" (others stay).

@@ -11,6 +11,8 @@
 
 #include "render/lighting/BuiltLighting.h"
 
+#include "core/JsonFile.h"
+#include "core/JsonNumbers.h"
 #include "core/Log.h"
 #include "render/lighting/HalfFloat.h"
 #include "scene/JsonValues.h"
@@ -28,7 +30,6 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -62,13 +63,6 @@ const json* arrayMember(const json& object, const char* key) {
     return &*found;
 }
 
-float toFloat(double value) {
-    if (std::isnan(value))
-        return 0.0f;
-    return float(
-        std::clamp(value, double(std::numeric_limits<float>::lowest()), double(std::numeric_limits<float>::max())));
-}
-
 double numberOr(const json& object, const char* key, double fallback) {
     const auto found = object.find(key);
     return found == object.end() ? fallback : found->get<double>();
@@ -88,7 +82,7 @@ void readTriple(const json& object, const char* key, glm::vec3& value) {
         if (!(*found)[i].is_number())
             return;
     for (int i = 0; i < 3; ++i)
-        value[i] = toFloat((*found)[i].get<double>());
+        value[i] = Json::toFloat((*found)[i].get<double>());
 }
 
 void readTransform(const json& entry, glm::mat4& transform) {
@@ -97,7 +91,7 @@ void readTransform(const json& entry, glm::mat4& transform) {
         return;
     float* cells = glm::value_ptr(transform);
     for (int i = 0; i < 16; ++i)
-        cells[i] = toFloat((*found)[i].get<double>());
+        cells[i] = Json::toFloat((*found)[i].get<double>());
 }
 
 /// Asks for huge pages under a large fresh allocation before it is first touched: a lightmap's floats run to
@@ -193,7 +187,7 @@ bool readLightmap(const json& entry, const fs::path& folder, const std::string& 
     lightmap.mesh = SceneJson::valueString(entry, "mesh", "");
     lightmap.width = SceneJson::valueInt(entry, "width", 0);
     lightmap.height = SceneJson::valueInt(entry, "height", 0);
-    lightmap.texelsPerMetre = toFloat(numberOr(entry, "texelsPerMetre", 0.0));
+    lightmap.texelsPerMetre = Json::toFloat(numberOr(entry, "texelsPerMetre", 0.0));
     readTransform(entry, lightmap.transform);
     const std::string file = SceneJson::valueString(entry, "file", "");
     const bool hasMask = SceneJson::valueBool(entry, "mask", false);
@@ -348,11 +342,14 @@ std::shared_ptr<BuiltData> loadBuiltData(const std::string& levelPath) {
     uint64_t size = 0;
     if (!openableFile(folder, "Lighting.json", descriptionPath, size))
         return nullptr;
-    std::ifstream in(descriptionPath);
-    if (!in)
+    json description;
+    std::string error;
+    if (!Json::readFile(descriptionPath.string(), description, error)) {
+        Log::print(1, "LogRender", "The built lighting of %s could not be read: %s", levelPath.c_str(), error.c_str());
         return nullptr;
+    }
     try {
-        return readDescription(json::parse(in), folder, levelPath);
+        return readDescription(description, folder, levelPath);
     } catch (const json::exception& failure) {
         Log::print(1, "LogRender", "The built lighting of %s could not be read: %s", levelPath.c_str(), failure.what());
         return nullptr;

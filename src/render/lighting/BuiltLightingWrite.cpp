@@ -1,21 +1,33 @@
 // Built lighting: the writer of a level's folder.
 //
-// The reader must never take a half-written set for built lighting, so the
-// whole set is written into "<folder>.building" first; only then are the old
-// files of the folder cleared and the new ones moved in, "Lighting.json" last.
-// A folder whose moves stopped part way therefore holds no description and
-// reads as having no built lighting, never as a mixture of old and new.
+// Whatever the writer stores, the reader must take back whole, so the record
+// is checked first: every lightmap uid once, every lightmap's texels and mask
+// and the probe atlases of the sizes their counts state. A misfit is refused
+// before anything is written.
+//
+// The reader must never take a half-written set for built lighting, and a
+// failed save must not cost the level the lighting it had, so the whole set
+// is written into "<folder>.building" first. Then the old set is moved aside
+// into "<folder>.previous" (its description first, so that a folder caught
+// between the steps reads as having no built lighting, never as a mixture),
+// and the new files are moved in, "Lighting.json" last. When a move fails,
+// the new files moved so far go and the old set comes back, description
+// last; only after a whole move is the old set deleted.
 
 #include "render/lighting/BuiltLighting.h"
 
+#include "core/Files.h"
+#include "core/JsonNumbers.h"
 #include "render/lighting/HalfFloat.h"
 #include "scene/JsonValues.h"
 
 #include <glm/gtc/type_ptr.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <unordered_set>
 
 namespace Lighting {
 
@@ -56,6 +68,79 @@ Written writeDataFile(const fs::path& path, std::initializer_list<const std::vec
     return out.fail() ? Written::Failed : Written::Ok;
 }
 
+/// Why the record cannot be stored so that it reads back whole; empty when it can.
+std::string misfitOf(const BuiltData& data) {
+    std::unordered_set<uint64_t> uids;
+    for (const Lightmap& lightmap : data.lightmaps) {
+        const std::string name = "the lightmap of uid " + std::to_string(lightmap.uid);
+        if (!uids.insert(lightmap.uid).second)
+            return name + " is listed twice";
+        if (lightmap.width < 1 || lightmap.width > kMaxLightmapSide || lightmap.height < 1 ||
+            lightmap.height > kMaxLightmapSide)
+            return name + " is " + std::to_string(lightmap.width) + " x " + std::to_string(lightmap.height) +
+                   " texels, outside 1.." + std::to_string(kMaxLightmapSide) + " a side";
+        const uint64_t texels = uint64_t(lightmap.width) * uint64_t(lightmap.height);
+        if (lightmap.texels.size() != texels * 3)
+            return name + " holds " + std::to_string(lightmap.texels.size()) + " colour values where " +
+                   std::to_string(lightmap.width) + " x " + std::to_string(lightmap.height) + " texels need " +
+                   std::to_string(texels * 3);
+        if (!lightmap.mask.empty() && lightmap.mask.size() != texels * 4)
+            return name + " holds " + std::to_string(lightmap.mask.size()) + " mask bytes where " +
+                   std::to_string(lightmap.width) + " x " + std::to_string(lightmap.height) + " texels need " +
+                   std::to_string(texels * 4);
+    }
+    const int64_t probes = data.probeCount();
+    if (probes < 1)
+        return {};
+    if (probes > kMaxProbes)
+        return "the probe grid holds " + std::to_string(probes) + " probes, more than " + std::to_string(kMaxProbes);
+    if (data.probeIrradiance.size() != irradianceAtlasFloats(data.count) ||
+        data.probeDistance.size() != distanceAtlasFloats(data.count))
+        return "the probe atlases hold " + std::to_string(data.probeIrradiance.size()) + " and " +
+               std::to_string(data.probeDistance.size()) + " values where the grid needs " +
+               std::to_string(irradianceAtlasFloats(data.count)) + " and " +
+               std::to_string(distanceAtlasFloats(data.count));
+    return {};
+}
+
+/// The names of the built files of a folder (see clearBuiltFiles), "Lighting.json" first when it is there.
+std::vector<std::string> builtFilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code kindError;
+        const fs::path& path = it->path();
+        if (it->is_regular_file(kindError) && (path.extension() == ".bin" || path.filename() == "Lighting.json"))
+            names.push_back(path.filename().string());
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return (a == "Lighting.json") != (b == "Lighting.json") ? a == "Lighting.json" : a < b;
+    });
+    return names;
+}
+
+/// Moves the named files from one folder into another, in order; false at the first that does not move.
+bool moveFiles(const std::vector<std::string>& names, const fs::path& from, const fs::path& to,
+               std::vector<std::string>& moved) {
+    for (const std::string& name : names) {
+        if (!Files::moveIntoPlace((from / name).string(), (to / name).string()))
+            return false;
+        moved.push_back(name);
+    }
+    return true;
+}
+
+/// Puts the old set back after a failed move: the new files moved in so far go, the old ones return with
+/// "Lighting.json" (the first of `setAside`) last.
+void restorePrevious(const fs::path& final, const fs::path& previous, const std::vector<std::string>& movedIn,
+                     const std::vector<std::string>& setAside) {
+    std::error_code ignored;
+    for (const std::string& name : movedIn)
+        fs::remove(final / name, ignored);
+    for (auto name = setAside.rbegin(); name != setAside.rend(); ++name)
+        Files::moveIntoPlace((previous / *name).string(), (final / *name).string());
+}
+
 } // namespace
 
 void clearBuiltFiles(const std::string& folder) {
@@ -71,6 +156,11 @@ void clearBuiltFiles(const std::string& folder) {
 }
 
 bool saveBuiltData(const BuiltData& data, const std::string& levelPath, std::string* error) {
+    if (std::string misfit = misfitOf(data); !misfit.empty()) {
+        if (error)
+            *error = std::move(misfit);
+        return false;
+    }
     const fs::path final(builtDataFolder(levelPath));
     const fs::path temp(final.string() + ".building");
     std::error_code ignored;
@@ -120,6 +210,7 @@ bool saveBuiltData(const BuiltData& data, const std::string& levelPath, std::str
                                  {"file", "Probes.bin"}};
     }
 
+    Json::storeFiniteNumbers(description);
     std::string text;
     try {
         text = description.dump(1);
@@ -137,17 +228,18 @@ bool saveBuiltData(const BuiltData& data, const std::string& levelPath, std::str
     written.push_back("Lighting.json");
 
     fs::create_directories(final, ignored);
-    clearBuiltFiles(final.string());
-    for (const std::string& name : written) {
-        std::error_code moveError;
-        fs::rename(temp / name, final / name, moveError);
-        if (moveError) {
-            std::error_code copyError;
-            fs::copy_file(temp / name, final / name, fs::copy_options::overwrite_existing, copyError);
-            if (copyError)
-                return fail(error, "cannot move " + name + " into " + final.string(), temp);
-        }
+    const fs::path previous(final.string() + ".previous");
+    fs::remove_all(previous, ignored);
+    fs::create_directories(previous, ignored);
+    std::vector<std::string> setAside, movedIn;
+    const std::vector<std::string> old = builtFilesIn(final);
+    if (!moveFiles(old, final, previous, setAside) || !moveFiles(written, temp, final, movedIn)) {
+        const std::string name = setAside.size() < old.size() ? old[setAside.size()] : written[movedIn.size()];
+        restorePrevious(final, previous, movedIn, setAside);
+        fs::remove_all(previous, ignored);
+        return fail(error, "cannot move " + name + " into " + final.string(), temp);
     }
+    fs::remove_all(previous, ignored);
     fs::remove_all(temp, ignored);
     return true;
 }

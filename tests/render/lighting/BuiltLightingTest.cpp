@@ -15,6 +15,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -158,7 +160,10 @@ TEST_F(BuiltLightingReader, RefusesOtherVersionsAndUnreadableDescriptions) {
         const char* text;
         const char* warning;
     };
+    const std::string deep =
+        "{\"version\": 1, \"lightmaps\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
     const Case cases[] = {
+        {deep.c_str(), "is nested deeper than 512 levels"},
         {R"({"version": 2})", "is of another version"},
         {R"({"quality": "Preview"})", "is of another version"},
         {R"({"version": 1, "lightmaps": [{"uid": 1, "mesh": 5}]})", "could not be read: "},
@@ -169,7 +174,7 @@ TEST_F(BuiltLightingReader, RefusesOtherVersionsAndUnreadableDescriptions) {
         {R"({"version": 1,)", "could not be read: "},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(std::string(c.text).substr(0, 60));
         Log::clear();
         TestSupport::writeFile(folder() / "Lighting.json", c.text);
         EXPECT_EQ(Lighting::loadBuiltData(level()), nullptr);
@@ -304,14 +309,67 @@ TEST(BuiltLightingWriter, ReplacesOnlyBuiltFilesAndReportsWhatFailed) {
     EXPECT_FALSE(Lighting::saveBuiltData(data, dir.file("file/B.klevel"), &error));
     EXPECT_EQ(error, "cannot make the folder " + dir.file("file/B_BuiltData.building"));
 
-    // A folder where a file must go stops the moves before the description: no built lighting, never a mixture.
+    // A folder where a file must go stops the moves before the description: the old set stays whole.
+    const std::map<std::string, std::string> oldSet = {
+        {"Lighting.json", TestSupport::readFile(folder / "Lighting.json")},
+        {"Lightmap_00000000000000ff.bin", TestSupport::readFile(folder / "Lightmap_00000000000000ff.bin")}};
     data = makeData();
     fs::create_directories(folder / "Probes.bin");
     EXPECT_FALSE(Lighting::saveBuiltData(data, level, &error));
     EXPECT_EQ(error, "cannot move Probes.bin into " + folder.string());
-    EXPECT_FALSE(fs::exists(folder / "Lighting.json"));
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"Lighting.json", "Lightmap_00000000000000ff.bin", "Probes.bin",
+                                                         "Sub", "notes.txt"}));
+    for (const auto& [name, bytes] : oldSet)
+        EXPECT_EQ(TestSupport::readFile(folder / name), bytes) << name;
     EXPECT_FALSE(fs::exists(dir.path() / "A_BuiltData.building"));
-    EXPECT_EQ(Lighting::loadBuiltData(level), nullptr);
+    EXPECT_FALSE(fs::exists(dir.path() / "A_BuiltData.previous"));
+    const std::shared_ptr<Lighting::BuiltData> kept = Lighting::loadBuiltData(level);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->lightmaps.size(), 1u);
+    EXPECT_EQ(kept->lightmaps[0].uid, 255u);
+}
+
+// A record that would not read back whole is refused before anything is written: the old set stays as it was.
+TEST(BuiltLightingWriter, RefusesARecordThatWouldNotReadBackWhole) {
+    struct Case {
+        const char* what;
+        std::function<void(Lighting::BuiltData&)> spoil;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a uid twice", [](Lighting::BuiltData& d) { d.lightmaps[1].uid = 255; },
+         "the lightmap of uid 255 is listed twice"},
+        {"8 x 8 stated, 4 x 4 carried",
+         [](Lighting::BuiltData& d) {
+             d.lightmaps[0] = makeLightmap(255, 4, 4, false);
+             d.lightmaps[0].width = d.lightmaps[0].height = 8;
+         },
+         "the lightmap of uid 255 holds 48 colour values where 8 x 8 texels need 192"},
+        {"a short mask", [](Lighting::BuiltData& d) { d.lightmaps[0].mask.pop_back(); },
+         "the lightmap of uid 255 holds 47 mask bytes where 4 x 3 texels need 48"},
+        {"no texels", [](Lighting::BuiltData& d) { d.lightmaps[1].width = 0; },
+         "the lightmap of uid 1311768467463790320 is 0 x 2 texels, outside 1..8192 a side"},
+        {"a short probe atlas", [](Lighting::BuiltData& d) { d.probeDistance.pop_back(); },
+         "the probe atlases hold 6144 and 6399 values where the grid needs 6144 and 6400"},
+    };
+    for (const Case& c : cases) {
+        TestSupport::TempDir dir;
+        const std::string level = dir.file("A.klevel");
+        Lighting::BuiltData old = makeData();
+        old.lightmaps.pop_back();
+        ASSERT_TRUE(Lighting::saveBuiltData(old, level));
+        const std::string description = TestSupport::readFile(dir.path() / "A_BuiltData/Lighting.json");
+        Lighting::BuiltData data = makeData();
+        c.spoil(data);
+        std::string error;
+        EXPECT_FALSE(Lighting::saveBuiltData(data, level, &error)) << c.what;
+        EXPECT_EQ(error, c.message) << c.what;
+        EXPECT_FALSE(fs::exists(dir.path() / "A_BuiltData.building")) << c.what;
+        EXPECT_EQ(TestSupport::readFile(dir.path() / "A_BuiltData/Lighting.json"), description) << c.what;
+        EXPECT_EQ(namesIn(dir.path() / "A_BuiltData"),
+                  (std::vector<std::string>{"Lighting.json", "Lightmap_00000000000000ff.bin", "Probes.bin"}))
+            << c.what;
+    }
 }
 
 class BuiltLightingLevelSteps : public ::testing::Test {

@@ -1,0 +1,51 @@
+// JSON files from disk: a read of a regular file (Files::readRegularFile), then the depth-bounded parse; and the
+// writers' pass that keeps every number of a document finite.
+
+#include "core/JsonFile.h"
+
+#include "core/Files.h"
+#include "core/JsonNumbers.h"
+#include "core/JsonParse.h"
+
+#include <nlohmann/json.hpp>
+
+#include <vector>
+
+namespace Json {
+
+bool readFile(const std::string& path, nlohmann::json& document, std::string& error) {
+    std::string text;
+    bool tooLarge = false;
+    if (!Files::readRegularFile(path, text, kMaxFileBytes, &tooLarge)) {
+        error = tooLarge ? path + " is larger than 256 MiB" : "cannot open " + path;
+        return false;
+    }
+    if (!depthWithin(text, kMaxDepth)) {
+        error = path + " is nested deeper than " + std::to_string(kMaxDepth) + " levels";
+        return false;
+    }
+    std::string message;
+    if (!parse(text, document, message)) {
+        error = path + " is not valid JSON";
+        return false;
+    }
+    return true;
+}
+
+void storeFiniteNumbers(nlohmann::json& document) {
+    std::vector<nlohmann::json*> pending{&document};
+    while (!pending.empty()) {
+        nlohmann::json* value = pending.back();
+        pending.pop_back();
+        if (value->is_number_float()) {
+            const double number = value->get<double>();
+            if (!std::isfinite(number))
+                *value = storedNumber(number);
+        } else if (value->is_structured()) {
+            for (nlohmann::json& child : *value)
+                pending.push_back(&child);
+        }
+    }
+}
+
+} // namespace Json

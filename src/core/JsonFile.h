@@ -1,0 +1,25 @@
+#pragma once
+/// The one reader of a JSON file from disk: the file is read whole (a regular
+/// file only, of at most `kMaxFileBytes`, so a pipe or a device named in its
+/// place cannot hang or flood the reader) and parsed by `Json::parse`, with
+/// its depth bound. Readers of asset, settings and description files go
+/// through here and add only their own checks of what the document holds.
+/// Any thread; no shared state.
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace Json {
+
+/// Largest JSON file the reader takes (256 MiB).
+constexpr uint64_t kMaxFileBytes = uint64_t(256) << 20;
+
+/// Reads and parses the file. On false `document` is unspecified and `error`
+/// holds one of: "cannot open " + path (missing, unreadable, or not a regular
+/// file), path + " is larger than 256 MiB", path + " is not valid JSON", or
+/// path + " is nested deeper than 512 levels".
+bool readFile(const std::string& path, nlohmann::json& document, std::string& error);
+
+} // namespace Json
