@@ -154,6 +154,14 @@ nlohmann::json ServicesPeer::control(const std::string& name, nlohmann::json fie
 
 nlohmann::json ServicesPeer::received() { return control("received").value("frames", nlohmann::json::array()); }
 
+std::vector<nlohmann::json> ServicesPeer::receivedOf(const std::string& op) {
+    std::vector<nlohmann::json> found;
+    for (const nlohmann::json& frame : received())
+        if (frame.value("op", "") == op)
+            found.push_back(frame);
+    return found;
+}
+
 KelmorOnline::Client::Config ServicesPeer::config() const {
     KelmorOnline::Client::Config config;
     config.host = "127.0.0.1";

@@ -47,6 +47,8 @@ public:
     nlohmann::json control(const std::string& name, nlohmann::json fields = nlohmann::json::object());
     /// The frames clients sent, oldest first (each with "tailSize").
     nlohmann::json received();
+    /// The frames clients sent with the given op.
+    std::vector<nlohmann::json> receivedOf(const std::string& op);
     /// The client configuration that reaches this peer.
     KelmorOnline::Client::Config config() const;
 
