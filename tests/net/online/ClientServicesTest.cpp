@@ -16,10 +16,9 @@ using OnlineTest::tickUntil;
 
 namespace {
 
-/// Collects every result and event with the thread each ran on.
+/// Collects every result with the thread its callback ran on.
 struct Recorder {
     std::vector<Result> results;
-    std::vector<Event> events;
     std::vector<std::thread::id> threads;
 
     ResultCallback callback() {
@@ -28,36 +27,18 @@ struct Recorder {
             threads.push_back(std::this_thread::get_id());
         };
     }
-    void listen(Client& client) {
-        client.addEventListener([this](const Event& event) {
-            events.push_back(event);
-            threads.push_back(std::this_thread::get_id());
-        });
-    }
-    int count(const std::string& name) const {
-        return int(std::count_if(events.begin(), events.end(), [&](const Event& e) { return e.name == name; }));
-    }
 };
 
 /// Sends one echo and waits for its result.
 Result echo(Client& client, int value) {
-    Result got;
-    bool done = false;
-    client.request("echo", {{"value", value}}, [&](const Result& result) {
-        got = result;
-        done = true;
-    });
-    EXPECT_TRUE(tickUntil(client, [&] { return done; }));
-    return got;
+    return OnlineTest::await(client, [&](ResultCallback done) { client.request("echo", {{"value", value}}, done); });
 }
 
 } // namespace
 
-TEST(OnlineClient, FirstRequestStartsTheWorkerAndCallbacksRunInTick) {
-    ServicesPeer peer;
-    ASSERT_TRUE(peer.running());
-    ManualClock clock;
-    Client client(peer.config());
+class OnlineClientServices : public OnlineTest::ServicesTest {};
+
+TEST_F(OnlineClientServices, FirstRequestStartsTheWorkerAndCallbacksRunInTick) {
     Recorder record;
     client.request("echo", {{"value", 1}}, record.callback());
     client.request("echo", {{"value", 2}, {"op", "other"}, {"rid", 99}}, record.callback());
@@ -100,8 +81,8 @@ TEST(OnlineClient, ConnectionFailuresGiveTheirReasons) {
         config.port = c.port;
         config.requestTimeout = 1000;
         Client client(config);
+        OnlineTest::EventLog events(client);
         Recorder record;
-        record.listen(client);
         client.listFriends(record.callback());
         // The stuck connect ends only after 10 s of the client's clock: step it while waiting.
         ASSERT_TRUE(tickUntil({&client}, [&] { return !record.results.empty(); }, 20,
@@ -113,18 +94,14 @@ TEST(OnlineClient, ConnectionFailuresGiveTheirReasons) {
         EXPECT_TRUE(result.message.size() >= c.end.size() &&
                     result.message.compare(result.message.size() - c.end.size(), c.end.size(), c.end) == 0)
             << result.message;
-        ASSERT_EQ(record.count("disconnected"), 1);
-        EXPECT_EQ(record.events[0].data["reason"], result.message);
-        EXPECT_EQ(record.events[0].data["reconnecting"], false);
+        ASSERT_EQ(int(events.named("disconnected").size()), 1);
+        EXPECT_EQ(events.all[0].data["reason"], result.message);
+        EXPECT_EQ(events.all[0].data["reconnecting"], false);
         EXPECT_EQ(client.pendingRequests(), 0u);
     }
 }
 
-TEST(OnlineClient, BrokenStreamsEndTheConnection) {
-    ServicesPeer peer;
-    ASSERT_TRUE(peer.running());
-    ManualClock clock;
-    Client client(peer.config());
+TEST_F(OnlineClientServices, BrokenStreamsEndTheConnection) {
     for (const char* kind : {"magic", "version", "flags", "small", "big", "depth", "array", "addup", "closed"}) {
         if (std::string(kind) == "closed")
             peer.control("set", {{"close_after", 1}});
@@ -139,13 +116,7 @@ TEST(OnlineClient, BrokenStreamsEndTheConnection) {
     }
 }
 
-TEST(OnlineClient, OneKeepAliveAfterThirtyIdleSeconds) {
-    ServicesPeer peer;
-    ASSERT_TRUE(peer.running());
-    ManualClock clock;
-    Client client(peer.config());
-    Recorder record;
-    record.listen(client);
+TEST_F(OnlineClientServices, OneKeepAliveAfterThirtyIdleSeconds) {
     ASSERT_TRUE(echo(client, 1).ok);
     clock.advance(29);
     ASSERT_TRUE(echo(client, 2).ok);
@@ -157,16 +128,10 @@ TEST(OnlineClient, OneKeepAliveAfterThirtyIdleSeconds) {
     std::vector<nlohmann::json> pings = peer.receivedOf("ping");
     ASSERT_EQ(pings.size(), 1u);
     EXPECT_EQ(pings[0], nlohmann::json({{"op", "ping"}, {"rid", 0}, {"tailSize", 0}}));
-    EXPECT_TRUE(record.events.empty()); // the keep-alive's answer never reaches tick
+    EXPECT_TRUE(events.all.empty()); // the keep-alive's answer never reaches tick
 }
 
-TEST(OnlineClient, SignOutClosesWithoutDisconnectedAndARequestReconnects) {
-    ServicesPeer peer;
-    ASSERT_TRUE(peer.running());
-    ManualClock clock;
-    Client client(peer.config());
-    Recorder record;
-    record.listen(client);
+TEST_F(OnlineClientServices, SignOutClosesWithoutDisconnectedAndARequestReconnects) {
     Result signedIn = OnlineTest::signIn(client, "device-1", "Ann");
     ASSERT_TRUE(signedIn.ok);
     std::string token = client.token();
@@ -180,7 +145,7 @@ TEST(OnlineClient, SignOutClosesWithoutDisconnectedAndARequestReconnects) {
     ASSERT_EQ(logouts.size(), 1u);
     EXPECT_EQ(logouts[0], nlohmann::json({{"op", "auth.logout"}, {"rid", 0}, {"token", token}, {"tailSize", 0}}));
     EXPECT_TRUE(echo(client, 5).ok);
-    EXPECT_EQ(record.count("disconnected"), 0);
+    EXPECT_EQ(int(events.named("disconnected").size()), 0);
     client.logout(); // signed out and not resumable: nothing is sent
     EXPECT_EQ(peer.receivedOf("auth.logout").size(), 1u);
 }
@@ -190,15 +155,14 @@ TEST(OnlineClient, NewPortMidConnectionMovesToTheOtherServices) {
     ASSERT_TRUE(first.running() && second.running());
     ManualClock clock;
     Client client(first.config());
-    Recorder record;
-    record.listen(client);
+    OnlineTest::EventLog events(client);
     ASSERT_TRUE(echo(client, 1).ok);
     client.configure(second.config());
     ASSERT_TRUE(echo(client, 2).ok);
     EXPECT_EQ(first.received().size(), 1u);
     ASSERT_EQ(second.received().size(), 1u);
     EXPECT_EQ(second.received()[0]["value"], 2);
-    EXPECT_EQ(record.count("disconnected"), 0);
+    EXPECT_EQ(int(events.named("disconnected").size()), 0);
 }
 
 TEST(OnlineClient, TimeOutOnlyAfterTheDeadlineAndLateAnswersAreDropped) {
@@ -223,11 +187,7 @@ TEST(OnlineClient, TimeOutOnlyAfterTheDeadlineAndLateAnswersAreDropped) {
     EXPECT_EQ(record.results[0].data, nlohmann::json::object());
 }
 
-TEST(OnlineClient, LossFailsPendingRequestsInRidOrderThenOneEvent) {
-    ServicesPeer peer;
-    ASSERT_TRUE(peer.running());
-    ManualClock clock;
-    Client client(peer.config());
+TEST_F(OnlineClientServices, LossFailsPendingRequestsInRidOrderThenOneEvent) {
     peer.control("set", {{"withhold", {"friends.list"}}});
     std::vector<std::string> order;
     client.addEventListener([&](const Event& event) { order.push_back(event.name); });
@@ -241,11 +201,7 @@ TEST(OnlineClient, LossFailsPendingRequestsInRidOrderThenOneEvent) {
                                                "disconnected"}));
 }
 
-TEST(OnlineClient, TenThousandRequestsUnderRandomDropsAreEachAnsweredOnce) {
-    ServicesPeer peer;
-    ASSERT_TRUE(peer.running());
-    ManualClock clock;
-    Client client(peer.config());
+TEST_F(OnlineClientServices, TenThousandRequestsUnderRandomDropsAreEachAnsweredOnce) {
     peer.control("set", {{"drop_rate", 0.002}, {"seed", 7}});
     constexpr int kRequests = 10000;
     std::vector<int> calls(kRequests, 0);
@@ -273,11 +229,7 @@ TEST(OnlineClient, TenThousandRequestsUnderRandomDropsAreEachAnsweredOnce) {
     EXPECT_GT(answered, kRequests / 2);
 }
 
-TEST(OnlineClient, EveryOperationSendsExactlyItsFields) {
-    ServicesPeer peer;
-    ASSERT_TRUE(peer.running());
-    ManualClock clock;
-    Client client(peer.config());
+TEST_F(OnlineClientServices, EveryOperationSendsExactlyItsFields) {
     int done = 0;
     ResultCallback count = [&](const Result&) { ++done; };
     nlohmann::json attributes = {{"color", "red"}};

@@ -197,15 +197,40 @@ std::uint16_t closedPort() {
     return port;
 }
 
-KelmorOnline::Result signIn(KelmorOnline::Client& client, const std::string& device, const std::string& name) {
-    KelmorOnline::Result answer;
+KelmorOnline::Result await(KelmorOnline::Client& client,
+                           const std::function<void(KelmorOnline::ResultCallback)>& start,
+                           const std::function<void()>& step) {
+    KelmorOnline::Result got;
     bool done = false;
-    client.loginDevice(device, name, [&](const KelmorOnline::Result& result) {
-        answer = result;
+    start([&](const KelmorOnline::Result& result) {
+        got = result;
         done = true;
     });
-    tickUntil(client, [&] { return done; });
-    return answer;
+    EXPECT_TRUE(tickUntil({&client}, [&] { return done; }, 20, step));
+    return got;
+}
+
+EventLog::EventLog(KelmorOnline::Client& client) {
+    client.addEventListener([this](const KelmorOnline::Event& event) { all.push_back(event); });
+}
+
+std::vector<KelmorOnline::Event> EventLog::named(const std::string& name) const {
+    std::vector<KelmorOnline::Event> found;
+    for (const KelmorOnline::Event& event : all)
+        if (event.name == name)
+            found.push_back(event);
+    return found;
+}
+
+KelmorOnline::Result signIn(KelmorOnline::Client& client, const std::string& device, const std::string& name) {
+    return await(client, [&](KelmorOnline::ResultCallback done) { client.loginDevice(device, name, done); });
+}
+
+void ServicesTest::dropConnection() {
+    std::size_t before = events.named("disconnected").size();
+    peer.control("set", {{"close_after", 1}});
+    client.request("echo", {}, {});
+    EXPECT_TRUE(tickUntil(client, [&] { return events.named("disconnected").size() > before; }));
 }
 
 } // namespace OnlineTest

@@ -4,6 +4,7 @@
 /// that tick a client until a condition holds.
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <sys/types.h>
@@ -70,7 +71,34 @@ bool tickUntil(KelmorOnline::Client& client, const std::function<bool()>& done, 
 /// A TCP port on 127.0.0.1 that nothing listens on.
 std::uint16_t closedPort();
 
+/// Starts an operation with the callback it is given and ticks until that callback ran (running `step` between
+/// ticks); the result.
+KelmorOnline::Result await(KelmorOnline::Client& client,
+                           const std::function<void(KelmorOnline::ResultCallback)>& start,
+                           const std::function<void()>& step = {});
+
+/// Every event a client raised, in order.
+struct EventLog {
+    explicit EventLog(KelmorOnline::Client& client);
+    std::vector<KelmorOnline::Event> named(const std::string& name) const;
+
+    std::vector<KelmorOnline::Event> all;
+};
+
 /// Signs the client in by device and waits for the answer; the result.
 KelmorOnline::Result signIn(KelmorOnline::Client& client, const std::string& device, const std::string& name);
+
+/// A stand-in services process, a manual clock and one client of those services with its event log.
+class ServicesTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(peer.running()); }
+    /// Makes the services close the client's connection on its next frame and waits for the "disconnected" event.
+    void dropConnection();
+
+    ServicesPeer peer;
+    ManualClock clock;
+    KelmorOnline::Client client{peer.config()};
+    EventLog events{client};
+};
 
 } // namespace OnlineTest

@@ -11,43 +11,12 @@ using OnlineTest::ManualClock;
 using OnlineTest::ServicesPeer;
 using OnlineTest::tickUntil;
 
-namespace {
+using OnlineTest::await;
 
-/// Waits for one result of an operation the lambda starts with the callback it is given.
-Result await(Client& client, const std::function<void(ResultCallback)>& start,
-             const std::function<void()>& step = {}) {
-    Result got;
-    bool done = false;
-    start([&](const Result& result) {
-        got = result;
-        done = true;
-    });
-    EXPECT_TRUE(tickUntil({&client}, [&] { return done; }, 20, step));
-    return got;
-}
+class OnlineSessionServices : public OnlineTest::ServicesTest {};
 
-/// The events of one name a client raised.
-struct Events {
-    std::vector<Event> all;
-    explicit Events(Client& client) {
-        client.addEventListener([this](const Event& event) { all.push_back(event); });
-    }
-    std::vector<Event> named(const std::string& name) const {
-        std::vector<Event> found;
-        for (const Event& event : all)
-            if (event.name == name)
-                found.push_back(event);
-        return found;
-    }
-};
 
-} // namespace
-
-TEST(OnlineSession, DeviceSignInSendsItsFieldsAndClampsTheAnswer) {
-    ServicesPeer peer;
-    ASSERT_TRUE(peer.running());
-    ManualClock clock;
-    Client client(peer.config());
+TEST_F(OnlineSessionServices, DeviceSignInSendsItsFieldsAndClampsTheAnswer) {
     peer.control("set", {{"patch", {{"auth.device", {{"user", -5}, {"name", std::string(100, 'n')},
                                                      {"token", std::string(200, 't')}}}}}});
     client.loginDevice("dev-1", "Ann", {});
@@ -69,11 +38,7 @@ TEST(OnlineSession, DeviceSignInSendsItsFieldsAndClampsTheAnswer) {
     EXPECT_FALSE(peer.receivedOf("auth.login")[0].contains("name"));
 }
 
-TEST(OnlineSession, RefusedFirstSignInLeavesTheClientSignedOut) {
-    ServicesPeer peer;
-    ASSERT_TRUE(peer.running());
-    ManualClock clock;
-    Client client(peer.config());
+TEST_F(OnlineSessionServices, RefusedFirstSignInLeavesTheClientSignedOut) {
     Result refused = await(client, [&](ResultCallback done) { client.loginEmail("a@b", "pw", done); });
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(client.state(), Client::State::SignedOut);
@@ -94,7 +59,7 @@ TEST(OnlineSession, ResumptionBacksOffWhileTheServicesAreDown) {
     auto peer = std::make_unique<ServicesPeer>();
     ASSERT_TRUE(peer->running());
     Client client(peer->config());
-    Events events(client);
+    OnlineTest::EventLog events(client);
     ASSERT_TRUE(OnlineTest::signIn(client, "dev-2", "Bea").ok);
     peer.reset(); // the services go away
     std::vector<double> delays;
@@ -112,16 +77,10 @@ TEST(OnlineSession, ResumptionBacksOffWhileTheServicesAreDown) {
     EXPECT_EQ(delays, (std::vector<double>{1, 2, 4, 8, 16, 30, 30}));
 }
 
-TEST(OnlineSession, ExpiredTokenEndsTheSessionForGood) {
-    ServicesPeer peer;
-    ASSERT_TRUE(peer.running());
-    ManualClock clock;
-    Client client(peer.config());
-    Events events(client);
+TEST_F(OnlineSessionServices, ExpiredTokenEndsTheSessionForGood) {
     ASSERT_TRUE(OnlineTest::signIn(client, "dev-3", "Cid").ok);
-    peer.control("set", {{"resume_error", "expired_token"}, {"close_after", 1}});
-    client.request("echo", {}, {});
-    ASSERT_TRUE(tickUntil(client, [&] { return !events.named("disconnected").empty(); }));
+    peer.control("set", {{"resume_error", "expired_token"}});
+    dropConnection();
     clock.advance(1);
     ASSERT_TRUE(tickUntil(client, [&] { return !events.named("logged_out").empty(); }));
     EXPECT_EQ(events.named("logged_out")[0].data["reason"], "your session has ended (expired_token)");
@@ -134,17 +93,10 @@ TEST(OnlineSession, ExpiredTokenEndsTheSessionForGood) {
     EXPECT_EQ(peer.receivedOf("auth.resume").size(), 1u);
 }
 
-TEST(OnlineSession, ResumeAfterALossSignsBackIn) {
-    ServicesPeer peer;
-    ASSERT_TRUE(peer.running());
-    ManualClock clock;
-    Client client(peer.config());
-    Events events(client);
+TEST_F(OnlineSessionServices, ResumeAfterALossSignsBackIn) {
     ASSERT_TRUE(OnlineTest::signIn(client, "dev-4", "Dee").ok);
     std::uint64_t user = client.userId();
-    peer.control("set", {{"close_after", 1}});
-    client.request("echo", {}, {});
-    ASSERT_TRUE(tickUntil(client, [&] { return !events.named("disconnected").empty(); }));
+    dropConnection();
     clock.advance(1);
     ASSERT_TRUE(tickUntil(client, [&] { return !events.named("reconnected").empty(); }));
     EXPECT_EQ(events.named("reconnected")[0].data["user"], user);
@@ -230,11 +182,7 @@ TEST(OnlineSession, ServerRegistrationSetsTheHeartbeat) {
     EXPECT_EQ(negative.serverId(), 0u);
 }
 
-TEST(OnlineSession, CloudFileOfOneMebibyteRoundTrips) {
-    ServicesPeer peer;
-    ASSERT_TRUE(peer.running());
-    ManualClock clock;
-    Client client(peer.config());
+TEST_F(OnlineSessionServices, CloudFileOfOneMebibyteRoundTrips) {
     ASSERT_TRUE(OnlineTest::signIn(client, "dev-6", "Fay").ok);
     std::string bytes(1 << 20, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i)
