@@ -16,6 +16,7 @@
 #include "files/project/Projects.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <sys/stat.h>
 #include <vector>
 
@@ -81,6 +82,44 @@ std::vector<const Plugin*> enabledPlugins() {
                 result.push_back(&plugin);
     }
     return result;
+}
+
+namespace {
+
+/// The files below `folder` (recursively) whose extension is `extension`, as prefix + "/" + their relative path.
+void addFilesBelow(const std::string& folder, const std::string& extension, const std::string& prefix,
+                   std::vector<std::string>& out) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+    std::error_code error;
+    const fs::path root = fs::path(folder);
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        std::error_code kind;
+        if (it->is_regular_file(kind) && it->path().extension().string() == extension)
+            found.push_back(prefix + "/" + it->path().lexically_relative(root).generic_string());
+    }
+    std::sort(found.begin(), found.end());
+    out.insert(out.end(), found.begin(), found.end());
+}
+
+} // namespace
+
+std::vector<std::string> scriptFiles() {
+    std::vector<std::string> files;
+    for (const Plugin* plugin : enabledPlugins())
+        addFilesBelow(plugin->folder + "/Scripts", ".lua", "Plugins/" + plugin->name + "/Scripts", files);
+    return files;
+}
+
+std::vector<std::string> listContentFiles(const std::string& extension, const std::string& subFolder) {
+    std::vector<std::string> files;
+    for (const Plugin* plugin : enabledPlugins()) {
+        std::string below = "/Content";
+        if (!subFolder.empty())
+            below += "/" + subFolder;
+        addFilesBelow(plugin->folder + below, extension, "Plugins/" + plugin->name + below, files);
+    }
+    return files;
 }
 
 bool checkPluginName(const std::string& name, std::string* error) {

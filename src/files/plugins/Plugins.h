@@ -30,6 +30,15 @@ const std::vector<Plugin>& plugins();
 /// the set (valid until the next reload); names without a plugin are left out.
 std::vector<const Plugin*> enabledPlugins();
 
+/// The ".lua" files of the "Scripts" folder of every enabled plugin, as "Plugins/<Name>/Scripts/" + the file's path
+/// below that folder ("/"-separated), in the order of `enabledPlugins` (one plugin's files in byte order).
+std::vector<std::string> scriptFiles();
+
+/// The files with `extension` (".lua", with its dot; compared exactly) in the "Content" folder of every enabled
+/// plugin, below `subFolder` when it is not empty, as "Plugins/<Name>/Content/..." paths, in the order of
+/// `enabledPlugins` (one plugin's files in byte order).
+std::vector<std::string> listContentFiles(const std::string& extension, const std::string& subFolder);
+
 /// Rebuilds the plugin mount table (Projects::pluginMounts) from the open
 /// project: one entry per plugin the project file names whose folder
 /// <project>/Plugins/<Name> (else <engine>/Plugins/<Name>) exists, in name

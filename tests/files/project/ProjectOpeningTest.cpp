@@ -160,3 +160,30 @@ TEST_F(OpeningTest, PluginNamesFromTheProjectFileStayInsidePluginsFolders) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OpeningTest, EnabledPluginsListTheirScriptsAndContentFiles) {
+    touch("P/P.kelmorproject", R"({"Plugins": ["Zed", "Alpha", {"Name": "Off", "Enabled": false}]})");
+    touch("P/Plugins/Zed/Scripts/b.lua");
+    touch("P/Plugins/Zed/Scripts/deep/a.lua");
+    touch("P/Plugins/Zed/Scripts/notes.txt");
+    touch("P/Plugins/Zed/Content/Ui/menu.lua");
+    touch("P/Plugins/Zed/Content/top.lua");
+    touch("P/Plugins/Alpha/Scripts/main.lua");
+    touch("P/Plugins/Off/Scripts/off.lua");
+    touch("P/Plugins/Off/Content/off.lua");
+    ASSERT_TRUE(Projects::open(at("P/P.kelmorproject")));
+    // In the order the project enables them, each plugin's files in byte order.
+    EXPECT_EQ(Plugins::scriptFiles(),
+              (std::vector<std::string>{"Plugins/Zed/Scripts/b.lua", "Plugins/Zed/Scripts/deep/a.lua",
+                                        "Plugins/Alpha/Scripts/main.lua"}));
+    EXPECT_EQ(Plugins::listContentFiles(".lua", ""),
+              (std::vector<std::string>{"Plugins/Zed/Content/Ui/menu.lua", "Plugins/Zed/Content/top.lua"}));
+    EXPECT_EQ(Plugins::listContentFiles(".lua", "Ui"), (std::vector<std::string>{"Plugins/Zed/Content/Ui/menu.lua"}));
+    EXPECT_TRUE(Plugins::listContentFiles(".txt", "").empty());
+    Projects::close();
+    EXPECT_TRUE(Plugins::scriptFiles().empty());
+}
+
+} // namespace
