@@ -73,3 +73,4 @@ kelmor_link(particles nlohmann_json::nlohmann_json glm::glm)
 kelmor_link(cameras glm::glm) # the camera manager, gameplay cameras, shakes and modifiers
 # The online-services client stands alone: the JSON library and the system's threads and sockets.
 kelmor_link(online Threads::Threads nlohmann_json::nlohmann_json)
+kelmor_link(importers glm::glm) # the import scene's vectors and the glTF writer
