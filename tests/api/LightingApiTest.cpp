@@ -291,12 +291,12 @@ TEST_F(LightingApiTest, BadArgumentsAndStaleActorsAreLuaErrorsThatChangeNothing)
         {"Engine.set_screen_percentage(0/0)", "finite number expected"},
         {"Engine.set_screen_percentage(true)", "number expected, got boolean"},
         {"Engine.set_upscaler(false)", "string expected, got boolean"},
-        {"Actor.light_mobility(5)", "an actor expected, got number"},
-        {"Actor.light_mobility({})", "this actor no longer exists"},
+        {"Actor.light_mobility(5)", "bad argument #1 to 'light_mobility' (table expected, got number)"},
+        {"Actor.light_mobility({})", "bad argument #1 to 'light_mobility' (number expected, got nil)"},
         {"Actor.light_mobility({entity = -1})", "this actor no longer exists"},
         {"Actor.light_mobility({entity = 2^40})", "this actor no longer exists"},
-        {"Actor.light_mobility({entity = 1.5})", "this actor no longer exists"},
-        {"Actor.light_mobility({entity = 'lamp'})", "this actor no longer exists"},
+        {"Actor.light_mobility({entity = 1.5})", "(number has no integer representation)"},
+        {"Actor.light_mobility({entity = 'lamp'})", "(number expected, got string)"},
     };
     for (const auto& row : cases) {
         const std::string error = fail(row.call);
@@ -326,8 +326,8 @@ TEST_F(LightingApiTest, BadArgumentsAndStaleActorsAreLuaErrorsThatChangeNothing)
 
 TEST_F(LightingApiTest, WithoutASceneEveryFunctionReturnsItsEmptyResult) {
     ASSERT_TRUE(scripts_.begin(nullptr));
-    EngineLua::pushActor(scripts_.state(), lamp_);
-    lua_setglobal(scripts_.state(), "lamp");
+    // Without a scene no actor is alive, so no handle is pushed: the script keeps one made by hand.
+    run("lamp = setmetatable({entity = " + std::to_string(entt::to_integral(lamp_)) + "}, {__index = Actor})");
     run(R"(
         assert(lamp:set_light_mobility("static") == false)
         assert(lamp:light_mobility() == nil)
