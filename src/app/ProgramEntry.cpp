@@ -11,8 +11,10 @@
 #include "script/EngineLua.h"
 #include "sequencer/SequenceJson.h"
 #include "sequencer/camera/CameraSystemJson.h"
-#include "world/Decals.h"
 #include "world/PartitionLevel.h"
+#include "world/decals/Decals.h"
+#include "world/landscape/chunks/LandscapeChunks.h"
+#include "world/trees/Trees.h"
 
 #include <nlohmann/json.hpp>
 
@@ -135,6 +137,8 @@ void registerSceneHooks() {
     Lighting::registerSceneHooks(hooks);
     World::registerSceneHooks(hooks);
     Decals::registerSceneHooks(hooks);
+    Trees::registerSceneHooks(hooks);
+    Landscape::registerChunkHooks(hooks);
     Characters::registerSceneHooks(hooks);
     CameraSystem::registerSceneHooks(hooks);
     Sequencer::registerSceneHooks(hooks);

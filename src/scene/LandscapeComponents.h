@@ -3,9 +3,12 @@
 /// `LandscapeComponent` is a square height grid centred on its actor with eight paint layers, a hole mask, the look
 /// of each layer, grass settings and the size of its render chunks; a `ParticleSystemComponent` plays one of the
 /// particle runtime's presets or a particle system file. The stored settings come first, then the play state that
-/// the landscape code and the particle runtime keep (never stored). The landscape's own operations (codecs, chunk
-/// list, layer and hole counts) are defined by the landscape code in src/world/; the scene reaches them only
-/// through its hooks. Used by the thread that owns the scene.
+/// the landscape code and the particle runtime keep (never stored).
+///
+/// The scene owns these records and the read-only queries on a landscape's grid (heights, holes, weights, normals,
+/// rays and the collision mesh: scene/LandscapeSampling.cpp). Everything that builds, edits, encodes or draws a
+/// landscape is the landscape code's (src/world/landscape/, namespace `Landscape`); the scene reaches the part it
+/// needs for its files and copies through its landscape hooks. Used by the thread that owns the scene.
 
 #include "assets/particles/emitter/ParticleState.h"
 
@@ -66,38 +69,86 @@ struct LandscapeComponent {
 
     std::int32_t chunkQuads = 32; ///< quads per side of one render chunk; divides resolution − 1
 
-    // Landscape code (src/world/Landscape.cpp); the scene calls them only through its hooks.
-    /// Raises the change count, resizes the chunk meshes and flags every chunk for rebuild; marks the GPU data.
-    void resizeChunks();
-    /// The number of cut-out cells.
-    std::size_t holeCount() const;
-    /// The paint layers in use, 4 to 8 (textures of layers 4..7 and the non-zero bytes of `weights2`).
-    int layerCount() const;
-
-    // Height-field sampling (scene/LandscapeSampling.cpp). Points are in metres relative to the actor's position.
-    /// The bilinear height at a point, its coordinates clamped to the grid; 0 without heights.
+    // Queries on the grid (scene/LandscapeSampling.cpp). Points are in metres relative to the actor's position
+    // (landscape-local), except for `raycast`. A coordinate that is not a finite number counts as 0.
+    /// The bilinear height at a point, its coordinates clamped to the grid (at most 0.999 of the way into the last
+    /// cell); 0 without resolution² heights.
     float heightAt(float x, float z) const;
-    /// True when the cell under the point is cut out; false without a hole mask or outside the grid.
+    /// True when the cell under the point is cut out (a point on a shared edge belongs to the cell on its positive
+    /// side); false without a hole mask of (resolution − 1)² bytes or outside the grid.
     bool isHole(float x, float z) const;
+    /// The weight 0..1 of paint layer 0..7 at a sample (index row x resolution + column); 0 for another layer or a
+    /// byte outside the weight lists.
+    float layerWeight(std::size_t sample, int layer) const;
+    /// A world-space ray against the surface: marches along the direction in steps of half a sample spacing, at most
+    /// 4000 of them, and reports the first step that goes from above the ground to at or below it (interpolated
+    /// between the two steps) as a world point. Points outside the square count as far above the ground; the march
+    /// gives up 1000 m below the origin or 4 x size away from it. False without resolution² heights.
+    bool raycast(const glm::vec3& landscapeOrigin, const glm::vec3& rayOrigin, const glm::vec3& rayDirection,
+                 glm::vec3& hit) const;
+    /// The unit normal at grid sample (x, z) from its neighbours (one-sided on the border); (0, 1, 0) without
+    /// heights. `slopeAt` is its angle from the vertical in degrees.
+    glm::vec3 normalAt(int x, int z) const;
+    float slopeAt(int x, int z) const;
+    /// The static triangle mesh of the ground for the physics world: resolution² points in the order of `heights`,
+    /// two triangles per cell that is not a hole.
+    void collisionPoints(std::vector<glm::vec3>& points, std::vector<std::uint32_t>& indices) const;
 };
 
 /// One grass type of a landscape: which paint layer grows it and how it looks.
 struct LandscapeGrassType {
-    std::string name;
+    std::string name = "Grass";
     std::int32_t layer = 0; ///< paint layer 0..3 whose weight grows it
-    float density = 1.0f; ///< 1 gives 256 candidate clumps per 16 m tile
+    float density = 6.0f; ///< 0..64; 1 gives 256 candidate clumps per 16 m tile
     float height = 0.5f; ///< metres
     glm::vec3 color{0.17f, 0.31f, 0.07f};
     float distance = 40.0f; ///< fade distance, metres
-    float maxSlope = -1.0f; ///< degrees; below 0 the default limit
-    float minWeight = 0.0f; ///< 0..1
+    float maxSlope = 35.0f; ///< degrees; the steepest ground that carries it
+    float minWeight = 0.25f; ///< 0..1; the least weight of its layer that carries it
     float scaleMin = 0.6f;
     float scaleMax = 1.4f;
+
+    bool operator==(const LandscapeGrassType&) const = default;
 };
 
-/// A landscape's layered extras; "grassTypes" replaces the landscape's own grass when not empty.
+/// One rule of the auto material: where (heights and slopes, with soft edges broken up by noise) it paints one of
+/// the paint layers 0..3. Later rules blend over earlier ones.
+struct LandscapeAutoRule {
+    std::int32_t layer = 1; ///< paint layer 0..3
+    float minHeight = -100000.0f; ///< metres
+    float maxHeight = 100000.0f;
+    float minSlope = 0.0f; ///< degrees
+    float maxSlope = 90.0f;
+    float blend = 4.0f; ///< width of the soft edges (metres for heights, degrees for slopes); also scales the noise
+    float strength = 1.0f; ///< used clamped to 0..1
+    float noise = 0.3f; ///< 0 or less: no noise
+
+    bool operator==(const LandscapeAutoRule&) const = default;
+};
+
+/// One edit layer of a landscape: height contributions, paint for paint layers 0..3 and a coverage mask, each
+/// counting only at its exact length for the landscape's resolution (n = resolution²).
+struct LandscapeEditLayer {
+    std::uint32_t id = 0; ///< stable identity, from `Landscape::newLayerId`
+    std::string name = "Layer";
+    bool visible = true; ///< a hidden layer takes no part in compositing
+    bool locked = false; ///< strokes are refused while a locked layer is active
+    float alpha = 1.0f; ///< -1..1: multiplies the heights; scales the paint's coverage except on the base layer
+    std::string owner; ///< empty for the user's layers; "auto" for the auto material's; a generator's own text
+    std::vector<float> height; ///< n metres, or empty
+    std::vector<std::uint8_t> paint; ///< 4 x n bytes (paint layers 0..3), or empty
+    std::vector<std::uint8_t> mask; ///< n coverage bytes, or empty for full coverage
+};
+
+/// A landscape's edit-layer stack, its auto material and its grass types ("landscapeLayers" in level files).
 struct LandscapeLayersComponent {
-    std::vector<LandscapeGrassType> grassTypes;
+    std::vector<LandscapeEditLayer> layers; ///< bottom first; index 0 is the base layer
+    std::int32_t active = 0; ///< the layer brush strokes go to
+    std::uint32_t nextId = 1; ///< the next layer id to hand out
+    bool autoMaterial = false; ///< the auto material paints the landscape by `autoRules`
+    std::vector<LandscapeAutoRule> autoRules;
+    std::vector<LandscapeGrassType> grassTypes; ///< replace the landscape's own grass when not empty
+    bool autoMaterialDirty = true; ///< the auto material must be computed again (never stored)
 };
 
 /// Marks a landscape actor as a streamed piece of a larger landscape.

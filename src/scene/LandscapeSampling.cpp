@@ -1,12 +1,22 @@
-// Sampling of a landscape's height field and hole mask.
+// Queries on a landscape's grid: heights, holes, paint weights, normals, rays and the collision mesh.
 //
-// Sample (column, row) of the grid stands at (-size / 2 + column x step, -size / 2 + row x step) relative to the
-// actor, with step = size / (resolution - 1), row by row with x fastest. Readers here never trust the lists to
-// match the resolution: a grid whose lists are short, whose resolution is below 2 or whose size is not a positive
-// finite number reads as flat ground without holes.
+// Sample (column c, row r) stands at (c x spacing - size / 2, r x spacing - size / 2) relative to the actor, with
+// spacing = size / (resolution - 1), row by row with x fastest; cell (c, r) spans samples c..c + 1 and r..r + 1.
+// Readers here never trust the lists to match the resolution: a grid whose heights are not resolution² long,
+// whose resolution is below 2 or whose size is not a positive finite number reads as flat ground at 0, and a hole
+// mask of any length but (resolution - 1)² counts as absent. Coordinates that are not finite numbers (a script's
+// 0 / 0) count as 0, the landscape's middle, so no NaN ever becomes an index.
+//
+// The ray test marches: steps of half a sample spacing along the ray, each compared with the bilinear height under
+// it, until the ray passes from above the ground to at or below it. Leaving the square counts as being far above
+// the ground, so a ray that re-enters the square below the surface crosses it there; a ray that starts below the
+// ground never hits, because a crossing needs a positive height above ground before it.
 
 #include "scene/LandscapeComponents.h"
 
+#include <glm/geometric.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -21,57 +31,152 @@ float sampleStep(const LandscapeComponent& land) {
     return std::isfinite(step) && step > 0.0f ? step : 0.0f;
 }
 
-/// A point's grid coordinate clamped to 0..last; NaN reads as 0.
-float gridCoordinate(float value, float size, float step, float last) {
-    const float u = (value + 0.5f * size) / step;
-    if (!(u > 0.0f)) {
-        return 0.0f;
-    }
-    return u < last ? u : last;
+std::size_t sampleCount(const LandscapeComponent& land) {
+    const std::size_t side = static_cast<std::size_t>(std::max(land.resolution, 0));
+    return side * side;
+}
+
+float finiteOrZero(float value) {
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+bool isFinitePoint(const glm::vec3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
 } // namespace
 
 float LandscapeComponent::heightAt(float x, float z) const {
     const float step = sampleStep(*this);
-    const std::size_t n = static_cast<std::size_t>(resolution > 0 ? resolution : 0);
-    if (step == 0.0f || heights.size() < n * n) {
+    if (step == 0.0f || heights.size() != sampleCount(*this)) {
         return 0.0f;
     }
-    const float last = static_cast<float>(resolution - 1);
-    const float u = gridCoordinate(x, size, step, last);
-    const float v = gridCoordinate(z, size, step, last);
-    const std::size_t c0 = static_cast<std::size_t>(u);
-    const std::size_t r0 = static_cast<std::size_t>(v);
-    const std::size_t c1 = c0 + 1 < n ? c0 + 1 : c0;
-    const std::size_t r1 = r0 + 1 < n ? r0 + 1 : r0;
-    const float fu = u - static_cast<float>(c0);
-    const float fv = v - static_cast<float>(r0);
-    const float h00 = heights[r0 * n + c0], h10 = heights[r0 * n + c1];
-    const float h01 = heights[r1 * n + c0], h11 = heights[r1 * n + c1];
-    const float near = h00 + (h10 - h00) * fu;
-    const float far = h01 + (h11 - h01) * fu;
-    return near + (far - near) * fv;
+    const std::size_t n = static_cast<std::size_t>(resolution);
+    const float largest = static_cast<float>(resolution - 1) - 0.001f;
+    const float gx = std::clamp((finiteOrZero(x) + size / 2.0f) / step, 0.0f, largest);
+    const float gz = std::clamp((finiteOrZero(z) + size / 2.0f) / step, 0.0f, largest);
+    // The clamp keeps both below resolution - 1; the min guards grids so large that the margin rounds away.
+    const std::size_t ix = std::min(static_cast<std::size_t>(gx), n - 2);
+    const std::size_t iz = std::min(static_cast<std::size_t>(gz), n - 2);
+    const float fx = gx - static_cast<float>(ix);
+    const float fz = gz - static_cast<float>(iz);
+    const float* row = heights.data() + iz * n + ix;
+    return (row[0] * (1.0f - fx) + row[1] * fx) * (1.0f - fz) + (row[n] * (1.0f - fx) + row[n + 1] * fx) * fz;
 }
 
 bool LandscapeComponent::isHole(float x, float z) const {
-    const float step = sampleStep(*this);
-    if (step == 0.0f || holes.empty()) {
+    if (resolution < 2 || holes.empty()) {
         return false;
     }
     const std::size_t cells = static_cast<std::size_t>(resolution - 1);
-    if (holes.size() < cells * cells) {
+    if (holes.size() != cells * cells || !std::isfinite(size) || size <= 0.0f) {
         return false;
     }
-    const float u = (x + 0.5f * size) / step;
-    const float v = (z + 0.5f * size) / step;
+    const float spacing = size / static_cast<float>(cells);
+    const float u = std::floor((finiteOrZero(x) + size / 2.0f) / spacing);
+    const float v = std::floor((finiteOrZero(z) + size / 2.0f) / spacing);
     if (!(u >= 0.0f && v >= 0.0f && u < static_cast<float>(cells) && v < static_cast<float>(cells))) {
         return false;
     }
-    const std::size_t column = static_cast<std::size_t>(u);
-    const std::size_t row = static_cast<std::size_t>(v);
-    if (column >= cells || row >= cells) {
+    return holes[static_cast<std::size_t>(v) * cells + static_cast<std::size_t>(u)] != 0;
+}
+
+float LandscapeComponent::layerWeight(std::size_t sample, int layer) const {
+    if (layer < 0 || layer >= kLayers) {
+        return 0.0f;
+    }
+    const std::vector<std::uint8_t>& bytes = layer < 4 ? weights : weights2;
+    if (sample >= bytes.size() / 4) {
+        return 0.0f;
+    }
+    return static_cast<float>(bytes[sample * 4 + static_cast<std::size_t>(layer % 4)]) / 255.0f;
+}
+
+bool LandscapeComponent::raycast(const glm::vec3& landscapeOrigin, const glm::vec3& rayOrigin,
+                                 const glm::vec3& rayDirection, glm::vec3& hit) const {
+    const float spacing = sampleStep(*this);
+    if (spacing == 0.0f || heights.size() != sampleCount(*this)) {
         return false;
     }
-    return holes[row * cells + column] != 0;
+    glm::vec3 p = rayOrigin - landscapeOrigin;
+    const glm::vec3 step = glm::normalize(rayDirection) * (spacing / 2.0f);
+    if (!isFinitePoint(p) || !isFinitePoint(step)) {
+        return false;
+    }
+    const float half = size / 2.0f;
+    const float farthest = 4.0f * size;
+    float above = p.y - heightAt(p.x, p.z);
+    for (int i = 0; i < 4000; ++i) {
+        const glm::vec3 q = p + step;
+        if (std::fabs(q.x) <= half && std::fabs(q.z) <= half) {
+            const float d = q.y - heightAt(q.x, q.z);
+            if (d <= 0.0f && above > 0.0f) {
+                const float t = above / (above - d);
+                hit = landscapeOrigin + p + t * step;
+                return true;
+            }
+            above = d;
+        } else {
+            above = 1e9f + q.y;
+        }
+        if (q.y < -1000.0f || glm::length(q) > farthest) {
+            return false;
+        }
+        p = q;
+    }
+    return false;
+}
+
+glm::vec3 LandscapeComponent::normalAt(int x, int z) const {
+    const std::size_t n = sampleCount(*this);
+    if (resolution < 1 || heights.size() != n || !std::isfinite(size)) {
+        return glm::vec3(0.0f, 1.0f, 0.0f);
+    }
+    const int last = resolution - 1;
+    const float s = resolution > 1 ? size / static_cast<float>(last) : size;
+    const auto h = [&](int c, int r) {
+        return heights[static_cast<std::size_t>(std::clamp(r, 0, last)) * static_cast<std::size_t>(resolution) +
+                       static_cast<std::size_t>(std::clamp(c, 0, last))];
+    };
+    const float sx = x > 0 && x < last ? 2.0f * s : s;
+    const float sz = z > 0 && z < last ? 2.0f * s : s;
+    const float gx = (h(x - 1, z) - h(x + 1, z)) / sx;
+    const float gz = (h(x, z - 1) - h(x, z + 1)) / sz;
+    return glm::vec3(gx, 1.0f, gz) / std::sqrt(gx * gx + 1.0f + gz * gz);
+}
+
+float LandscapeComponent::slopeAt(int x, int z) const {
+    return std::acos(std::clamp(normalAt(x, z).y, -1.0f, 1.0f)) * 57.29578f;
+}
+
+void LandscapeComponent::collisionPoints(std::vector<glm::vec3>& points, std::vector<std::uint32_t>& indices) const {
+    points.clear();
+    indices.clear();
+    if (resolution < 2 || !std::isfinite(size)) {
+        return;
+    }
+    const std::size_t n = static_cast<std::size_t>(resolution);
+    const bool hasHeights = heights.size() == n * n;
+    const float spacing = size / static_cast<float>(resolution - 1);
+    points.resize(n * n);
+    for (std::size_t r = 0; r < n; ++r) {
+        for (std::size_t c = 0; c < n; ++c) {
+            const float h = hasHeights ? heights[r * n + c] : 0.0f;
+            points[r * n + c] = glm::vec3(static_cast<float>(c) * spacing - size / 2.0f, h,
+                                          static_cast<float>(r) * spacing - size / 2.0f);
+        }
+    }
+    const std::size_t cells = n - 1;
+    const bool masked = holes.size() == cells * cells;
+    indices.reserve(cells * cells * 6);
+    for (std::size_t r = 0; r < cells; ++r) {
+        for (std::size_t c = 0; c < cells; ++c) {
+            if (masked && holes[r * cells + c] != 0) {
+                continue;
+            }
+            const std::uint32_t a = static_cast<std::uint32_t>(r * n + c);
+            const std::uint32_t b = a + static_cast<std::uint32_t>(n);
+            indices.insert(indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+        }
+    }
 }

@@ -107,6 +107,7 @@ struct FoliageInstance {
 struct FoliageComponent {
     std::vector<FoliageInstance> instances; ///< stored under "species" and "data"
     float wind = 1.0f;
+    std::int32_t revision = 0; ///< raised by every change of the instances, so renderers rebuild; never stored
 };
 
 struct DecalComponent {

@@ -17,6 +17,8 @@
 
 #include "scene/Scene.h"
 
+#include "scene/LandscapeComponents.h"
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -44,6 +46,13 @@ void unmapUid(entt::registry& registry, entt::entity entity) {
     auto found = index->entries.find(registry.get<IdComponent>(entity).uid);
     if (found != index->entries.end() && found->second == entity) {
         index->entries.erase(found);
+    }
+}
+
+/// Frees a landscape's GPU data through the landscape code, when it is there.
+void releaseLandscape(LandscapeComponent& land) {
+    if (const auto& release = Scene::hooks().landscape.releaseChunks) {
+        release(land);
     }
 }
 
@@ -80,11 +89,18 @@ entt::entity Scene::createEntity(const std::string& actorName, std::uint64_t uid
 }
 
 void Scene::destroyEntity(entt::entity entity) {
+    if (LandscapeComponent* land = registry.valid(entity) ? registry.try_get<LandscapeComponent>(entity) : nullptr) {
+        releaseLandscape(*land);
+    }
     // registry.destroy ignores handles that are not alive and walks the storages from the last made to the first.
     registry.destroy(entity);
 }
 
 void Scene::clear() {
+    for (auto [entity, land] : registry.view<LandscapeComponent>().each()) {
+        (void)entity;
+        releaseLandscape(land);
+    }
     registry.clear();
     nightOverride = -1.0f;
     timeOfDayActive = false;

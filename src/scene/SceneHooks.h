@@ -53,6 +53,10 @@ struct LandscapeHooks {
     /// raised. Unset: a copied landscape has no chunk meshes until the landscape code resizes it. Not needed for
     /// the "landscape" key.
     std::function<void(LandscapeComponent&)> resizeChunks;
+    /// Frees a landscape's chunk meshes and weight textures when its actor is destroyed or the scene cleared (GL
+    /// thread). Unset: the meshes go with the component and the textures stay until the GL context ends. Not needed
+    /// for the "landscape" key.
+    std::function<void(LandscapeComponent&)> releaseChunks;
 
     bool complete() const {
         return chunkQuadsFor && encodeHeights && encodeWeights && encodeWeights2 && decodeHeights && decodeWeights &&

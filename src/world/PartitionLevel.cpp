@@ -14,7 +14,8 @@
 #include "core/Log.h"
 #include "scene/JsonValues.h"
 #include "scene/Scene.h"
-#include "world/Landscape.h"
+#include "world/ActorKeys.h"
+#include "world/landscape/Landscape.h"
 
 #include <algorithm>
 
@@ -195,6 +196,7 @@ void registerSceneHooks(SceneHooks& hooks) {
     hooks.writeLevelSettings = writePartitionSettings;
     hooks.openLevelFiles = openPartitionedLevel;
     hooks.saveSpreadLevel = savePartitionedLevel;
+    hooks.worldKeys = {writeActorKeys, readActorKeys, copyActorKeys};
     Landscape::registerSceneHooks(hooks);
 }
 

@@ -28,7 +28,8 @@ bool openPartitionedLevel(Scene& scene, const std::string& levelPath, int cellMo
 /// Saves a level with world partition into its level file and cell files. Logs its own lines.
 bool savePartitionedLevel(Scene& scene, const std::string& levelPath);
 
-/// Puts the functions above into the scene's level hooks.
+/// Puts the functions above into the scene's level hooks, the world's actor keys into its entity pass and the
+/// landscape's codecs into its landscape hooks.
 void registerSceneHooks(SceneHooks& hooks);
 
 } // namespace World

@@ -11,7 +11,7 @@
 #include "scene/PhysicsComponents.h"
 #include "scene/Scene.h"
 #include "scene/ScriptComponent.h"
-#include "world/Decals.h"
+#include "world/decals/Decals.h"
 
 #include <gtest/gtest.h>
 

@@ -226,7 +226,7 @@ TEST(LandscapeWaterJson, HolesNamesAndTextureColours) {
         "layerNames": ["A", "B", "C", "D", "Mud", 5],
         "layerTextureColor": [2, -1]}})")));
     ASSERT_EQ(land.holes.size(), 256u * 256u);
-    EXPECT_EQ(land.holeCount(), 1u);
+    EXPECT_EQ(Scene::hooks().landscape.holeCount(land), 1u);
     EXPECT_EQ(land.holes[3], 1);
     EXPECT_EQ(land.layerNames[0], "Grass");
     EXPECT_EQ(land.layerNames[3], "Snow");
@@ -248,7 +248,7 @@ TEST(LandscapeWaterJson, LayersInUseDecideTheListLengths) {
     land.resolution = 3;
     land.layerTextures[6] = "moss.png";
     json written = scene.writeEntity(actor)["landscape"];
-    EXPECT_EQ(land.layerCount(), 7);
+    EXPECT_EQ(Scene::hooks().landscape.layerCount(land), 7);
     for (const char* key : {"layerColors", "layerRoughness", "layerNames", "layerTextures", "layerTiling"}) {
         EXPECT_EQ(written[key].size(), 7u) << key;
     }
@@ -259,7 +259,7 @@ TEST(LandscapeWaterJson, LayersInUseDecideTheListLengths) {
     land.weights2[4 * 5 + 1] = 9;
     ++land.changeCount;
     written = scene.writeEntity(actor)["landscape"];
-    EXPECT_EQ(land.layerCount(), 6);
+    EXPECT_EQ(Scene::hooks().landscape.layerCount(land), 6);
     EXPECT_EQ(written["layerNames"].size(), 6u);
     EXPECT_TRUE(written.contains("weights2"));
     EXPECT_FALSE(written.contains("layerTextures"));

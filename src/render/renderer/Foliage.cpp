@@ -19,7 +19,7 @@
 #include "render/renderer/Renderer.h"
 #include "scene/MeshComponents.h"
 #include "scene/Scene.h"
-#include "world/Trees.h"
+#include "world/trees/Trees.h"
 
 #include <glad/gl.h>
 

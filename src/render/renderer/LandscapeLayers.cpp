@@ -17,7 +17,7 @@
 #include "assets/texture/TextureFileLoad.h"
 #include "assets/texture/TextureStreaming.h"
 #include "scene/LandscapeComponents.h"
-#include "world/Landscape.h"
+#include "world/landscape/Landscape.h"
 
 #include <glad/gl.h>
 
@@ -40,29 +40,9 @@ bool isAutoMaterial(const Renderer& r, const void* landscape) {
 
 } // namespace
 
-/// The paint layers a landscape draws, 4 to 8: the highest of layers 5..8
-/// with a texture path, raised by the highest channel of the second weight
-/// map that holds any paint (cached with the change count and byte count).
+/// The paint layers a landscape draws, 4 to 8 (the landscape code's count).
 int landscapeLayerCount(const LandscapeComponent& land) {
-    int textured = 4;
-    for (int layer = 7; layer >= 4; --layer) {
-        if (!land.layerTextures[static_cast<size_t>(layer)].empty()) {
-            textured = layer + 1;
-            break;
-        }
-    }
-    if (land.layerCountChange != land.changeCount || land.layerCountBytes != land.weights2.size()) {
-        int highest = -1;
-        for (size_t i = 0; i < land.weights2.size(); ++i) {
-            if (land.weights2[i] != 0) {
-                highest = std::max(highest, static_cast<int>(i % 4));
-            }
-        }
-        land.layerCountWeights = highest < 0 ? 4 : 5 + highest;
-        land.layerCountChange = land.changeCount;
-        land.layerCountBytes = land.weights2.size();
-    }
-    return std::max(textured, static_cast<int>(land.layerCountWeights));
+    return Landscape::layerCount(land);
 }
 
 void setLandscapeUniforms(Renderer& r, Shader& p, const DrawItem& item) {

@@ -20,7 +20,7 @@
 #include "render/renderer/InstancedMeshes.h"
 #include "render/renderer/RenderMath.h"
 #include "render/renderer/Renderer.h"
-#include "world/Trees.h"
+#include "world/trees/Trees.h"
 
 #include <glad/gl.h>
 
@@ -316,7 +316,7 @@ void Renderer::drawTrees(Shader& program, const std::vector<TreeDraw>& list, boo
             glUniform1i(program.uniform("uHasPaintTex"), 0);
             glUniform1i(program.uniform("uLandscape"), 0);
             setDebugColor(program, lod);
-            glUniform1f(program.uniform("uTranslucency"), draw.leaves ? tree.leafTranslucency : 0.0f);
+            glUniform1f(program.uniform("uTranslucency"), draw.leaves ? tree.translucency : 0.0f);
             const int drawn = std::clamp(lod, 0, meshLodCount(*mesh) - 1);
             stats.triangles[0] += draw.count * instancedTriangles(*mesh, drawn);
             lodTriangles += draw.count * instancedTriangles(*mesh, 0);

@@ -28,7 +28,7 @@
 #include "scene/LandscapeComponents.h"
 #include "scene/LightComponents.h"
 #include "scene/Scene.h"
-#include "world/Landscape.h"
+#include "world/landscape/Landscape.h"
 
 #include <glm/geometric.hpp>
 

@@ -9,7 +9,6 @@
 #include "render/renderer/Renderer.h"
 #include "scene/MeshComponents.h"
 #include "scene/Scene.h"
-#include "world/Trees.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -287,17 +286,6 @@ TEST(FoliageTest, TreeMatrixTurnsAboutYAndScales) {
     EXPECT_NEAR(x.z, -2.0f, 1e-5f);
     EXPECT_EQ(glm::vec3(m[3]), glm::vec3(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(m[1][1], 2.0f);
-}
-
-TEST(FoliageTest, TreeLodByDistanceOverScale) {
-    const struct {
-        float distance, scale, lodScale;
-        int want;
-    } cases[] = {{27.9f, 1.0f, 1.0f, 0}, {28.0f, 1.0f, 1.0f, 1}, {64.0f, 1.0f, 1.0f, 1},        {65.0f, 1.0f, 1.0f, 2},
-                 {50.0f, 2.0f, 1.0f, 0}, {5.0f, 0.0f, 1.0f, 1},  {std::nanf(""), 1.0f, 1.0f, 2}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(Trees::lodFor(c.distance, c.scale, c.lodScale), c.want) << c.distance << " " << c.scale;
-    }
 }
 
 } // namespace

@@ -8,8 +8,11 @@
 // before these run.
 //
 // The chunk size follows a fixed list of preferred sizes that keeps a landscape at 64 chunks a side or fewer.
+//
+// Texture references name a sub-rectangle of an image with a "#rect=x,y,w,h" suffix; the numbers are read and
+// written here without the C library's locale-bound conversions, so a comma-decimal locale changes nothing.
 
-#include "world/Landscape.h"
+#include "world/landscape/Landscape.h"
 
 #include "scene/LandscapeComponents.h"
 #include "scene/SceneHooks.h"
@@ -39,6 +42,11 @@ constexpr std::array<std::int8_t, 256> kDecode = makeDecodeTable();
 std::size_t sampleCount(const LandscapeComponent& landscape) {
     const std::size_t side = landscape.resolution > 0 ? std::size_t(landscape.resolution) : 0;
     return side * side;
+}
+
+/// White space as "%f" skips it before a number.
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 void markChanged(LandscapeComponent& landscape) {
@@ -156,9 +164,10 @@ void decodeHeights(LandscapeComponent& landscape, const std::string& text, float
     for (std::size_t i = 0; i < values; ++i) {
         const std::uint32_t q = std::uint32_t(bytes[2 * i]) | std::uint32_t(bytes[2 * i + 1]) << 8;
         // The top step is the stored maximum itself (min + (max − min) may miss it by a rounding).
-        landscape.heights[i] = q == 65535 && exactTop ? heightMax : heightMin + float(q) / 65535.0f * range;
+        landscape.heights[i] =
+            q == 65535 && exactTop ? heightMax : float(double(q) / 65535.0 * double(range) + double(heightMin));
     }
-    landscape.resizeChunks();
+    resizeChunks(landscape);
 }
 
 void decodeWeights(LandscapeComponent& landscape, const std::string& text) {
@@ -188,13 +197,59 @@ void registerSceneHooks(SceneHooks& hooks) {
     landscape.decodeHeights = decodeHeights;
     landscape.decodeWeights = decodeWeights;
     landscape.decodeWeights2 = decodeWeights2;
-    landscape.layerCount = [](const LandscapeComponent& c) { return c.layerCount(); };
-    landscape.holeCount = [](const LandscapeComponent& c) { return c.holeCount(); };
-    landscape.resizeChunks = [](LandscapeComponent& c) { c.resizeChunks(); };
-    hooks.releaseTrees = Trees::releaseAll;
+    landscape.layerCount = layerCount;
+    landscape.holeCount = holeCount;
+    landscape.resizeChunks = resizeChunks;
+}
+
+int chunksPerSide(const LandscapeComponent& landscape) {
+    return landscape.resolution > 1 && landscape.chunkQuads > 0 ? (landscape.resolution - 1) / landscape.chunkQuads
+                                                                 : 0;
+}
+
+void resizeChunks(LandscapeComponent& landscape) {
+    ++landscape.changeCount;
+    const std::size_t side = std::size_t(chunksPerSide(landscape));
+    landscape.chunkMeshes.resize(side * side);
+    landscape.chunkDirty.assign(side * side, 1);
+    landscape.gpuDirty = true;
+}
+
+std::size_t holeCount(const LandscapeComponent& landscape) {
+    return std::size_t(
+        std::count_if(landscape.holes.begin(), landscape.holes.end(), [](std::uint8_t b) { return b != 0; }));
+}
+
+int layerCount(const LandscapeComponent& landscape) {
+    int textured = 4;
+    for (int layer = 7; layer >= 4; --layer) {
+        if (!landscape.layerTextures[std::size_t(layer)].empty()) {
+            textured = layer + 1;
+            break;
+        }
+    }
+    if (landscape.weights2.empty()) {
+        return textured;
+    }
+    if (landscape.layerCountChange != landscape.changeCount ||
+        landscape.layerCountBytes != landscape.weights2.size()) {
+        int painted = 4;
+        for (std::size_t i = 0; i < landscape.weights2.size() && painted < 8; ++i) {
+            if (landscape.weights2[i] != 0) {
+                painted = std::max(painted, int(i % 4) + 5);
+            }
+        }
+        landscape.layerCountWeights = painted;
+        landscape.layerCountChange = landscape.changeCount;
+        landscape.layerCountBytes = landscape.weights2.size();
+    }
+    return std::max(textured, int(landscape.layerCountWeights));
 }
 
 bool splitTextureRect(const std::string& text, std::string& path, glm::vec4& rect) {
+    if (text.size() < 6) {
+        return false;
+    }
     const size_t at = text.rfind("#rect=");
     if (at == std::string::npos) {
         return false;
@@ -205,8 +260,14 @@ bool splitTextureRect(const std::string& text, std::string& path, glm::vec4& rec
     for (int i = 0; i < 4; ++i) {
         if (i > 0) {
             if (cursor >= end || *cursor != ',') {
-                return false;
+                return false; // a comma follows a number directly
             }
+            ++cursor;
+        }
+        while (cursor < end && isBlank(*cursor)) {
+            ++cursor;
+        }
+        if (cursor < end && *cursor == '+' && cursor + 1 < end && cursor[1] != '-' && cursor[1] != '+') {
             ++cursor;
         }
         const auto [next, error] = std::from_chars(cursor, end, values[i]);
@@ -220,45 +281,30 @@ bool splitTextureRect(const std::string& text, std::string& path, glm::vec4& rec
     return true;
 }
 
+std::string texturePath(const std::string& reference) {
+    std::string path = reference;
+    glm::vec4 rect(0.0f, 0.0f, 1.0f, 1.0f);
+    splitTextureRect(reference, path, rect);
+    return path;
+}
+
+std::string tileTextureRef(const std::string& path, int column, int row, int count) {
+    if (count < 1 || path.empty()) {
+        return path;
+    }
+    const float k = 1.0f / float(count);
+    const float numbers[4] = {float(column) * k, float(row) * k, k, k};
+    std::string suffix = "#rect=";
+    for (int i = 0; i < 4; ++i) {
+        char buffer[64];
+        const auto written = std::to_chars(buffer, buffer + sizeof(buffer), double(numbers[i]),
+                                           std::chars_format::general, 9);
+        suffix.append(buffer, written.ptr);
+        if (i < 3) {
+            suffix += ',';
+        }
+    }
+    return path + suffix;
+}
+
 } // namespace Landscape
-
-namespace Trees {
-void releaseAll() {}
-} // namespace Trees
-
-// --- the component's landscape operations -------------------------------------------------------------------------
-
-void LandscapeComponent::resizeChunks() {
-    ++changeCount;
-    const std::size_t side =
-        resolution > 1 && chunkQuads > 0 ? std::size_t(resolution - 1) / std::size_t(chunkQuads) : 0;
-    chunkMeshes.resize(side * side);
-    chunkDirty.assign(side * side, 1);
-    gpuDirty = true;
-}
-
-std::size_t LandscapeComponent::holeCount() const {
-    return std::size_t(std::count_if(holes.begin(), holes.end(), [](std::uint8_t b) { return b != 0; }));
-}
-
-int LandscapeComponent::layerCount() const {
-    int textured = 4;
-    for (int layer = 7; layer >= 4; --layer) {
-        if (!layerTextures[std::size_t(layer)].empty()) {
-            textured = layer + 1;
-            break;
-        }
-    }
-    if (layerCountChange != changeCount || layerCountBytes != weights2.size()) {
-        int highest = -1;
-        for (std::size_t i = 0; i < weights2.size(); ++i) {
-            if (weights2[i] != 0) {
-                highest = std::max(highest, int(i % 4));
-            }
-        }
-        layerCountWeights = highest < 0 ? 4 : 5 + highest;
-        layerCountChange = changeCount;
-        layerCountBytes = weights2.size();
-    }
-    return std::max(textured, layerCountWeights);
-}

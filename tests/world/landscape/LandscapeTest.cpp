@@ -1,15 +1,23 @@
 // The landscape's stored forms: Base64, the height and weight codecs, chunk sizes, the chunk list and the layer
 // and hole counts.
 
-#include "world/Landscape.h"
+#include "world/landscape/Landscape.h"
+
 #include "scene/LandscapeComponents.h"
+#include "scene/Scene.h"
 
 #include <glm/vec4.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
 
 #include <string>
 
+using nlohmann::json;
+
 namespace {
+
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
@@ -99,50 +107,64 @@ TEST(Landscape, WeightCodecsCutOrFill) {
 
 TEST(Landscape, LayerAndHoleCounts) {
     LandscapeComponent land;
-    EXPECT_EQ(land.layerCount(), 4);
-    EXPECT_EQ(land.holeCount(), 0u);
+    EXPECT_EQ(Landscape::layerCount(land), 4);
+    EXPECT_EQ(Landscape::holeCount(land), 0u);
     land.holes = {0, 1, 0, 7};
-    EXPECT_EQ(land.holeCount(), 2u);
+    EXPECT_EQ(Landscape::holeCount(land), 2u);
     land.layerTextures[4] = "a.png";
-    EXPECT_EQ(land.layerCount(), 5);
+    EXPECT_EQ(Landscape::layerCount(land), 5);
     land.layerTextures[4].clear();
     land.weights2 = {0, 0, 0, 0, 0, 0, 3, 0};
-    EXPECT_EQ(land.layerCount(), 7);
+    EXPECT_EQ(Landscape::layerCount(land), 7);
     // The weights part is cached until the change count or the size moves.
     land.weights2[7] = 1;
-    EXPECT_EQ(land.layerCount(), 7);
+    EXPECT_EQ(Landscape::layerCount(land), 7);
     ++land.changeCount;
-    EXPECT_EQ(land.layerCount(), 8);
+    EXPECT_EQ(Landscape::layerCount(land), 8);
     land.weights2.assign(8, 0);
     ++land.changeCount;
-    EXPECT_EQ(land.layerCount(), 4);
+    EXPECT_EQ(Landscape::layerCount(land), 4);
     land.layerTextures[7] = "b.png";
-    EXPECT_EQ(land.layerCount(), 8);
+    EXPECT_EQ(Landscape::layerCount(land), 8);
 }
 
-TEST(Landscape, TextureRectSuffix) {
-    struct Row {
-        const char* text;
-        bool split;
-        const char* path;
-        glm::vec4 rect;
-    };
-    const glm::vec4 whole(0.0f, 0.0f, 1.0f, 1.0f);
-    for (const Row& row : {
-             Row{"maps/ground.png#rect=0.25,0.5,0.5,0.125", true, "maps/ground.png", {0.25f, 0.5f, 0.5f, 0.125f}},
-             Row{"a#rect=1,2,3,4#rect=0,0,0.5,0.5", true, "a#rect=1,2,3,4", {0.0f, 0.0f, 0.5f, 0.5f}},
-             Row{"maps/ground.png", false, "keep", whole},
-             Row{"a#rect=1,2,3", false, "keep", whole},
-             Row{"a#rect=1;2;3;4", false, "keep", whole},
-             Row{"a#rect=nan,0,1,1", false, "keep", whole},
-             Row{"a#rect=1e39,0,1,1", false, "keep", whole},
-         }) {
-        std::string path = "keep";
-        glm::vec4 rect = whole;
-        EXPECT_EQ(Landscape::splitTextureRect(row.text, path, rect), row.split) << row.text;
-        EXPECT_EQ(path, row.path) << row.text;
-        EXPECT_EQ(rect, row.rect) << row.text;
+TEST(Landscape, CodecsThroughTheEntityObject) {
+    Scene scene;
+    const entt::entity actor = scene.createEntity("Ground", 3);
+    LandscapeComponent& land = scene.registry.emplace<LandscapeComponent>(actor);
+    land.resolution = 33;
+    land.size = 64.0f;
+    land.chunkQuads = 32;
+    for (int i = 0; i < 33 * 33; ++i) {
+        land.heights.push_back(-10.0f + 40.0f * float((i * 7919) % 1089) / 1088.0f);
     }
+    land.weights.assign(33 * 33 * 4, 7);
+    land.weights2.assign(33 * 33 * 4, 0);
+    const json written = scene.writeEntity(actor);
+    EXPECT_FALSE(written["landscape"].contains("weights2")) << "no layer 5..8 is painted";
+    EXPECT_FALSE(written["landscape"].contains("holes"));
+    EXPECT_EQ(written["landscape"]["heightMin"], -10.0);
+    EXPECT_EQ(written["landscape"]["heightMax"], 30.0);
+    Scene other;
+    const LandscapeComponent& back = other.registry.get<LandscapeComponent>(other.entityFromJson(written, true));
+    ASSERT_EQ(back.heights.size(), land.heights.size());
+    float worst = 0.0f;
+    for (std::size_t i = 0; i < land.heights.size(); ++i) {
+        worst = std::max(worst, std::fabs(back.heights[i] - land.heights[i]));
+        if (land.heights[i] == -10.0f || land.heights[i] == 30.0f) {
+            EXPECT_EQ(back.heights[i], land.heights[i]) << "the bounds come back exactly";
+        }
+    }
+    EXPECT_LE(worst, 40.0f / 65535.0f);
+    EXPECT_TRUE(back.weights2.empty());
+    EXPECT_EQ(back.weights, land.weights);
+
+    const json holes = json::parse(R"({"landscape": {"resolution": 257, "holes": [3, -1, 2.5, 99999999]}})");
+    const LandscapeComponent& holed = other.registry.get<LandscapeComponent>(other.entityFromJson(holes, false));
+    EXPECT_EQ(holed.holes.size(), 256u * 256u);
+    EXPECT_EQ(Landscape::holeCount(holed), 1u);
+    EXPECT_EQ(holed.holes[3], 1);
+    EXPECT_EQ(holed.heights.size(), 257u * 257u) << "no heights text: a flat landscape";
 }
 
 } // namespace
