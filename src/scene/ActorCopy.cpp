@@ -83,6 +83,18 @@ void copyCharacter(entt::registry& registry, entt::entity source, entt::entity c
         value.ragdollId = fresh.ragdollId;
         value.getUpTime = fresh.getUpTime;
         value.ragdollParts = fresh.ragdollParts;
+        value.pathRun = fresh.pathRun;
+        value.wasGrounded = fresh.wasGrounded;
+        value.yawRate = fresh.yawRate;
+        value.turnLean = fresh.turnLean;
+        value.accelPitch = fresh.accelPitch;
+        value.sideLean = fresh.sideLean;
+        value.proneBlend = fresh.proneBlend;
+        value.lastSpeed = fresh.lastSpeed;
+        value.airTime = fresh.airTime;
+        value.expression = fresh.expression;
+        value.expressionsActive = fresh.expressionsActive;
+        value.ragdollScale = fresh.ragdollScale;
         registry.emplace<CharacterComponent>(copy, std::move(value));
     }
 }

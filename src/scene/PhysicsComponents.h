@@ -6,6 +6,7 @@
 /// their entity-object keys are "rigidBody", "character", "playerStart" and "physicalMaterial". Members after the
 /// stored settings are play state that the game world keeps and no file holds.
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include <array>
@@ -77,7 +78,29 @@ struct CharacterComponent {
     std::int32_t ragdollId = -1; ///< the physics ragdoll while the character lies as one
     float getUpTime = 0.0f; ///< below 0 while getting up, counted back to 0
     std::vector<std::uint32_t> ragdollParts; ///< filled while the character is a ragdoll
+    bool pathRun = false; ///< the requested move runs
+    bool wasGrounded = true; ///< `onGround` before the last movement step
+    float yawRate = 0.0f; ///< degrees per second of the last turn
+    float turnLean = 0.0f; ///< degrees the model leans into a turn
+    float accelPitch = 0.0f; ///< degrees the model pitches with acceleration
+    float sideLean = 0.0f; ///< -1..1: leaning out to the left or right
+    float proneBlend = 0.0f; ///< 0 standing .. 1 lying prone
+    float lastSpeed = 0.0f; ///< metres per second at the last animation step
+    float airTime = 0.0f; ///< seconds off the ground
+    std::int32_t expression = -1; ///< the facial expression shown; -1 for none
+    bool expressionsActive = false;
+    glm::vec3 ragdollScale{1.0f}; ///< the model scale the ragdoll was built for
 };
+
+struct TransformComponent;
+
+/// The world matrix of a character's visible model: the transform's position and scale, turned to the character's
+/// own `yaw` (not the transform's rotation), leaning into turns (`turnLean`), pitching with acceleration
+/// (`accelPitch`), leaning to the side (`sideLean`, a tilt of up to 16 degrees about a pivot 0.95 m above the
+/// feet) and tipping forward onto the ground when prone (`proneBlend`: up to 88 degrees about the feet, 0.85 m back
+/// and 0.14 m up). The scale applies first, so the pivots do not grow with it. The renderers, the animation and the
+/// ragdolls place a character's model and skeleton with it. Any thread; a pure function.
+glm::mat4 characterModelMatrix(const TransformComponent& transform, const CharacterComponent& character);
 
 struct PlayerStartComponent {
     std::int32_t player = 0; ///< the player the start serves
