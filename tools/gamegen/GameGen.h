@@ -1,0 +1,19 @@
+#pragma once
+/// The generator of the default game folder: everything the game reads from its folder (the island level and its
+/// pictures, fighters, clips, weapons, items, cosmetics, build pieces, icons, fonts, sounds and music, the store,
+/// pass and catalogue files) made from code and fixed seeds, so that every machine gets the same bytes. Each
+/// step writes its own part of the folder through one `GameOutput`; a step never reads what another wrote.
+
+#include <string>
+
+namespace GameGen {
+
+class GameOutput;
+
+/// The folders the program looks for ("Levels", "assets/tavrok") and the fonts it ships, with their licences.
+void writeFonts(GameOutput& out);
+
+/// Runs every step into `folder`. False when a step failed; `error` then holds the first failure.
+bool generate(const std::string& folder, std::string* error = nullptr);
+
+} // namespace GameGen
