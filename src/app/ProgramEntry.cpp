@@ -8,6 +8,7 @@
 
 #include "render/lighting/LightingLevel.h"
 #include "scene/Scene.h"
+#include "scene/gameplay/data/ComponentJson.h"
 #include "script/EngineLua.h"
 #include "sequencer/SequenceJson.h"
 #include "sequencer/camera/CameraSystemJson.h"
@@ -140,6 +141,7 @@ void registerSceneHooks() {
     Trees::registerSceneHooks(hooks);
     Landscape::registerChunkHooks(hooks);
     Characters::registerSceneHooks(hooks);
+    GameFramework::registerSceneHooks(hooks);
     CameraSystem::registerSceneHooks(hooks);
     Sequencer::registerSceneHooks(hooks);
     hooks.bindAnimator = bindAnimator;

@@ -1,8 +1,13 @@
 #include "app/ProgramEntry.h"
 
+#include "scene/Scene.h"
+#include "scene/SceneHooks.h"
+#include "scene/gameplay/ItemComponents.h"
+
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -100,6 +105,18 @@ TEST(ProgramEntry, BackendChoice) {
         settings(text);
         EXPECT_EQ(App::chooseBackend(Args{"p"}, nullptr, false, game), expected) << text;
     }
+}
+
+TEST(ProgramEntry, StartUpJoinsTheGameplayBlocksToTheScene) {
+    App::registerSceneHooks();
+    const EntityJsonHook& gameplay = Scene::hooks().gameFramework;
+    ASSERT_TRUE(gameplay.write && gameplay.read && gameplay.copy);
+    Scene scene;
+    const entt::entity actor = scene.createEntity("Carrier");
+    scene.registry.emplace<InventoryComponent>(actor).slots = 2;
+    const nlohmann::json object = scene.writeEntity(actor);
+    EXPECT_EQ(object.at("inventory").at("slots"), 2);
+    EXPECT_EQ(scene.registry.get<InventoryComponent>(scene.copyActor(actor)).slots, 2);
 }
 
 } // namespace
