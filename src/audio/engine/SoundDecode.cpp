@@ -65,6 +65,9 @@ std::shared_ptr<const Pcm> decodeMemory(const void* bytes, size_t size, int64_t 
     const uint32_t fileChannels = decoder.channels();
     if (fileChannels == 0 || decoder.sampleRate() != 48000)
         return nullptr;
+    // A file yields no more than its stated frames at the engine rate: a header that states few frames cannot
+    // make the loop run on to the cap.
+    maxFrames = int64_t(std::min<uint64_t>(uint64_t(std::max<int64_t>(maxFrames, 0)), decoder.outputFrameBound()));
     const int outChannels = fileChannels >= 2 ? 2 : 1;
     const uint64_t block = std::max<uint64_t>(1, std::min<uint64_t>(4096, 65536 / fileChannels));
     try {

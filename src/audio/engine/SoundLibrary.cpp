@@ -17,13 +17,13 @@
 #include "audio/assets/SynthCompiler.h"
 #include "audio/engine/AudioState.h"
 #include "audio/engine/SoundDecode.h"
+#include "core/AsciiText.h"
 #include "core/Log.h"
 #include "files/project/Projects.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -66,12 +66,6 @@ int64_t fileStamp(const std::string& path) {
         return 0;
     const auto time = fs::last_write_time(fs::path(path), error);
     return error ? 0 : static_cast<int64_t>(time.time_since_epoch().count());
-}
-
-std::string lowerBytes(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 std::string stemOf(const std::string& path) {
@@ -153,12 +147,7 @@ std::shared_ptr<Program> cachedProgram(std::map<std::string, std::shared_ptr<Pro
 } // namespace
 
 std::string extensionOf(const std::string& name) {
-    const size_t slash = name.find_last_of("/\\");
-    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-    const size_t dot = last.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return {};
-    return lowerBytes(last.substr(dot));
+    return AsciiText::lowerExtension(name);
 }
 
 std::string genericPath(const std::string& path) {
@@ -195,7 +184,7 @@ std::string mixPath() {
 }
 
 void addLibraryFile(const std::string& path) {
-    const std::string extension = lowerBytes(fs::path(path).extension().string());
+    const std::string extension = AsciiText::lowerCase(fs::path(path).extension().string());
     if (extension == ".wav" || extension == ".mp3" || extension == ".flac" || extension == ".ogg")
         state().soundPaths[stemOf(path)] = fs::path(path).string();
 }
@@ -252,20 +241,29 @@ bool hasSound(const std::string& name) {
 
 std::shared_ptr<const Pcm> loadSound(const std::string& path) {
     Caches& c = caches();
-    std::lock_guard lock(c.soundMutex);
-    const auto it = c.sounds.find(path);
-    if (it != c.sounds.end())
-        return it->second;
+    {
+        std::lock_guard lock(c.soundMutex);
+        const auto it = c.sounds.find(path);
+        if (it != c.sounds.end())
+            return it->second;
+    }
+    // Read and decode without the lock: a long decode must not stall every other play. Two threads that miss
+    // the same path both decode it; the first to finish is kept and reports.
     std::vector<char> bytes;
     std::shared_ptr<const Pcm> pcm;
     if (readSoundBytes(path, bytes))
         pcm = decodeMemory(bytes.data(), bytes.size());
+    {
+        std::lock_guard lock(c.soundMutex);
+        const auto [it, added] = c.sounds.emplace(path, pcm);
+        if (!added)
+            return it->second;
+    }
     if (!pcm) {
         Log::print(1, "LogAudio", "Could not load sound %s", path.c_str());
     } else if (const std::string problem = describeSoundProblem(bytes.data(), bytes.size()); !problem.empty()) {
         Log::print(1, "LogAudio", "The sound %s: %s (it plays what there is)", path.c_str(), problem.c_str());
     }
-    c.sounds[path] = pcm;
     return pcm;
 }
 
@@ -273,23 +271,32 @@ std::shared_ptr<const SoundAttenuation> loadAttenuation(const std::string& name)
     if (name.empty())
         return nullptr;
     Caches& c = caches();
-    std::lock_guard lock(c.assetMutex);
     const int64_t now = nowNs();
-    auto it = c.attenuations.find(name);
-    if (it != c.attenuations.end()) {
-        if (fresh(it->second.checkTime, now))
-            return it->second.settings;
-        it->second.checkTime = now;
+    std::shared_ptr<const SoundAttenuation> kept;
+    int64_t keptStamp = 0;
+    {
+        std::lock_guard lock(c.assetMutex);
+        auto it = c.attenuations.find(name);
+        if (it != c.attenuations.end()) {
+            if (fresh(it->second.checkTime, now))
+                return it->second.settings;
+            it->second.checkTime = now;
+            kept = it->second.settings;
+            keptStamp = it->second.stamp;
+        }
     }
+    // The file is compared, read and parsed without the lock; only the look-up and the update hold it.
     const std::string path = assetPath(name);
     const int64_t stamp = fileStamp(path);
-    if (it != c.attenuations.end() && it->second.stamp == stamp)
-        return it->second.settings;
+    if (kept && keptStamp == stamp)
+        return kept;
     nlohmann::json document;
     if (path.empty() || !readJsonFile(path, document))
-        return it != c.attenuations.end() ? it->second.settings : nullptr;
+        return kept;
+    auto settings = std::make_shared<const SoundAttenuation>(SoundAttenuation::fromJson(document));
+    std::lock_guard lock(c.assetMutex);
     AttenuationEntry& entry = c.attenuations[name];
-    entry.settings = std::make_shared<const SoundAttenuation>(SoundAttenuation::fromJson(document));
+    entry.settings = std::move(settings);
     entry.stamp = stamp;
     entry.checkTime = now;
     return entry.settings;
@@ -403,7 +410,7 @@ bool resolve(const std::string& name, const PlayRequest& request, ResolvedSound&
         resolved.hasOverride = true;
     }
     resolved.name = stemOf(name);
-    resolved.key = lowerBytes(name);
+    resolved.key = AsciiText::lowerCase(name);
     resolved.loop = request.loop;
     const std::string extension = extensionOf(name);
     if (extension == ".kcue") {

@@ -7,6 +7,7 @@
 
 #include "WavWriter.h"
 #include "audio/dsp/Measure.h"
+#include "files/codec/audio/AudioDecode.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,34 @@ TEST(SoundDecode, TruncatedFilePlaysWhatThereIsAndNoiseIsRefused) {
     const auto capped = Audio::decodeMemory(longer.data(), longer.size(), 1234);
     ASSERT_NE(capped, nullptr);
     EXPECT_EQ(capped->frames, 1234);
+}
+
+// A file's rate must be one that decoders and devices serve: at 1 Hz every stored frame would become 48000, and
+// a file of 20 KB would decode to the 30-minute cap. Within the range, a file decodes to no more than its stated
+// frames at the engine rate, whatever the cap.
+TEST(SoundDecode, RatesOutsideWhatDevicesServeAreRefusedAndFramesFollowTheFile) {
+    struct Case {
+        int rate;
+        bool decodes;
+    };
+    const Case cases[] = {{1, false}, {999, false}, {1000, true}, {768000, true}, {768001, false}};
+    for (const Case& c : cases) {
+        const std::string bytes = floatWav(1, c.rate, 5000, [](int64_t, int) { return 0.25f; });
+        AudioDecoder decoder;
+        EXPECT_EQ(decoder.openMemory(bytes.data(), bytes.size(), 1, 48000), c.decodes) << c.rate;
+        if (!c.decodes) {
+            EXPECT_EQ(decoder.error(), "a sample rate of " + std::to_string(c.rate) +
+                                           " Hz (the decoder takes 1000 to 768000 Hz)");
+            EXPECT_EQ(Audio::decodeMemory(bytes.data(), bytes.size()), nullptr) << c.rate;
+            continue;
+        }
+        const double expected = 5000.0 * 48000.0 / double(c.rate);
+        EXPECT_LE(double(decoder.outputFrameBound()), expected + 4802.0) << c.rate;
+        EXPECT_GE(double(decoder.outputFrameBound()), expected) << c.rate;
+        const auto pcm = Audio::decodeMemory(bytes.data(), bytes.size());
+        ASSERT_NE(pcm, nullptr) << c.rate;
+        EXPECT_NEAR(double(pcm->frames), expected, 2.0) << c.rate;
+    }
 }
 
 } // namespace

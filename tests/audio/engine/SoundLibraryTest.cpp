@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -156,6 +158,32 @@ TEST_F(SoundLibrary, NamesOutsideTheProjectAreNotRead) {
     EXPECT_EQ(Audio::loadCueProgram(outside.string()), nullptr);
     EXPECT_FALSE(Audio::hasSound("../outside_cue.kcue"));
     fs::remove(outside);
+}
+
+// A long decode holds no lock that other plays need: while one thread decodes a sound of a minute, another keeps
+// getting a cached sound. With the cache's lock held through the decode, the second thread would get nothing until
+// the first had finished.
+TEST_F(SoundLibrary, ADecodeDoesNotHoldUpPlaysOfCachedSounds) {
+    const std::string bell = (root / "Sounds" / "Bell.wav").string();
+    ASSERT_NE(Audio::loadSound(bell), nullptr);
+    write("Sounds/Long.wav", floatWav(2, 22050, 22050 * 60, [](int64_t f, int) { return float(f % 100) * 0.001f; }));
+    const std::string longSound = (root / "Sounds" / "Long.wav").string();
+    std::atomic<bool> started = false, done = false;
+    std::thread decoding([&] {
+        started = true;
+        EXPECT_NE(Audio::loadSound(longSound), nullptr);
+        done = true;
+    });
+    while (!started) {
+        std::this_thread::yield();
+    }
+    int servedMeanwhile = 0;
+    while (!done) {
+        const bool cached = Audio::loadSound(bell) != nullptr;
+        servedMeanwhile += cached && !done ? 1 : 0;
+    }
+    decoding.join();
+    EXPECT_GE(servedMeanwhile, 10) << "the cached sound waited for the decode";
 }
 
 TEST_F(SoundLibrary, TruncatedSoundPlaysWhatThereIsAndWarnsOnce) {

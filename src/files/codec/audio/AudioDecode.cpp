@@ -21,7 +21,9 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -186,6 +188,11 @@ bool AudioDecoder::openMemory(const void* bytes, size_t size, uint32_t channels,
         error_ = "a sound with no channels or no rate";
         return false;
     }
+    if (uint32_t(state->info.samplerate) < kMinSampleRate || uint32_t(state->info.samplerate) > kMaxSampleRate) {
+        error_ = "a sample rate of " + std::to_string(state->info.samplerate) + " Hz (the decoder takes " +
+                 std::to_string(kMinSampleRate) + " to " + std::to_string(kMaxSampleRate) + " Hz)";
+        return false;
+    }
     state->channels = channels ? channels : uint32_t(state->info.channels);
     state->rate = sampleRate ? sampleRate : uint32_t(state->info.samplerate);
     if (state->rate != uint32_t(state->info.samplerate)) {
@@ -262,6 +269,20 @@ uint32_t AudioDecoder::fileChannels() const {
 
 uint32_t AudioDecoder::fileSampleRate() const {
     return state_ ? uint32_t(state_->info.samplerate) : 0;
+}
+
+uint64_t AudioDecoder::outputFrameBound() const {
+    if (!state_)
+        return 0;
+    const State& s = *state_;
+    const int64_t stated = s.isVorbis ? 0 : int64_t(s.info.frames);
+    if (stated <= 0 || stated == SF_COUNT_MAX)
+        return UINT64_MAX;
+    // Both rates lie within 1 kHz..768 kHz and the stated frames below 2^63, so the product fits in a double's
+    // range; the resampler may add up to its filter's length, well below a tenth of a second.
+    const double scaled = std::ceil(double(stated) * double(s.rate) / double(s.info.samplerate));
+    const double bound = scaled + double(s.rate) / 10.0 + 1.0;
+    return bound >= 1.8e19 ? UINT64_MAX : uint64_t(bound);
 }
 
 const std::string& AudioDecoder::error() const {

@@ -16,6 +16,12 @@
 
 class AudioDecoder {
 public:
+    /// File sample rates the decoder takes, in Hz: what decoders and devices
+    /// serve. A file stating another rate is refused (a rate of 1 Hz would
+    /// make every stored frame 48000 frames at the engine's rate).
+    static constexpr uint32_t kMinSampleRate = 1000;
+    static constexpr uint32_t kMaxSampleRate = 768000;
+
     AudioDecoder();
     ~AudioDecoder();
     AudioDecoder(const AudioDecoder&) = delete;
@@ -23,7 +29,8 @@ public:
 
     /// Opens encoded bytes for reading as `channels` interleaved channels at
     /// `sampleRate` Hz (0 for either keeps the file's own). False, with a
-    /// sentence in error(), when the bytes are no sound this decoder knows.
+    /// sentence in error(), when the bytes are no sound this decoder knows or
+    /// the file's rate lies outside kMinSampleRate..kMaxSampleRate.
     bool openMemory(const void* bytes, size_t size, uint32_t channels, uint32_t sampleRate);
     /// Decodes up to `frames` frames into `out` (frames x channels() floats);
     /// returns the frames written, 0 at the end or after damage.
@@ -36,6 +43,10 @@ public:
     uint32_t sampleRate() const; ///< Hz, of the output
     uint32_t fileChannels() const;
     uint32_t fileSampleRate() const; ///< Hz
+    /// The most frames `read` can give in all: the file's frames as its header
+    /// states them, times the rate ratio, plus the resampler's tail; the
+    /// largest uint64_t when the file does not state its length.
+    uint64_t outputFrameBound() const;
     const std::string& error() const;
 
 private:
