@@ -3,6 +3,7 @@
 /// file reading and writing.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace TestSupport {
@@ -28,5 +29,11 @@ private:
 std::string readFile(const std::filesystem::path& path);
 /// Writes the bytes (creating parent folders); false on failure.
 bool writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+/// Runs `body` in a forked child and returns the text it produced. The tests
+/// run as root in CI, where permission bits stop nothing: the child first
+/// gives up the rights to override them, so a read-only folder is read-only.
+/// `body` must not use gtest macros; it reports through its text.
+std::string runWithoutOverride(const std::function<std::string()>& body);
 
 } // namespace TestSupport

@@ -6,13 +6,10 @@
 
 #include <chrono>
 #include <csignal>
-#include <functional>
-#include <linux/capability.h>
 #include <random>
 #include <sched.h>
 #include <set>
 #include <sys/mount.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -51,40 +48,6 @@ std::vector<std::string> splitLines(const std::string& text) {
         lines.push_back(text.substr(start, end - start));
     lines.push_back(text.substr(start));
     return lines;
-}
-
-/// Runs `body` in a forked child and returns the text it produced. The tests
-/// run as root in CI, where permission bits stop nothing: the child first
-/// gives up the rights to override them, so a read-only folder is read-only.
-/// `body` must not use gtest macros; it reports through its text.
-std::string runInChild(const std::function<std::string()>& body) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return "pipe failed";
-    pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2]{};
-        syscall(SYS_capget, &header, data);
-        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-            data[0].effective &= ~(1u << cap);
-        syscall(SYS_capset, &header, data);
-        std::string text = body();
-        ssize_t ignored = write(pipeEnds[1], text.data(), text.size());
-        (void)ignored;
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, size_t(got));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return text;
 }
 
 /// Runs the test body inside a folder and returns to the old working folder.
@@ -173,7 +136,7 @@ TEST(FilesTest, ReadOnlyFolderRefusesWriteAndMove) {
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
 
-    std::string answer = runInChild([&] {
+    std::string answer = TestSupport::runWithoutOverride([&] {
         if (FILE* probe = std::fopen((folder / "probe").c_str(), "wb")) {
             std::fclose(probe);
             return std::string("SKIP");
@@ -247,7 +210,7 @@ TEST(FilesTest, FullDiskKeepsTheOldTarget) {
     fs::path folder = dir.path() / "small";
     fs::create_directory(folder);
     std::string target = (folder / "level.map").string();
-    std::string answer = runInChild([&]() -> std::string {
+    std::string answer = TestSupport::runWithoutOverride([&]() -> std::string {
         if (geteuid() != 0) {
             uid_t uid = geteuid();
             gid_t gid = getegid();
