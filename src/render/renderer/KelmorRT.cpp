@@ -5,7 +5,9 @@
 
 #include "files/project/ProjectDescriptor.h"
 #include "files/project/Projects.h"
+#include "gpu/gl/Shader.h"
 
+#include <glad/gl.h>
 #include <nlohmann/json.hpp>
 
 namespace KelmorRT {
@@ -29,6 +31,13 @@ ProjectSettings readProjectSettings() {
         result.kelmorRT = it->get<bool>();
     }
     return result;
+}
+
+void setCompositeUniforms(Renderer& /*renderer*/, Shader& program, int /*giUnit*/, int /*reflectionsUnit*/,
+                          float /*giIntensity*/) {
+    // Nothing is traced yet: the voxel GI inputs stay as they were set, and no traced reflections are bound.
+    glUniform1i(program.uniform("uRTReflections"), 0);
+    glActiveTexture(GL_TEXTURE0);
 }
 
 } // namespace KelmorRT

@@ -6,12 +6,15 @@
 // screen-space GI, received irradiance), testing with LEQUAL against the
 // prepass depth that the target shares and writing no depth of its own. The
 // sky then fills what the scene left empty (its triangle lies on the far
-// plane), the editor overlays follow, and the target is handed on to the
-// see-through passes.
+// plane), the editor overlays follow, and the target is handed on to water,
+// the see-through pass, the mist walls and the particles.
 
 #include "assets/mesh/Mesh.h"
 #include "render/renderer/InstancedMeshes.h"
 #include "render/renderer/Renderer.h"
+#include "render/renderer/RendererUpscale.h"
+#include "scene/EnvironmentComponents.h"
+#include "scene/Scene.h"
 
 #include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -123,10 +126,10 @@ void Renderer::lightingPass(const Camera& camera, const glm::mat4& view, const g
         glUniform1i(skyAtmosphere.uniform("uSkyCube"), 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_CUBE_MAP, environment.cube);
-        glUniform1i(skyAtmosphere.uniform("uCloudsOn"), 0);
+        glUniform1i(skyAtmosphere.uniform("uCloudsOn"), cloudsDrawn && mode != DebugViewWireframe ? 1 : 0);
         glUniform1i(skyAtmosphere.uniform("uCloudTex"), 1);
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindTexture(GL_TEXTURE_2D, cloudsDrawn ? cloudTexture() : 0);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindVertexArray(0);
@@ -153,9 +156,23 @@ void Renderer::lightingPass(const Camera& camera, const glm::mat4& view, const g
         glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDisable(GL_BLEND);
     }
-    // 10 to 13. Probe view, water, the see-through pass, mist walls, fluids and
-    // particles draw here once their passes exist; none of them has anything
-    // to draw yet.
+    // 10. The probe view belongs to probe GI, which does not exist yet.
+    // 11. KSR keeps the opaque picture before anything see-through is drawn.
+    if (upscalerState == 1 && isLitView(mode)) {
+        SuperResolution::captureOpaque(*this);
+        lightingTarget.bind();
+    }
+    // 12, 13. Water, the see-through pass, mist walls and particles (fluids wait for the physics effects world).
+    if (!waterBodies.empty() && isLitView(mode)) {
+        drawWater(camera, view, viewProj, effectsScene != nullptr && effectsScene->postProcess().ssr);
+    }
+    if (mode != DebugViewWireframe) {
+        transparentPass(camera, view, viewProj, options, giIntensity);
+        if (mode <= DebugViewLightingOnly) {
+            drawMistWalls(camera, viewProj);
+            drawParticles(camera, viewProj);
+        }
+    }
     // 14. Restore.
     setColorWrites(2, 3, true);
     glDepthMask(GL_TRUE);

@@ -1,7 +1,7 @@
 // Local lights: gathering, fades, shadow slots and their uniforms.
 //
-// Every frame the point, spot and rect light components of the scene become
-// `Renderer::localLights`. The gather measures each light against the camera
+// Every frame the point, spot and rect light components of the scene and the
+// lights of fire-like particle systems become `Renderer::localLights`. The gather measures each light against the camera
 // (distance, and whether its range sphere touches the view) and sorts them:
 // lights in view first, then nearest first. Only the first sixteen are
 // active, because the lit programs shade a fixed array of sixteen.
@@ -28,9 +28,11 @@
 
 #include "gpu/gl/Shader.h"
 #include "render/lighting/LightProfiles.h"
+#include "render/particles/Particles.h"
 #include "render/renderer/RenderMath.h"
 #include "render/renderer/Renderer.h"
 #include "scene/Components.h"
+#include "scene/LandscapeComponents.h"
 #include "scene/LightComponents.h"
 #include "scene/Scene.h"
 
@@ -290,6 +292,22 @@ void Renderer::gatherLocalLights(Scene& scene, const Camera& camera, float delta
         light.cone = cosOuter;
         const float width = cosInner - cosOuter;
         light.inverseConeWidth = 1.0f / (width >= 0.001f ? width : 0.001f);
+        finish(gathered.emplace_back(light));
+    }
+
+    for (auto [entity, transform, system] :
+         scene.registry.view<TransformComponent, ParticleSystemComponent>().each()) {
+        const uint32_t id = entt::to_integral(entity);
+        LocalLight light;
+        if (isHidden(id) || !Particles::presetLight(system, light.color, light.range) || !validRange(light.range)) {
+            continue;
+        }
+        light.key = LocalLights::keyOf(LocalLightParticles, id);
+        light.entity = id;
+        light.castShadows = true;
+        light.position = transform.position + glm::vec3(0.0f, 0.5f * system.scale, 0.0f);
+        light.sourceRadius = 0.25f * system.scale;
+        light.cone = kPointConeValue;
         finish(gathered.emplace_back(light));
     }
 

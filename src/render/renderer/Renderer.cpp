@@ -27,6 +27,7 @@
 #include "gpu/gl/GLTextures.h"
 #include "gpu/gl/ShaderStart.h"
 #include "assets/mesh/Mesh.h"
+#include "render/renderer/CloudNoise.h"
 #include "render/renderer/Grass.h"
 #include "render/renderer/Lightmaps.h"
 #include "render/renderer/Occlusion.h"
@@ -261,13 +262,11 @@ void Renderer::makeFixedObjects() {
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glGenFramebuffers(1, &captureFbo);
 
-    // Cloud noise: the volume's storage and sampling; its content is written
-    // by the cloud noise builder of the cloud pass.
+    // Cloud noise: the tiling volume, built once per process.
     glGenTextures(1, &cloudNoise);
     glBindTexture(GL_TEXTURE_3D, cloudNoise);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    std::vector<unsigned char> volume(static_cast<size_t>(64) * 64 * 64 * 2, 0);
-    glTexImage3D(GL_TEXTURE_3D, 0, GL_RG8, 64, 64, 64, 0, GL_RG, GL_UNSIGNED_BYTE, volume.data());
+    glTexImage3D(GL_TEXTURE_3D, 0, GL_RG8, 64, 64, 64, 0, GL_RG, GL_UNSIGNED_BYTE, cloudNoiseVolume().data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -332,6 +331,7 @@ void Renderer::makeFixedObjects() {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
     gridPlane = Mesh::plane(1);
+    waterGrid = makeWaterGrid();
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindTexture(GL_TEXTURE_3D, 0);
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
@@ -453,9 +453,18 @@ void Renderer::releaseGpu() {
     mistWallVertexCount = 0;
     deleteVertexArray(particleVao);
     deleteVertexArray(gpuParticleVao);
+    for (auto& entry : gpuParticleSets) {
+        releaseGpuParticleSet(entry.second);
+    }
+    gpuParticleSets.clear();
+    gpuEmitters.clear();
+    deleteTexture(gpuParticleGround.heights);
+    deleteTexture(gpuParticleGround.holes);
+    gpuParticleGround = GpuParticleGround{};
     deleteBuffer(particleVbo);
     deleteBuffer(particleIbo);
     deleteBuffer(particleInstanceVbo);
+    particleInstanceBytes = 0;
     deleteTexture(jointTexture);
     jointTextureRows = 0;
     GrassInstances::release(*this);

@@ -54,6 +54,7 @@ struct RendererGrassState;
 struct SunSkyState;
 struct SkyAtmosphereComponent;
 struct ParticleState;
+struct ParticleSystemComponent;
 
 /// One entry of the mesh draw list that every mesh pass walks.
 struct DrawItem {
@@ -483,6 +484,8 @@ public:
     bool lightShaftsDrawn = false;
     float frameReflectionIntensity = 1.0f; ///< the level's reflection intensity this frame
     bool frameJittered = false; ///< this frame's projection carries the temporal jitter
+    Scene* effectsScene = nullptr; ///< the scene of the frame, for the passes inside the lighting pass; null outside
+    float effectsStep = 0.0f; ///< the frame's time step, seconds
     /// Recomputes `jointBases` from the frame's skin palettes.
     void updateJointBases();
 
@@ -701,12 +704,18 @@ private:
     void renderStages(Scene& scene, const Camera& camera, const ViewOptions& options);
     void drawFade(const ViewOptions& options);
     void gatherStaticMeshes(Scene& scene, const GatherView& view);
+    /// Rebuilds every landscape's dirty chunks and adds one item per chunk (LandscapeLayers.cpp).
+    void gatherLandscapes(Scene& scene, const GatherView& view, const ViewOptions& options);
     void gatherSkeletalMeshes(Scene& scene, const GatherView& view, const ViewOptions& options);
     void gatherExternalDraws(Scene& scene, const GatherView& view, const ViewOptions& options);
     void gatherEnvironmentLists(Scene& scene, const GatherView& view);
     void uploadJointTexture();
     void recordMotion(uint32_t entity, size_t firstItem);
     void gatherParticles(Scene& scene, const GatherView& view);
+    void gatherMeshParticles(ParticleSystemComponent& system, ParticleState& emitter, const GatherView& view);
+    void gatherSprites(ParticleSystemComponent& system, ParticleState& emitter, const GatherView& view);
+    void gatherRibbon(ParticleSystemComponent& system, ParticleState& emitter);
+    static ParticleBatch particleBatchOf(const ParticleState& emitter);
 
     std::vector<ExternalDraw> externalScratch_;
     std::vector<std::shared_ptr<Mesh>> externalMeshes_; ///< keeps the external meshes of this gather alive
@@ -715,6 +724,7 @@ private:
     float projectionFactor_ = 1.0f;
     float lodScale_ = 1.0f;
     glm::vec3 gatherCamera_{0.0f};
+    std::vector<size_t> particleOrder_; ///< scratch of the sprite sort
 };
 
 /// Sets the material's texture transform ("uUVRow0", "uUVRow1") on the program

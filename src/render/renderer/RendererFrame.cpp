@@ -1,9 +1,12 @@
 // One frame on OpenGL.
 //
 // `render` runs the frame's stages in their fixed order, each under a timing
-// scope of the frame profiler named after it. Stages whose passes are written
-// by later work are present and timed, and draw nothing yet; the picture is
-// then the cleared scene colour, tone-mapped, with the fade on top.
+// scope of the frame profiler named after it: the gather, shadows, the depth
+// prepass, AO and clouds, the lighting pass (with water, the see-through pass
+// and particles), screen-space GI, the composite with fog, TAA or KSR, depth
+// of field and motion blur, exposure, bloom and shafts, and the tonemap with
+// the fade on top. Stages whose subsystems are not built yet are present and
+// timed, and draw nothing.
 //
 // The frame gates the scene's post-process settings by the render settings,
 // caps the sun's shadow distance by the shadow quality and blends the storm's
@@ -17,14 +20,17 @@
 #include "render/renderer/InstancedMeshes.h"
 #include "render/renderer/Lightmaps.h"
 #include "render/renderer/Occlusion.h"
+#include "render/renderer/PassTextures.h"
 #include "render/renderer/RendererLighting.h"
 #include "render/renderer/RendererUpscale.h"
+#include "render/renderer/SunSky.h"
 #include "render/upscale/UpscalerState.h"
 #include "scene/EnvironmentComponents.h"
 #include "scene/LightComponents.h"
 #include "scene/Scene.h"
 
 #include <glad/gl.h>
+#include <glm/matrix.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -294,25 +300,47 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
         Stage stage(*this, "Occlusion depth");
         Occlusion::reduceAndReadBack(*this, viewProjection);
     }
-    { Stage stage(*this, "Ambient occlusion"); }
+    {
+        Stage stage(*this, "Ambient occlusion");
+        const bool aoView = litMode || options.viewMode == DebugViewAmbientOcclusion;
+        ssaoPass(projection, pp.ssao && aoView, pp.ssaoRadius, pp.ssaoIntensity);
+    }
     cloudClock += step;
-    { Stage stage(*this, "Clouds"); }
+    {
+        Stage stage(*this, "Clouds");
+        cloudsPass(camera, jitteredViewProjection, SunSky::state(*this).clouds);
+    }
+    // 29. The scene and the time step for the passes inside the lighting pass; the ripple field of the physics
+    // effects is uploaded by their world, which does not exist yet.
     sceneTime = static_cast<float>(animationClock);
+    effectsScene = &scene;
+    effectsStep = step;
     {
         Stage stage(*this, "Lighting");
         materialSwitches = 0;
         lodTriangles = 0;
         lodHistogram = {};
         lightingPass(camera, view, jitteredViewProjection, options, pp.giIntensity);
-        drawMistWalls(camera, jitteredViewProjection);
     }
-    { Stage stage(*this, "Screen-space GI"); }
+    effectsScene = nullptr;
+    {
+        Stage stage(*this, "Screen-space GI");
+        updateScreenSpaceGI(projection, viewProjection, previousViewProjection,
+                            litMode && pp.screenSpaceGI && pp.giIntensity > 0.0f);
+    }
     { Stage stage(*this, "Voxel GI cones"); }
-    { Stage stage(*this, "Volumetric fog"); }
-    { Stage stage(*this, "Reflections + fog"); }
-    // 37. The picture is the lit scene colour; the cut of this frame is read.
-    uint32_t picture = lightingTarget.colorTextures.empty() ? 0 : lightingTarget.colorTextures[0];
-    previousViewProjection = viewProjection;
+    {
+        Stage stage(*this, "Volumetric fog");
+        volumetricFogPass(scene, camera, jitteredViewProjection, litMode);
+    }
+    {
+        Stage stage(*this, "Reflections + fog");
+        compositePass(scene, camera, projection, view, jitteredViewProjection, options.viewMode);
+    }
+    // 37. The picture is the composite; the previous view-projection is kept for TAA and motion blur, and the cut
+    // of this frame is read.
+    uint32_t picture = PassTextures::colorOf(composite.program != 0 ? compositeTarget : lightingTarget);
+    const glm::mat4 previousFrameViewProjection = previousViewProjection;
     const bool cut = resetTemporalHistories;
     resetTemporalHistories = false;
     // 38.
@@ -325,16 +353,35 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
         resetTaaHistory = false;
     } else if (jittered) {
         Stage stage(*this, "TAA");
-        resetTaaHistory = false;
+        picture = taaPass(viewProjection);
     } else {
         resetTaaHistory = true;
     }
     // 39, 40.
-    dofHistoryRestart = !(litMode && pp.depthOfField);
-    (void)cut;
-    // 41.
+    if (litMode && pp.depthOfField) {
+        picture = depthOfFieldPass(picture, camera, pp, clampedFrameTime);
+    } else {
+        dofHistoryRestart = true;
+    }
+    if (litMode && pp.motionBlur > 0.0f && !cut && !options.noMotionBlur &&
+        (viewProjection != previousFrameViewProjection || (motionVectorsThisFrame && stats.moved > 0))) {
+        Stage stage(*this, "Motion blur");
+        picture = motionBlurPass(picture, glm::inverse(viewProjection), previousFrameViewProjection, pp.motionBlur);
+    }
+    previousViewProjection = viewProjection;
+    // 41. Exposure, bloom and light shafts in the lit modes.
     Stage exposureStage(*this, "Exposure, bloom, tonemap");
-    eyeAdaptationRestart = !pp.autoExposure;
+    if (litMode && pp.autoExposure) {
+        exposurePass(picture, clampedFrameTime);
+    } else if (!pp.autoExposure) {
+        eyeAdaptationRestart = true;
+    }
+    if (litMode && pp.bloomIntensity > 0.0f) {
+        const float maxExposure = 6.0f * (1.0f - nightFactor) + 3.5f * nightFactor;
+        bloomPass(picture, pp.bloomThreshold, glm::vec3(pp.exposure, maxExposure, pp.autoExposure ? 1.0f : 0.0f),
+                  std::clamp(pp.autoExposureMin, 0.01f, 6.0f));
+    }
+    lightShaftsDrawn = litMode && pp.lightShafts > 0.0f && lightShaftsPass(picture, viewProjection, camera.position);
     // 42. Selection outline: the mask is cleared; the meshes draw in the mesh passes.
     selectionDrawn = false;
     if (!options.selection.empty() && !options.gameView) {
@@ -366,6 +413,7 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
     tonemapComposite(pp, options, picture);
     // 44.
     motionVectorsLastFrame = motionVectorsThisFrame;
+    previousVelocityValid = motionVectorsThisFrame;
     previousAnimationTime = static_cast<float>(animationClock);
     // 45, 46. FXAA, then the presented picture.
     presentedTexture = pictureTarget.colorTextures.empty() ? 0 : pictureTarget.colorTextures[0];

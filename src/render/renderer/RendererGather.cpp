@@ -21,6 +21,7 @@
 #include "anim/Animator.h"
 #include "assets/mesh/Mesh.h"
 #include "assets/model/Model.h"
+#include "render/renderer/GatherView.h"
 #include "render/renderer/RenderMath.h"
 #include "scene/MeshComponents.h"
 #include "scene/PhysicsComponents.h"
@@ -33,11 +34,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-struct Renderer::GatherView {
-    std::array<glm::vec4, 6> planes;
-    glm::vec3 camera{0.0f};
-};
 
 namespace {
 
@@ -170,9 +166,11 @@ void Renderer::gatherAndDraw(Scene& scene, const Camera& camera, const ViewOptio
     orthoTerm_ = camera.orthographic ? std::max(0.01f, camera.orthoHalfHeight) : 0.0f;
 
     gatherStaticMeshes(scene, view);
+    gatherLandscapes(scene, view, options);
     gatherSkeletalMeshes(scene, view, options);
     gatherExternalDraws(scene, view, options);
     uploadJointTexture();
+    gatherParticles(scene, view);
     gatherEnvironmentLists(scene, view);
 
     // 20. Statistics.

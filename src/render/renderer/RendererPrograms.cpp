@@ -3,9 +3,10 @@
 // Every stage is joined at run time from constant pieces that begin with the
 // version line; velocity variants add their define right after it. On OpenGL
 // ES the program cache rewrites the version line, so the same pieces serve
-// both. Pieces of passes that later work fills in are placeholders: they
-// declare what their neighbours expect (the full-screen stage's vUV, the mesh
-// stage's attributes) and write a neutral colour.
+// both. The pieces of the probe GI capture and sky and of the scene-capture
+// tone mapping, whose subsystems are written later, are placeholders: they
+// declare what their neighbours expect (the full-screen stage's vUV) and write
+// a neutral colour.
 
 #include "render/renderer/RendererPrograms.h"
 
@@ -20,6 +21,40 @@ namespace RendererPrograms {
 extern const Piece kPrepassFS;
 extern const Piece kTonemapFS;
 extern const Piece kFxaaFS;
+// The screen helpers of the effects, the AO and the screen-space GI (ScreenSpaceShaders.cpp).
+extern const Piece kScreenCommon;
+extern const Piece kGtaoFS;
+extern const Piece kAoBlurFS;
+extern const Piece kSsgiFS;
+extern const Piece kSsgiTemporalFS;
+// The volumetric fog and the deferred composite (CompositeShaders.cpp).
+extern const Piece kFogFS;
+extern const Piece kCompositeFS;
+// Temporal anti-aliasing (TemporalShaders.cpp) and the post effects (PostEffectShaders.cpp).
+extern const Piece kTaaFS;
+extern const Piece kFocusCommon;
+extern const Piece kMotionBlurFS;
+extern const Piece kAutoFocusFS;
+extern const Piece kDofPrepareFS;
+extern const Piece kDofBokehFS;
+extern const Piece kDofCompositeFS;
+extern const Piece kLuminanceFS;
+extern const Piece kHistogramFS;
+extern const Piece kEyeAdaptationFS;
+extern const Piece kBloomPrefilterFS;
+extern const Piece kBloomDownFS;
+extern const Piece kBloomUpFS;
+extern const Piece kLightShaftsFS;
+// Water (WaterShaders.cpp).
+extern const Piece kWaveCommon;
+extern const Piece kWaterVS;
+extern const Piece kWaterFS;
+// Particles (ParticleShaders.cpp).
+extern const Piece kParticleCameraCommon;
+extern const Piece kParticleVS;
+extern const Piece kGpuParticleVS;
+extern const Piece kParticleFS;
+extern const Piece kParticleSimFS;
 
 namespace {
 
@@ -33,22 +68,8 @@ const Piece kMeshVS = {RendererShaders::kMeshVS, false};
 const Piece kGrassVS = {RendererShaders::kGrassVS, false};
 const Piece kMistWallVS = {RendererShaders::kMistWallVS, false};
 
-// The other vertex stages place their geometry from attributes and uniforms
-// of passes not written yet; until then they share one simple form.
-#define KELMOR_SIMPLE_VS                                                                                               \
-    "layout(location = 0) in vec3 aPosition;\n"                                                                        \
-    "uniform mat4 uViewProj;\n"                                                                                        \
-    "out vec2 vUV;\n"                                                                                                  \
-    "void main() { vUV = aPosition.xz; gl_Position = uViewProj * vec4(aPosition, 1.0); }\n"
-
-const Piece kWaterVS = {KELMOR_SIMPLE_VS, true};
-const Piece kParticleVS = {KELMOR_SIMPLE_VS, true};
-const Piece kGpuParticleVS = {KELMOR_SIMPLE_VS, true};
-#undef KELMOR_SIMPLE_VS
-
 // --- shared libraries ----------------------------------------------------------------------------------------
 
-const Piece kWaveCommon = {"// wave tables\n", true};
 const Piece kSkyCommon = {RendererShaders::kSkyCommon, false};
 const Piece kCloudCommon = {RendererShaders::kCloudCommon, false};
 const Piece kShadowCommon = {RendererShaders::kShadowCommon, false};
@@ -56,7 +77,6 @@ const Piece kGICommon = {RendererShaders::kGICommon, false};
 const Piece kCaptureCommon = {RendererShaders::kCaptureCommon, false};
 const Piece kLocalLightCommon = {RendererShaders::kLocalLightCommon, false};
 const Piece kCubeFaceCommon = {SkyShaders::kCubeFaceCommon, false};
-const Piece kFocusCommon = {"// depth of field focus\n", true};
 
 // --- fragment stages -----------------------------------------------------------------------------------------
 
@@ -64,11 +84,7 @@ const Piece kFocusCommon = {"// depth of field focus\n", true};
 
 const Piece kLitFS = {RendererShaders::litFragment(), false};
 const Piece kProbeCaptureFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kCloudsFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kFogFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kWaterFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kParticleFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kParticleSimFS = {KELMOR_NEUTRAL_FS, true};
+const Piece kCloudsFS = {RendererShaders::kCloudsFS, false};
 const Piece kLayerArrayFS = {RendererShaders::kLayerArrayFS, false};
 const Piece kMistWallFS = {RendererShaders::kMistWallFS, false};
 const Piece kProbeSkyFS = {KELMOR_NEUTRAL_FS, true};
@@ -82,24 +98,6 @@ const Piece kEnvCaptureFS = {SkyShaders::kEnvCaptureFS, false};
 const Piece kEnvBlendFS = {SkyShaders::kEnvBlendFS, false};
 const Piece kEnvPrefilterFS = {SkyShaders::kEnvPrefilterFS, false};
 const Piece kEnvIrradianceFS = {SkyShaders::kEnvIrradianceFS, false};
-const Piece kGtaoFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kAoBlurFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kCompositeFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kTaaFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kMotionBlurFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kSsgiFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kSsgiTemporalFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kAutoFocusFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kDofPrepareFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kDofBokehFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kDofCompositeFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kLuminanceFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kEyeAdaptationFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kHistogramFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kLightShaftsFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kBloomPrefilterFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kBloomDownFS = {KELMOR_NEUTRAL_FS, true};
-const Piece kBloomUpFS = {KELMOR_NEUTRAL_FS, true};
 const Piece kFadeFS = {"in vec2 vUV;\nout vec4 oColor;\nuniform vec4 uFade;\nvoid main() { oColor = uFade; }\n", false};
 
 // The neighbours' programs (occlusion, FSR 1, scene-capture tone mapping).
@@ -138,7 +136,7 @@ const std::vector<ProgramSpec>& table() {
          &Renderer::volumetricFog,
          false,
          {&kFullscreenVS},
-         {&kSkyCommon, &kShadowCommon, &kCloudCommon, &kLocalLightCommon, &kFogFS}},
+         {&kSkyCommon, &kShadowCommon, &kCloudCommon, &kLocalLightCommon, &kScreenCommon, &kFogFS}},
         {"GrassPrepass", &Renderer::grassPrepass, false, {&kGrassVS}, {&kPrepassFS}},
         {"GrassPrepassVelocity", &Renderer::grassPrepassVelocity, true, {&kGrassVS}, {&kPrepassFS}},
         {"GrassLit", &Renderer::grassLit, false, {&kGrassVS}, with(kLitCommons, &kLitFS)},
@@ -147,10 +145,18 @@ const std::vector<ProgramSpec>& table() {
          false,
          {&kWaveCommon, &kWaterVS},
          {&kSkyCommon, &kShadowCommon, &kWaveCommon, &kWaterFS}},
-        {"Particles", &Renderer::particles, false, {&kParticleVS}, {&kSkyCommon, &kParticleFS}},
+        {"Particles",
+         &Renderer::particles,
+         false,
+         {&kParticleCameraCommon, &kParticleVS},
+         {&kSkyCommon, &kParticleFS}},
         {"GPU particles (simulation)", &Renderer::gpuParticleSim, false, {&kFullscreenVS}, {&kParticleSimFS}},
         {"Landscape layer array", &Renderer::layerArrayProgram, false, {&kFullscreenVS}, {&kLayerArrayFS}},
-        {"GPU particles", &Renderer::gpuParticles, false, {&kGpuParticleVS}, {&kSkyCommon, &kParticleFS}},
+        {"GPU particles",
+         &Renderer::gpuParticles,
+         false,
+         {&kParticleCameraCommon, &kGpuParticleVS},
+         {&kSkyCommon, &kParticleFS}},
         {"MistWall", &Renderer::mistWall, false, {&kMistWallVS}, {&kSkyCommon, &kMistWallFS}},
         {"GIProbeSky", &Renderer::giProbeSky, false, {&kFullscreenVS}, {&kSkyCommon, &kProbeSkyFS}},
         {"ShadowDepth", &Renderer::shadowDepth, false, {&kMeshVS}, {&kShadowDepthFS}},
@@ -167,21 +173,29 @@ const std::vector<ProgramSpec>& table() {
          false,
          {&kFullscreenVS},
          {&kSkyCommon, &kCubeFaceCommon, &kEnvIrradianceFS}},
-        {"SSAO", &Renderer::ssao, false, {&kFullscreenVS}, {&kGtaoFS}},
-        {"SSAOBlur", &Renderer::ssaoBlur, false, {&kFullscreenVS}, {&kAoBlurFS}},
-        {"Composite", &Renderer::composite, false, {&kFullscreenVS}, {&kSkyCommon, &kCaptureCommon, &kCompositeFS}},
+        {"SSAO", &Renderer::ssao, false, {&kFullscreenVS}, {&kScreenCommon, &kGtaoFS}},
+        {"SSAOBlur", &Renderer::ssaoBlur, false, {&kFullscreenVS}, {&kScreenCommon, &kAoBlurFS}},
+        {"Composite",
+         &Renderer::composite,
+         false,
+         {&kFullscreenVS},
+         {&kSkyCommon, &kCaptureCommon, &kScreenCommon, &kCompositeFS}},
         {"TAA", &Renderer::taa, false, {&kFullscreenVS}, {&kTaaFS}},
-        {"MotionBlur", &Renderer::motionBlur, false, {&kFullscreenVS}, {&kMotionBlurFS}},
-        {"ScreenSpaceGI", &Renderer::screenSpaceGI, false, {&kFullscreenVS}, {&kSsgiFS}},
-        {"ScreenSpaceGITemporal", &Renderer::screenSpaceGITemporal, false, {&kFullscreenVS}, {&kSsgiTemporalFS}},
-        {"AutoFocus", &Renderer::autoFocus, false, {&kFullscreenVS}, {&kAutoFocusFS}},
+        {"MotionBlur", &Renderer::motionBlur, false, {&kFullscreenVS}, {&kScreenCommon, &kMotionBlurFS}},
+        {"ScreenSpaceGI", &Renderer::screenSpaceGI, false, {&kFullscreenVS}, {&kScreenCommon, &kSsgiFS}},
+        {"ScreenSpaceGITemporal",
+         &Renderer::screenSpaceGITemporal,
+         false,
+         {&kFullscreenVS},
+         {&kScreenCommon, &kSsgiTemporalFS}},
+        {"AutoFocus", &Renderer::autoFocus, false, {&kFullscreenVS}, {&kFocusCommon, &kAutoFocusFS}},
         {"DofPrepare", &Renderer::dofPrepare, false, {&kFullscreenVS}, {&kFocusCommon, &kDofPrepareFS}},
         {"DofBokeh", &Renderer::dofBokeh, false, {&kFullscreenVS}, {&kFocusCommon, &kDofBokehFS}},
         {"DofComposite", &Renderer::dofComposite, false, {&kFullscreenVS}, {&kFocusCommon, &kDofCompositeFS}},
         {"Luminance", &Renderer::luminance, false, {&kFullscreenVS}, {&kLuminanceFS}},
         {"EyeAdaptation", &Renderer::eyeAdaptation, false, {&kFullscreenVS}, {&kEyeAdaptationFS}},
         {"ExposureHistogram", &Renderer::exposureHistogram, false, {&kFullscreenVS}, {&kHistogramFS}},
-        {"LightShafts", &Renderer::lightShafts, false, {&kFullscreenVS}, {&kLightShaftsFS}},
+        {"LightShafts", &Renderer::lightShafts, false, {&kFullscreenVS}, {&kScreenCommon, &kLightShaftsFS}},
         {"BloomPrefilter", &Renderer::bloomPrefilter, false, {&kFullscreenVS}, {&kBloomPrefilterFS}},
         {"BloomDown", &Renderer::bloomDown, false, {&kFullscreenVS}, {&kBloomDownFS}},
         {"BloomUp", &Renderer::bloomUp, false, {&kFullscreenVS}, {&kBloomUpFS}},

@@ -52,7 +52,10 @@ uint32_t resolve(Renderer& renderer, const glm::mat4& viewProj, bool orthographi
     frame.velocity = renderer.prepassTarget.colorTextures.size() > 1 ? renderer.prepassTarget.colorTextures[1] : 0;
     frame.previousVelocity = renderer.previousVelocity;
     frame.litColour = renderer.lightingTarget.colorTextures.empty() ? 0 : renderer.lightingTarget.colorTextures[0];
-    frame.sceneColour = frame.litColour;
+    // The picture KSR resolves is the composite (GI, reflections and fog over the lit colour) when it was drawn.
+    frame.sceneColour = renderer.composite.program != 0 && !renderer.compositeTarget.colorTextures.empty()
+                            ? renderer.compositeTarget.colorTextures[0]
+                            : frame.litColour;
     frame.renderWidth = renderer.renderWidth;
     frame.renderHeight = renderer.renderHeight;
     frame.viewProj = viewProj;

@@ -38,7 +38,7 @@ void Renderer::tonemapComposite(const PostProcessComponent& pp, const ViewOption
     const char* const samplers[5] = {"uScene", "uBloom", "uMask", "uShafts", "uAdapted"};
     const uint32_t textures[5] = {picture, bloomChain.empty() ? 0u : firstColor(bloomChain[0]),
                                   firstColor(selectionMaskTarget), firstColor(lightShaftTarget),
-                                  firstColor(adaptedLuminance[0])};
+                                  adaptedLuminanceTexture()};
     for (int i = 0; i < 5; ++i) {
         glUniform1i(p.uniform(samplers[i]), i);
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));

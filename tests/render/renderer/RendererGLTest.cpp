@@ -10,6 +10,7 @@
 #include "gpu/gl/GLTextures.h"
 #include "assets/mesh/Mesh.h"
 #include "render/renderer/GraphicsSettings.h"
+#include "scene/EnvironmentComponents.h"
 #include "scene/MeshComponents.h"
 #include "scene/Scene.h"
 
@@ -79,8 +80,8 @@ TEST_F(RendererGLTest, InitBuildsTheProgramTableAndFixedObjects) {
                                  &r.occlusionReduce, &r.grassPrepassVelocity}) {
         EXPECT_NE(shader->program, 0u) << shader->name;
     }
-    // Stages still waiting for their passes; this falls to zero as they are written.
-    EXPECT_EQ(Renderer::placeholderStageCount(), 30);
+    // The probe GI capture and sky and the scene-capture tone mapping wait for their subsystems.
+    EXPECT_EQ(Renderer::placeholderStageCount(), 3);
 
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_CUBE_MAP_SEAMLESS));
     EXPECT_NE(r.emptyVao, 0u);
@@ -215,7 +216,10 @@ TEST_F(RendererGLTest, FadeOverThePicture) {
     Renderer& r = *renderer_;
     r.resize(16, 16);
     Scene scene;
-    scene.postProcess().taa = false; // no jitter: two frames of the sky match exactly
+    // No jitter, no eye adaptation and no drifting clouds: two frames of the sky match exactly.
+    scene.postProcess().taa = false;
+    scene.postProcess().autoExposure = false;
+    scene.sky().clouds = false;
     ViewOptions options;
     options.fadeColor = {0.2f, 0.4f, 0.6f};
     options.fadeAmount = 1.0f;

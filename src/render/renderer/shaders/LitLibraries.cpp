@@ -1,21 +1,13 @@
-// The fragment libraries that the lit programs compile ahead of their own
-// stage, in the form the lit stage calls them: the cloud shadow and the probe
-// irradiance (the local lights have a file of their own).
+// The probe irradiance library that the lit programs compile ahead of their
+// own stage, in the form the lit stage calls it (the local lights, the clouds
+// and the sky have files of their own).
 //
-// The sky library lives with the sky's programs (SkyShaders.cpp).
-// The cloud shadow answers 1 (a clear sky) until the cloud layer is written,
-// and the probe library answers its fallback (the sky light) until the probe
-// grids exist, which is what both do when their subsystem is switched off.
+// The probe library answers its fallback (the sky light) until the probe
+// grids exist, which is what it does when probe GI is switched off.
 
 #include "render/renderer/shaders/RendererShaders.h"
 
 namespace RendererShaders {
-
-const char kCloudCommon[] = R"(// Sunlight let through by the cloud layer above a world point: a clear sky.
-float cloudShadow(vec3 position) {
-    return 1.0;
-}
-)";
 
 const char kGICommon[] = R"(uniform bool uGIEnabled;
 uniform bool uGIBaked;

@@ -75,6 +75,11 @@
 ///   uSkyStyleBrightness, uNight, uSkyTime (float); uSkyStyle (int);
 ///   uSkyFogInCapture (bool). All set by `Renderer::setSkyUniforms`.
 /// kGICommon: uGIEnabled, uGIBaked (bool).
+/// kCloudCommon: uClouds (bool), uCloudCoverage, uCloudDensity, uCloudBottom,
+///   uCloudTop (float), uCloudWind (vec2), uCloudNoise (sampler3D); it reads
+///   the sky library's uSunDir, uSunColor, uSkyZenith, uSkyHorizon and uNight.
+/// kCloudsFS: uInvViewProj, uPrevViewProj (mat4), uCameraPos (vec3), uFrame,
+///   uHistoryWeight (float), uCloudWindDelta (vec2), uCloudHistory (sampler2D).
 /// kLocalLightCommon: uLocalCount (int), uLocalPos, uLocalColor, uLocalSpot,
 ///   uLocalParams, uLocalAxisX, uLocalAxisY (vec4[16]), uLocalShadow
 ///   (samplerCubeArrayShadow), uIES (sampler2D), uLightFunctions
@@ -96,6 +101,7 @@ extern const char kSelectionMaskFS[];
 extern const char kEditorGridFS[];
 extern const char kLayerArrayFS[];
 extern const char kMistWallFS[];
+extern const char kCloudsFS[];
 
 // Fragment libraries, compiled ahead of the stages that call them.
 extern const char kSkyCommon[];

@@ -67,6 +67,7 @@ public:
         scene.postProcess().motionBlur = 0.0f;
         scene.postProcess().autoExposure = false;
         scene.postProcess().bloomIntensity = 0.0f;
+        scene.sky().clouds = false; // their shadows drift with the wind from frame to frame
         // A ground slab that the cubes shade, with a low sun from the side so that the shadows are long.
         const entt::entity ground = scene.createEntity("Ground");
         TransformComponent& t = scene.registry.get<TransformComponent>(ground);

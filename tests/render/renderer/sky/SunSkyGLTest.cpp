@@ -563,6 +563,7 @@ TEST_F(SunSkyGLTest, SkyProgramDrawsTheCapturedSkyAndItsSunDisc) {
     glUniform3f(r.skyAtmosphere.uniform("uCameraPos"), 0.0f, 0.0f, 0.0f);
     glUniform1i(r.skyAtmosphere.uniform("uViewMode"), 0);
     glUniform1i(r.skyAtmosphere.uniform("uSkyCube"), 0);
+    glUniform1i(r.skyAtmosphere.uniform("uCloudsOn"), 0); // earlier frames of this program may have drawn clouds
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_CUBE_MAP, r.environment.cube);
     glBindVertexArray(r.emptyVao);
