@@ -246,7 +246,13 @@ bool isContainer(const uint8_t* bytes, size_t size) {
     return containerOf(bytes, size) != Container::None;
 }
 
-bool readKtx2(const uint8_t* bytes, size_t size, Image& image) {
+namespace {
+
+/// How far a KTX2 reader goes: the header and level index only (a zlib level's stated length checked, nothing
+/// inflated), or the level's bytes too.
+enum class Reach { Described, Read };
+
+bool readKtx2At(const uint8_t* bytes, size_t size, Image& image, Reach reach) {
     image.container = Container::Ktx2;
     auto fail = [&](std::string reason) {
         image.error = std::move(reason);
@@ -285,7 +291,11 @@ bool readKtx2(const uint8_t* bytes, size_t size, Image& image) {
         return fail("a KTX2 level outside the file");
     const uint64_t needed = neededSize(image);
     uint64_t available = 0;
-    if (scheme == 3) {
+    if (scheme == 3 && reach == Reach::Described) {
+        // Not inflated: whether the stream holds the whole picture shows only when it is read.
+        image.data = nullptr;
+        available = needed;
+    } else if (scheme == 3) {
         if (!inflateLevel(bytes + byteOffset, byteLength, uncompressedLength, needed, image.inflated))
             return fail("its zlib data is broken");
         image.data = image.inflated.data();
@@ -300,6 +310,12 @@ bool readKtx2(const uint8_t* bytes, size_t size, Image& image) {
         return fail("the level is shorter than its picture");
     image.dataSize = needed;
     return true;
+}
+
+} // namespace
+
+bool readKtx2(const uint8_t* bytes, size_t size, Image& image) {
+    return readKtx2At(bytes, size, image, Reach::Read);
 }
 
 bool readDds(const uint8_t* bytes, size_t size, Image& image) {
@@ -370,13 +386,13 @@ bool readDds(const uint8_t* bytes, size_t size, Image& image) {
 
 namespace {
 
-// Reads a DDS or KTX2 file by its leading bytes; anything else is refused.
-bool readContainer(const uint8_t* bytes, size_t size, Image& image) {
+// Reads a DDS or KTX2 file by its leading bytes; anything else is refused. A DDS image is always read in place.
+bool readContainer(const uint8_t* bytes, size_t size, Image& image, Reach reach = Reach::Read) {
     switch (containerOf(bytes, size)) {
     case Container::Dds:
         return readDds(bytes, size, image);
     case Container::Ktx2:
-        return readKtx2(bytes, size, image);
+        return readKtx2At(bytes, size, image, reach);
     default:
         image.error = "not a DDS or a KTX2 file";
         return false;
@@ -387,7 +403,7 @@ bool readContainer(const uint8_t* bytes, size_t size, Image& image) {
 
 Info inspect(const uint8_t* bytes, size_t size) {
     Image image;
-    bool ok = readContainer(bytes, size, image);
+    bool ok = readContainer(bytes, size, image, Reach::Described);
     Info info = image;
     info.formatName = formatName(image.format);
     info.ok = ok;
@@ -448,9 +464,9 @@ const std::string& lastError() {
 
 unsigned char* decode(const uint8_t* bytes, size_t size, int* width, int* height, int channels) {
     lastErrorText.clear();
+    // The description first: sides and the memory the decode would hold are checked before a byte is inflated.
     Image image;
-    bool ok = readContainer(bytes, size, image);
-    if (!ok) {
+    if (!readContainer(bytes, size, image, Reach::Described)) {
         lastErrorText = image.error;
         return nullptr;
     }
@@ -465,6 +481,19 @@ unsigned char* decode(const uint8_t* bytes, size_t size, int* width, int* height
         return nullptr;
     }
     const size_t pixelCount = size_t(w) * size_t(h);
+    const uint64_t held = (image.data ? 0 : image.dataSize) + (isBlockFormat(image.format) ? pixelCount * 4 : 0) +
+                          pixelCount * uint64_t(channels);
+    if (held > kDecodeBudgetBytes) {
+        lastErrorText = "a picture of " + std::to_string(w) + " x " + std::to_string(h) + " would take " +
+                        std::to_string(held >> 20) + " MiB to decode (at most " +
+                        std::to_string(kDecodeBudgetBytes >> 20) + " MiB)";
+        return nullptr;
+    }
+    image = Image();
+    if (!readContainer(bytes, size, image)) {
+        lastErrorText = image.error;
+        return nullptr;
+    }
 
     uint32_t* canvas = nullptr;
     if (isBlockFormat(image.format)) {

@@ -80,13 +80,20 @@ bool isContainer(const uint8_t* bytes, size_t size);
 bool readKtx2(const uint8_t* bytes, size_t size, Image& image);
 bool readDds(const uint8_t* bytes, size_t size, Image& image);
 
-/// Describes a file without decoding its pixels.
+/// Describes a file from its header and level index alone: nothing is decoded
+/// or inflated (a zlib level is taken at its stated length).
 Info inspect(const uint8_t* bytes, size_t size);
+
+/// The most memory one `decode` holds: the inflated level, the block canvas
+/// and the output pixels together (768 MiB: every 8192 x 8192 picture fits).
+constexpr uint64_t kDecodeBudgetBytes = uint64_t(768) << 20;
 
 /// Decodes the first image of a DDS or KTX2 file to 8-bit pixels with
 /// `channels` (3 or 4) channels, rows top first, in a malloc buffer that the
 /// caller releases with Picture::free; writes `width` and `height` (pixels)
-/// on success. Null on failure, with the reason in `lastError`.
+/// on success. Null on failure, with the reason in `lastError`; a picture
+/// whose decoding would pass kDecodeBudgetBytes is refused from its header,
+/// before anything is inflated.
 unsigned char* decode(const uint8_t* bytes, size_t size, int* width, int* height, int channels);
 
 /// The reason of this thread's last failed `decode`; empty after a success.

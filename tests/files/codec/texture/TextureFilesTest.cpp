@@ -164,6 +164,7 @@ TEST(TextureFiles, RefusesDamagedFilesWithTheirReasons) {
         Bytes file;
         const char* error;
         F format;
+        bool inLevelData = false; ///< a fault that shows only when the level is inflated: inspect describes the file
     };
     const Case cases[] = {
         {"a 103-byte KTX2 file", prefix(ktx2({}, Bytes(64)), 103), "a broken KTX2 header", F::None},
@@ -185,9 +186,9 @@ TEST(TextureFiles, RefusesDamagedFilesWithTheirReasons) {
          "Zstandard supercompression is not read (save the KTX2 without it, or with zlib)", F::RGBA8},
         {"an unknown scheme", ktx2({.scheme = 5}, Bytes(64)), "the supercompression scheme 5 is not read", F::RGBA8},
         {"a level one byte short", ktx2({}, Bytes(63)), "the level is shorter than its picture", F::RGBA8},
-        {"broken zlib data", brokenZlib, "its zlib data is broken", F::RGBA8},
+        {"broken zlib data", brokenZlib, "its zlib data is broken", F::RGBA8, true},
         {"a zlib level too short", ktx2({.scheme = 3}, zlibCompress(Bytes(63))),
-         "the level is shorter than its picture", F::RGBA8},
+         "the level is shorter than its picture", F::RGBA8, true},
         {"a DDS header size of 123", badHeaderSize, "a broken DDS header", F::None},
         {"a 147-byte DX10 file", prefix(dx10(28, 3, 1, 1, 4), 147), "a broken DX10 header", F::None},
         {"a DX10 volume", dx10(95, 4, 4, 4, 16), "not a 2D texture (a volume or 1D texture)", F::None},
@@ -218,9 +219,30 @@ TEST(TextureFiles, RefusesDamagedFilesWithTheirReasons) {
         EXPECT_TRUE(decoded.pixels.empty());
         EXPECT_EQ(decoded.error, test.error);
         const TextureFile::Info info = TextureFile::inspect(file.data(), file.size());
-        EXPECT_FALSE(info.ok);
-        EXPECT_EQ(info.error, test.error);
+        EXPECT_EQ(info.ok, test.inLevelData);
+        EXPECT_EQ(info.error, test.inLevelData ? "" : test.error);
     }
+}
+
+// A KTX2 file of a few bytes may state a huge zlib level: inspect describes it from its header and level index
+// without inflating a byte, and decode refuses it from the same description, before inflating, when decoding it
+// would take more than its budget. The level here is no zlib stream at all, so any inflation would fail.
+TEST(TextureFiles, InspectAndTheDecodeBudgetNeverInflateAHugeLevel) {
+    const Bytes huge = ktx2({.width = 16384, .height = 16384, .scheme = 3, .uncompressed = uint64_t(1) << 30},
+                            Bytes(1000, 0x55));
+    const TextureFile::Info info = TextureFile::inspect(huge.data(), huge.size());
+    EXPECT_TRUE(info.ok) << info.error;
+    EXPECT_EQ(info.width, 16384);
+    EXPECT_EQ(info.height, 16384);
+    EXPECT_EQ(info.formatName, "RGBA8");
+    const Decoded decoded = decode(huge);
+    EXPECT_TRUE(decoded.pixels.empty());
+    EXPECT_EQ(decoded.error, "a picture of 16384 x 16384 would take 2048 MiB to decode (at most 768 MiB)");
+
+    // Within the budget, the same header leads to the inflation, which finds the stream broken.
+    const Bytes small = ktx2({.width = 64, .height = 64, .scheme = 3}, Bytes(1000, 0x55));
+    EXPECT_TRUE(TextureFile::inspect(small.data(), small.size()).ok);
+    EXPECT_EQ(decode(small).error, "its zlib data is broken");
 }
 
 TEST(TextureFiles, ReadsHeaderFieldsAsStored) {
