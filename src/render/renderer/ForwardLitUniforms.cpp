@@ -24,11 +24,13 @@
 #include "render/renderer/SunSky.h"
 #include "scene/LightComponents.h"
 #include "scene/Scene.h"
+#include "world/decals/Decals.h"
 
 #include <glad/gl.h>
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -132,11 +134,28 @@ void Renderer::setForwardLitUniforms(Shader& p, const Camera& camera, const glm:
     // 12, 13. Clouds and reflection captures.
     setCloudUniforms(p, sunSkyState.clouds, kCloudUnit);
     setCaptureUniforms(p, kCaptureUnit);
-    // 14. Decals need their texture arrays, which the renderer does not hold yet: none are passed, and
-    // surfaces stay dry.
+    // 14. Decals: their matrices and parameters, and the two atlas arrays (baked on first use) on units 20, 21.
     glUniform1i(p.uniform("uDecalAlbedo"), 20);
     glUniform1i(p.uniform("uDecalSurface"), 21);
-    glUniform1i(p.uniform("uDecalCount"), 0);
+    constexpr size_t kDecalSlots = 16; // the lit programs' arrays
+    const size_t decalCount = std::min(decals.size(), kDecalSlots);
+    glUniform1i(p.uniform("uDecalCount"), static_cast<GLint>(decalCount));
+    if (decalCount > 0) {
+        std::array<glm::mat4, kDecalSlots> inverses;
+        std::array<glm::vec4, kDecalSlots> params;
+        for (size_t i = 0; i < decalCount; ++i) {
+            inverses[i] = decals[i].inverseWorld;
+            params[i] = glm::vec4(static_cast<float>(decals[i].layer), decals[i].opacity, decals[i].normalStrength,
+                                  decals[i].distance);
+        }
+        const GLsizei count = static_cast<GLsizei>(decalCount);
+        glUniformMatrix4fv(p.uniform("uDecalInv"), count, GL_FALSE, &inverses[0][0][0]);
+        glUniform4fv(p.uniform("uDecalParams"), count, &params[0].x);
+        glActiveTexture(GL_TEXTURE0 + 20);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, Decals::albedoAtlas());
+        glActiveTexture(GL_TEXTURE0 + 21);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, Decals::surfaceAtlas());
+    }
     setVec4(p, "uWeather", glm::vec4(0.0f));
     glActiveTexture(GL_TEXTURE0);
 }

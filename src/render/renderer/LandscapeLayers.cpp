@@ -1,4 +1,10 @@
-// Landscape layers: the ground's uniforms and the layer texture array.
+// Landscape layers: the gather's landscape items, the ground's uniforms and the layer texture array.
+//
+// Each frame the gather has every landscape rebuild its dirty chunks (held back to quick rebuilds while the view
+// options ask) and adds one draw item per chunk mesh, placed at the landscape's position with neither rotation nor
+// scale, always lightmapped and casting shadows; the chunk's level of detail is chosen like any mesh's. Landscapes
+// share one material record each from a small process-wide cache, since the ground's look comes from its own
+// uniforms, not from the material.
 //
 // A landscape chunk is drawn like any mesh, plus the landscape's own inputs:
 // weight maps, colour map, per-layer colours, tiling, roughness and the
@@ -12,17 +18,26 @@
 
 #include "core/Log.h"
 #include "gpu/gl/GLContext.h"
+#include "render/renderer/GatherView.h"
+#include "render/renderer/RenderMath.h"
 #include "render/renderer/Renderer.h"
+#include "render/renderer/ViewOptions.h"
 #include "assets/texture/TextureCache.h"
 #include "assets/texture/TextureFileLoad.h"
 #include "assets/texture/TextureStreaming.h"
 #include "scene/LandscapeComponents.h"
+#include "scene/Scene.h"
+#include "assets/mesh/Mesh.h"
 #include "world/landscape/Landscape.h"
+#include "world/landscape/chunks/LandscapeChunks.h"
 
 #include <glad/gl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace {
 
@@ -38,7 +53,58 @@ bool isAutoMaterial(const Renderer& r, const void* landscape) {
            r.autoMaterialLandscapes.end();
 }
 
+/// The landscapes' material records and the chunks' level-of-detail bytes, kept between frames. Main thread.
+struct LandscapeDrawCache {
+    std::unordered_map<const void*, Material> materials;
+    std::unordered_map<const Mesh*, uint8_t> lodBytes;
+};
+
+LandscapeDrawCache& landscapeDrawCache() {
+    static LandscapeDrawCache cache;
+    return cache;
+}
+
 } // namespace
+
+void Renderer::gatherLandscapes(Scene& scene, const GatherView& view, const ViewOptions& options) {
+    LandscapeDrawCache& cache = landscapeDrawCache();
+    autoMaterialLandscapes.clear();
+    if (cache.materials.size() > 256) {
+        cache.materials.clear();
+        cache.lodBytes.clear();
+    }
+    for (auto [entity, transform, land] : scene.registry.view<TransformComponent, LandscapeComponent>().each()) {
+        Landscape::rebuildChunks(land, !options.holdLandscapeRebuilds);
+        landscapeLayerArray(&land, true);
+        const LandscapeLayersComponent* layers = scene.registry.try_get<LandscapeLayersComponent>(entity);
+        if (layers && layers->autoMaterial) {
+            autoMaterialLandscapes.push_back(&land);
+        }
+        Material& material = cache.materials[&land];
+        material.baseColor = glm::vec4(land.layerColors[0], 1.0f);
+        material.roughness = 0.9f;
+        const glm::mat4 model = glm::translate(glm::mat4(1.0f), transform.position);
+        for (const std::shared_ptr<Mesh>& mesh : land.chunkMeshes) {
+            if (!mesh) {
+                continue;
+            }
+            DrawItem& item = drawItems.emplace_back();
+            item.mesh = mesh.get();
+            item.model = model;
+            item.previousModel = model; // landscapes never move
+            item.material = &material;
+            item.entity = entt::to_integral(entity);
+            item.castShadows = true;
+            item.lightmapped = true;
+            item.landscape = &land;
+            item.landscapeOrigin = transform.position;
+            item.centre = transform.position + mesh->center;
+            item.radius = mesh->radius;
+            item.inView = sphereInFrustum(view.planes, item.centre, item.radius);
+            item.lod = chooseLod(*mesh, item.centre, item.radius, cache.lodBytes[mesh.get()]);
+        }
+    }
+}
 
 /// The paint layers a landscape draws, 4 to 8 (the landscape code's count).
 int landscapeLayerCount(const LandscapeComponent& land) {
