@@ -18,6 +18,7 @@ bool generate(const std::string& folder, std::string* error) {
     out.prepare("Levels/.keep");
     out.prepare("assets/tavrok/.keep");
     writeFonts(out);
+    writeIsland(out);
     if (out.failed() && error)
         *error = out.errors().front();
     return !out.failed();

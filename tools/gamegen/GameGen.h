@@ -13,6 +13,9 @@ class GameOutput;
 /// The folders the program looks for ("Levels", "assets/tavrok") and the fonts it ships, with their licences.
 void writeFonts(GameOutput& out);
 
+/// The island: ground and prop meshes, the client and server levels, the island pictures and place names.
+void writeIsland(GameOutput& out);
+
 /// Runs every step into `folder`. False when a step failed; `error` then holds the first failure.
 bool generate(const std::string& folder, std::string* error = nullptr);
 
