@@ -7,6 +7,7 @@
 // executable itself) are left alone.
 
 #include "gamegen/GameGen.h"
+#include "gamegen/Fighters.h"
 #include "gamegen/GameOutput.h"
 
 #include "core/Log.h"
@@ -19,6 +20,8 @@ bool generate(const std::string& folder, std::string* error) {
     out.prepare("assets/tavrok/.keep");
     writeFonts(out);
     writeIsland(out);
+    writeStoreFiles(out);
+    writeFighters(out);
     if (out.failed() && error)
         *error = out.errors().front();
     return !out.failed();

@@ -16,6 +16,9 @@ void writeFonts(GameOutput& out);
 /// The island: ground and prop meshes, the client and server levels, the island pictures and place names.
 void writeIsland(GameOutput& out);
 
+/// The store catalogue and the pass file under "Config".
+void writeStoreFiles(GameOutput& out);
+
 /// Runs every step into `folder`. False when a step failed; `error` then holds the first failure.
 bool generate(const std::string& folder, std::string* error = nullptr);
 
