@@ -22,8 +22,10 @@ extern "C" {
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -37,8 +39,21 @@ const DataTable& tableNamed(const std::string& path) {
     return *table;
 }
 
+/// Arguments 1 (the table's path) and 2 (a row or column name) of `function`, both taken before the table is looked
+/// up, and the table.
+std::pair<const DataTable*, std::string> tableAndName(lua_State* state, const char* function) {
+    const std::string path = checkText(state, 1, function);
+    std::string name = checkText(state, 2, function);
+    return {&tableNamed(path), std::move(name)};
+}
+
 void pushText(lua_State* state, const std::string& text) {
     lua_pushlstring(state, text.data(), text.size());
+}
+
+int returnNil(lua_State* state) {
+    lua_pushnil(state);
+    return 1;
 }
 
 /// Data.rows(table): the row names in file order.
@@ -64,28 +79,24 @@ int dataGet(lua_State* state) {
     const int rowAt = table.rowIndex(row);
     const int columnAt = rowAt < 0 ? -1 : table.columnIndex(column);
     if (columnAt < 0) {
-        lua_pushnil(state);
-    } else {
-        DataTables::pushValue(state, table.cell(rowAt, columnAt));
+        return returnNil(state);
     }
+    DataTables::pushValue(state, table.cell(rowAt, columnAt));
     return 1;
 }
 
 /// Data.row(table, row): every column's value by column name, and "name"; nil when there is no such row.
 int dataRow(lua_State* state) {
-    const std::string path = checkText(state, 1, "row");
-    const std::string name = checkText(state, 2, "row");
-    const DataTable& table = tableNamed(path);
-    const int rowAt = table.rowIndex(name);
+    const auto [table, name] = tableAndName(state, "row");
+    const int rowAt = table->rowIndex(name);
     if (rowAt < 0) {
-        lua_pushnil(state);
-        return 1;
+        return returnNil(state);
     }
-    const std::vector<DataTable::Column>& columns = table.columns();
+    const std::vector<DataTable::Column>& columns = table->columns();
     lua_createtable(state, 0, static_cast<int>(columns.size()) + 1);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         pushText(state, columns[i].name);
-        DataTables::pushValue(state, table.cell(rowAt, static_cast<int>(i)));
+        DataTables::pushValue(state, table->cell(rowAt, static_cast<int>(i)));
         lua_rawset(state, -3); // a nil value leaves no field
     }
     lua_pushliteral(state, "name");
@@ -112,24 +123,20 @@ nlohmann::json soughtValue(lua_State* state) {
 /// Data.find(table, column, value): the first row whose value for the column equals the value (numbers by value
 /// whatever their kind), nil when none does or the column does not exist.
 int dataFind(lua_State* state) {
-    const std::string path = checkText(state, 1, "find");
-    const std::string column = checkText(state, 2, "find");
-    const DataTable& table = tableNamed(path);
-    const int columnAt = table.columnIndex(column);
+    const auto [table, column] = tableAndName(state, "find");
+    const int columnAt = table->columnIndex(column);
     if (columnAt < 0) {
-        lua_pushnil(state);
-        return 1;
+        return returnNil(state);
     }
     const nlohmann::json sought = soughtValue(state);
-    const std::vector<std::string>& names = table.rowNames();
+    const std::vector<std::string>& names = table->rowNames();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (table.cell(static_cast<int>(i), columnAt) == sought) {
+        if (table->cell(static_cast<int>(i), columnAt) == sought) {
             pushText(state, names[i]);
             return 1;
         }
     }
-    lua_pushnil(state);
-    return 1;
+    return returnNil(state);
 }
 
 } // namespace
@@ -137,38 +144,19 @@ int dataFind(lua_State* state) {
 namespace DataTables {
 
 void pushValue(lua_State* state, const nlohmann::json& value) {
-    if (!lua_checkstack(state, 4)) {
+    if (lua_checkstack(state, 4) == 0 || value.is_object()) {
         lua_pushnil(state);
         return;
     }
-    switch (value.type()) {
-    case nlohmann::json::value_t::boolean:
-        lua_pushboolean(state, value.get<bool>() ? 1 : 0);
-        break;
-    case nlohmann::json::value_t::number_unsigned:
-        lua_pushinteger(state, static_cast<lua_Integer>(value.get<std::uint64_t>()));
-        break;
-    case nlohmann::json::value_t::number_integer:
-        lua_pushinteger(state, static_cast<lua_Integer>(value.get<std::int64_t>()));
-        break;
-    case nlohmann::json::value_t::number_float:
-        lua_pushnumber(state, static_cast<lua_Number>(value.get<double>()));
-        break;
-    case nlohmann::json::value_t::string:
-        pushText(state, value.get_ref<const std::string&>());
-        break;
-    case nlohmann::json::value_t::array: {
-        lua_createtable(state, static_cast<int>(value.size()), 0);
-        lua_Integer index = 0;
-        for (const nlohmann::json& element : value) {
-            pushValue(state, element);
-            lua_rawseti(state, -2, ++index);
-        }
-        break;
+    if (!value.is_array()) {
+        EngineLua::pushJson(state, value); // booleans, numbers, strings and null convert alike
+        return;
     }
-    default:
-        lua_pushnil(state);
-        break;
+    lua_createtable(state, static_cast<int>(std::min<std::size_t>(value.size(), 1u << 20)), 0);
+    lua_Integer index = 0;
+    for (const nlohmann::json& element : value) {
+        pushValue(state, element);
+        lua_rawseti(state, -2, ++index);
     }
 }
 

@@ -35,8 +35,9 @@ protected:
         EXPECT_TRUE(TestSupport::writeFile(dir_.path() / name, text));
         return dir_.file(name);
     }
-    /// Gives the file a write time, so that a rewrite can keep it.
-    void setWriteTime(const std::string& name, fs::file_time_type time) {
+    /// Writes the file and gives it a write time, so that a rewrite can keep it.
+    void writeAt(const std::string& name, const std::string& text, fs::file_time_type time) {
+        write(name, text);
         fs::last_write_time(dir_.path() / name, time);
     }
     /// The first row's name of the table the cache hands out, or "null".
@@ -104,27 +105,22 @@ TEST_F(DataTablesTest, SpellingsOfOneRelativePathShareAnEntry) {
 TEST_F(DataTablesTest, AnUnchangedStampKeepsTheTableUntilTheFolderIsSet) {
     // An old write time: the stamp takes no content hash, so a same-size rewrite with the same time goes unseen.
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    write("t.ktable", kTableA);
-    setWriteTime("t.ktable", old);
+    writeAt("t.ktable", kTableA, old);
     EXPECT_EQ(firstRow("t.ktable"), "A");
-    write("t.ktable", kTableB);
-    setWriteTime("t.ktable", old);
+    writeAt("t.ktable", kTableB, old);
     EXPECT_EQ(firstRow("t.ktable"), "A");
     DataTables::setFolder(dir_.path().string());
     EXPECT_EQ(firstRow("t.ktable"), "B");
-    write("t.ktable", kTableA);
-    setWriteTime("t.ktable", old);
+    writeAt("t.ktable", kTableA, old);
     DataTables::clearCache();
     EXPECT_EQ(firstRow("t.ktable"), "A");
 }
 
 TEST_F(DataTablesTest, ARecentSameSizeRewriteIsSeenByItsContent) {
     const auto now = fs::file_time_type::clock::now();
-    write("t.ktable", kTableA);
-    setWriteTime("t.ktable", now);
+    writeAt("t.ktable", kTableA, now);
     EXPECT_EQ(firstRow("t.ktable"), "A");
-    write("t.ktable", kTableB);
-    setWriteTime("t.ktable", now);
+    writeAt("t.ktable", kTableB, now);
     EXPECT_EQ(firstRow("t.ktable"), "B");
 }
 
