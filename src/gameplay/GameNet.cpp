@@ -1,0 +1,10 @@
+#include "gameplay/GameNet.h"
+
+namespace GameNet {
+
+Hooks& hooks() {
+    static Hooks table;
+    return table;
+}
+
+} // namespace GameNet

@@ -1,0 +1,221 @@
+#pragma once
+/// The runtime of one level in play. A `GameWorld` owns everything that exists only while a level plays (the
+/// physics world, the script system, the navigation grid, the per-actor physics bodies, the gameplay runtime, the
+/// camera manager, the view state, the network driver) and runs play over a `Scene` in three calls: `begin`,
+/// `tick` once per frame, `stop`. One object serves many plays in turn. The game client's application, the
+/// dedicated server, the game-module check and the instance-placement tool each run one.
+///
+/// Ownership and threads: the host owns the world and the scene; the world keeps a pointer to the scene between
+/// `begin` and `stop` and refers to actors by entity only. Everything here runs on the thread of the host's frame
+/// (the main thread), without locks; the physics world's job threads run only inside a physics step.
+///
+/// Entity values are 32 bits (a 20-bit index, a 12-bit version); "alive" means the scene's registry still holds
+/// the entity. Units are metres, seconds and degrees.
+
+#include "gameplay/GameInput.h"
+#include "gameplay/GameNet.h"
+#include "gameplay/PlayServices.h"
+#include "physics/NavGrid.h"
+#include "render/renderer/Camera.h"
+#include "scene/EnvironmentComponents.h"
+#include "script/ScriptSystem.h"
+#include "world/Streamer.h"
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class Physics;
+class Scene;
+struct CharacterComponent;
+struct TransformComponent;
+struct WanderAIComponent;
+
+namespace CameraSystem {
+class CameraManager;
+} // namespace CameraSystem
+
+namespace GameFramework {
+class Runtime;
+} // namespace GameFramework
+
+/// Hashing of entities for the world's body maps.
+struct EntityHash {
+    std::size_t operator()(entt::entity entity) const noexcept { return entt::to_integral(entity); }
+};
+
+class GameWorld {
+public:
+    /// The bodies of an instanced-mesh actor: one trunk per instance, or one triangle mesh per occupied 64 m cell.
+    struct InstanceBodies {
+        std::vector<std::int32_t> trunkBodies; ///< trunk mode: one per instance, in instance order
+        std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> cellBodies; ///< cell mode
+        std::set<std::int32_t> hiddenInstances; ///< instances that have no collision now
+        float trunkHeight = 0.0f; ///< of the model, before instance scale
+        float trunkRadius = 0.0f;
+        float trunkBase = 0.0f; ///< lowest height of the model
+    };
+
+    /// The per-actor state of a behaviour tree.
+    struct TreeState {
+        float sinceRun = 0.0f; ///< seconds since the tree last ran
+    };
+
+    GameWorld();
+    ~GameWorld(); ///< does not stop play: hosts stop first
+    GameWorld(const GameWorld&) = delete;
+    GameWorld& operator=(const GameWorld&) = delete;
+
+    // --- lifecycle -------------------------------------------------------------------------------------------------
+
+    void begin(Scene& scene);
+    void tick(Scene& scene, const GameInput& input, float dt);
+    void stop();
+    /// A new physics world with the scene's bodies and 2D physics only (the instance-placement tool).
+    void beginPhysicsOnly(Scene& scene);
+
+    // --- frame input -------------------------------------------------------------------------------------------------
+
+    /// Folds the input map's actions into the record while timed presses are pending; unchanged otherwise.
+    static GameInput mergeInputMap(GameInput input);
+
+    // --- actors entering and leaving play ----------------------------------------------------------------------------
+
+    void setupCharacter(Scene& scene, entt::entity entity);
+    void beginActors(Scene& scene, const std::vector<entt::entity>& actors);
+    void addBodies(Scene& scene, const std::vector<entt::entity>& actors);
+    void removeBodies(Scene& scene, const std::vector<entt::entity>& actors);
+    void destroyActor(Scene& scene, entt::entity entity);
+
+    // --- level physics bodies ------------------------------------------------------------------------------------------
+
+    void createBodies(Scene& scene);
+    void addStaticMeshBody(Scene& scene, entt::entity entity);
+    void addModelBody(Scene& scene, entt::entity entity);
+    void addInstanceBodies(Scene& scene, entt::entity entity);
+    void addFoliageBodies(Scene& scene, entt::entity entity);
+    std::int32_t buildInstanceCell(Scene& scene, entt::entity entity, std::pair<std::int32_t, std::int32_t> cell);
+    void removeInstanceBody(Scene& scene, entt::entity entity, std::int32_t index);
+    void restoreInstanceBody(Scene& scene, entt::entity entity, std::int32_t index);
+    void rebuildInstanceCells(Scene& scene, entt::entity entity);
+    void refreshBody(Scene& scene, entt::entity entity);
+    /// The 64 m cell of a point of the ground plane (saturated: no overflow for far or non-finite points).
+    static std::pair<std::int32_t, std::int32_t> cellOf(const glm::vec3& point);
+
+    // --- motion commands -------------------------------------------------------------------------------------------------
+
+    void teleport(Scene& scene, entt::entity actor);
+    void setCharacterYaw(Scene& scene, entt::entity actor, float yaw);
+    void launch(Scene& scene, entt::entity actor, const glm::vec3& velocity);
+    void addImpulse(Scene& scene, entt::entity actor, const glm::vec3& impulse);
+    /// An angle in degrees wrapped into [-180, 180).
+    static float wrap180(float degrees);
+    /// The rotation of a transform's Euler angles (degrees), by the transform's rule.
+    static glm::quat eulerRotation(const glm::vec3& degrees);
+    /// The world matrix of a character's visible model (see `characterModelMatrix` beside `CharacterComponent`).
+    static glm::mat4 characterModelMatrix(const TransformComponent& transform, const CharacterComponent& character);
+
+    // --- the player's systems (movement, animation, camera, sequences) ------------------------------------------------
+
+    void tickMovement(Scene& scene, entt::entity actor, const GameInput& input, float dt);
+    void animateCharacter(Scene& scene, entt::entity actor, const GameInput& input, float dt);
+    void initWander(Scene& scene, entt::entity actor);
+    void tickWander(Scene& scene, entt::entity actor, float dt);
+    void tickCamera(Scene& scene, const GameInput& input, float dt);
+    void tickViewModels(Scene& scene, float dt);
+    void tickBehaviorTrees(Scene& scene, float dt);
+    void tickSequences(Scene& scene, const GameInput& input, float dt);
+    void clickToMove(Scene& scene, const GameInput& input, float dt);
+    void playSequence(Scene& scene, entt::entity actor);
+    void stopSequence(Scene& scene, entt::entity actor);
+    void restoreGameplayCamera(Scene& scene);
+    /// 3 with the free camera, else 0 third person, 1 first person, 2 top-down (0 without a player).
+    int viewMode() const;
+    /// The point the world streams around: the player's position, else the camera's.
+    glm::vec3 focusPoint() const;
+
+    // --- queries -----------------------------------------------------------------------------------------------------------
+
+    /// The single physics body of an actor, -1 when it has none.
+    std::int32_t bodyOf(entt::entity entity) const;
+    /// Asks for a level change after the frame (the script system keeps the request).
+    void requestLevel(const std::string& path);
+    static void setSessionName(const char* name); ///< null: "Play In Editor"
+    static const std::string& sessionName();
+    /// A hash of the play state (physics bodies and characters, transforms, script time), for determinism checks.
+    std::uint64_t stateHash() const;
+
+    // --- state -------------------------------------------------------------------------------------------------------------
+
+    bool paused = false;
+    float timeScale = 1.0f;
+    std::unique_ptr<Physics> physics;
+    World::Streamer streamer;
+    std::unordered_map<entt::entity, std::vector<std::int32_t>, EntityHash> foliageBodies;
+    std::unique_ptr<GameFramework::Runtime> runtime;
+    std::unique_ptr<CameraSystem::CameraManager> cameras;
+    GameNet::Driver* net = nullptr; ///< owned; made and destroyed through the network's hooks
+    ScriptSystem scripts;
+    NavGrid navGrid;
+    NavGrid::BuildSettings navSettings{0.5f, 0.7f, 0.45f, 1.7f, 4};
+    std::unordered_map<entt::entity, std::int32_t, EntityHash> actorBodies;
+    std::unordered_map<entt::entity, InstanceBodies, EntityHash> instanceBodies;
+    Breakables::State breakables;
+    std::vector<Interactables::Opening> openingBoxes;
+    std::map<entt::entity, TreeState> treeStates;
+    Interactables::HoldState interactHold;
+    entt::entity interactTarget = entt::null;
+    std::string interactPrompt;
+    float interactHoldSeconds = 0.0f;
+    float interactProgress = 0.0f;
+    bool interactFired = false;
+    entt::entity player = entt::null;
+    entt::entity localPawn = entt::null; ///< the local player's pawn (set by the network; null standalone)
+    Scene* scene = nullptr;
+    Camera camera = defaultCamera();
+    entt::entity sequenceActor = entt::null;
+    entt::entity viewTarget = entt::null;
+    bool cameraCut = false;
+    glm::vec3 lastEye{0.0f};
+    glm::vec3 lastForward{0.0f, 0.0f, -1.0f};
+    bool hasLastView = false;
+    PostProcessComponent savedPostProcess;
+    float viewYaw = 0.0f;
+    float viewPitch = -12.0f;
+    glm::vec3 viewPivot{0.0f};
+    float viewArmLength = 3.6f;
+    bool freeCamera = false;
+    bool keepFreeCameraPlace = false;
+    glm::vec3 freeCameraPosition{0.0f, 2.0f, 8.0f};
+    float freeCameraYaw = 0.0f;
+    float freeCameraPitch = -10.0f;
+    float clickHoldTime = 0.0f;
+    glm::vec3 clickTarget{0.0f};
+    bool followCursor = false;
+    float stepAccumulator = 0.0f; ///< seconds not yet consumed by fixed steps
+    bool jumpLatch = false; ///< a jump press kept for the next fixed step
+    int stepsThisFrame = 0; ///< fixed steps of the last frame (0..6)
+
+private:
+    static Camera defaultCamera();
+    /// The first wait of a wanderer from its own generator: 1 + 2 x (rng >> 8) / 2^24 seconds, in [1, 3).
+    static void drawFirstWait(WanderAIComponent& wander);
+    void fillScriptHooks();
+    void startView(Scene& scene);
+    void buildNavigation(Scene& scene);
+    void runVariableSystems(Scene& scene, const GameInput& input, float dt);
+    void runFixedSteps(Scene& scene, const GameInput& effective, float dt);
+    void animateOtherMeshes(Scene& scene, float dt);
+    bool partOfVehicle(Scene& scene, entt::entity entity) const;
+    void addLandscapeBody(Scene& scene, entt::entity entity, bool record);
+    std::int32_t addTrunk(const InstanceBodies& record, const glm::vec3& position, const glm::vec3& scale,
+                          entt::entity entity);
+};

@@ -1,0 +1,98 @@
+// The services of play beside the game world's own. Triggers, interactables, the breakable props and the game AI
+// host keep their place and their calls here; until their systems arrive each does what a level without them
+// needs: no trigger event, nothing in reach, no piece, no AI task.
+
+#include "gameplay/PlayServices.h"
+
+namespace Triggers {
+
+std::vector<Event> tick(Scene& scene) {
+    (void)scene;
+    return {};
+}
+
+} // namespace Triggers
+
+namespace Interactables {
+
+void tick(Result& out, Scene& scene, HoldState& hold, const glm::vec3& origin, bool pressed, bool held, float dt) {
+    (void)scene;
+    (void)origin;
+    (void)pressed;
+    (void)held;
+    (void)dt;
+    out = Result{};
+    hold = HoldState{};
+}
+
+void tickOpenables(std::vector<Opening>& openings, Scene& scene, float dt) {
+    (void)scene;
+    (void)dt;
+    openings.clear();
+}
+
+} // namespace Interactables
+
+namespace Breakables {
+
+void State::begin(Scene& scene) {
+    (void)scene;
+    pieces_ = 0;
+}
+
+void State::tick(Scene& scene, float dt) {
+    (void)scene;
+    (void)dt;
+}
+
+void State::clear() {
+    pieces_ = 0;
+}
+
+} // namespace Breakables
+
+namespace AI {
+
+void GameAI::create(GameWorld& world, Scene& scene) {
+    (void)world;
+    (void)scene;
+}
+
+void GameAI::destroy(GameWorld& world, Scene& scene) {
+    (void)world;
+    (void)scene;
+}
+
+void GameAI::tickWorld(GameWorld& world, Scene& scene, float dt, bool authority) {
+    (void)world;
+    (void)scene;
+    (void)dt;
+    (void)authority;
+}
+
+bool GameAI::runTask(GameWorld& world, Scene& scene, entt::entity actor, const std::string& name, float dt,
+                     std::int32_t& status) {
+    (void)world;
+    (void)scene;
+    (void)actor;
+    (void)name;
+    (void)dt;
+    (void)status;
+    return false;
+}
+
+} // namespace AI
+
+namespace GameModules {
+
+Hooks& hooks() {
+    static Hooks table;
+    return table;
+}
+
+} // namespace GameModules
+
+PlayHooks& playHooks() {
+    static PlayHooks table;
+    return table;
+}

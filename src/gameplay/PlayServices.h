@@ -1,0 +1,148 @@
+#pragma once
+/// The services of play that the game world calls beside its own: triggers and interactables, the breakable props,
+/// the game AI host, and the places where systems above the game world (game modules) or without a floor of their
+/// own yet (2D physics, XR, the landscape's edit layers, the character faces, learned deformers, physics effects,
+/// enhanced input and the systems' script tables) join a play.
+///
+/// Until their systems fill them, each service does what a level without that system needs: no trigger event, no
+/// interactable in reach, no piece to wobble, no AI task, no module. Process-wide tables are filled once at start-up,
+/// then only read. Main thread.
+
+#include "ecs/Entity.h"
+
+#include <glm/vec3.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class GameWorld;
+class Physics;
+class Scene;
+class ScriptSystem;
+struct Camera;
+struct GameInput;
+
+namespace Triggers {
+
+/// An actor entering or leaving a trigger.
+struct Event {
+    entt::entity trigger = entt::null;
+    entt::entity other = entt::null;
+    bool entered = false;
+};
+
+/// This frame's enter and leave events of the scene's triggers.
+std::vector<Event> tick(Scene& scene);
+
+} // namespace Triggers
+
+namespace Interactables {
+
+/// An openable box or lid in its open or close motion.
+struct Opening {
+    entt::entity actor = entt::null;
+    std::int32_t instance = 0;
+    float progress = 0.0f; ///< 0 closed .. 1 open
+    bool opening = true;
+};
+
+/// The interactable in reach this frame.
+struct Result {
+    entt::entity target = entt::null;
+    std::string prompt;
+    float holdSeconds = 0.0f;
+    float progress = 0.0f; ///< 0..1
+    bool completed = false;
+};
+
+/// What the search keeps between frames: the target and holder of a hold, its time, and whether it completed.
+struct HoldState {
+    entt::entity target = entt::null;
+    entt::entity holder = entt::null;
+    float held = 0.0f; ///< seconds
+    bool done = false;
+};
+
+/// Searches for the interactable in reach from `origin`.
+void tick(Result& out, Scene& scene, HoldState& hold, const glm::vec3& origin, bool pressed, bool held, float dt);
+/// Advances the openings.
+void tickOpenables(std::vector<Opening>& openings, Scene& scene, float dt);
+
+} // namespace Interactables
+
+namespace Breakables {
+
+/// The breakable props of a play: instanced meshes split into pieces and their hit wobble.
+class State {
+public:
+    /// Splits the breakable instanced meshes with a piece size above 0.2 m.
+    void begin(Scene& scene);
+    void tick(Scene& scene, float dt);
+    void clear();
+    std::size_t pieceCount() const { return pieces_; }
+
+private:
+    std::size_t pieces_ = 0;
+};
+
+} // namespace Breakables
+
+namespace AI {
+
+/// The game AI host of a world (state trees, smart objects, crowds).
+class GameAI {
+public:
+    static void create(GameWorld& world, Scene& scene);
+    static void destroy(GameWorld& world, Scene& scene);
+    static void tickWorld(GameWorld& world, Scene& scene, float dt, bool authority);
+    /// True when the host knows the task (none yet).
+    static bool runTask(GameWorld& world, Scene& scene, entt::entity actor, const std::string& name, float dt,
+                        std::int32_t& status);
+};
+
+} // namespace AI
+
+namespace GameModules {
+
+/// The C++ game modules' part of a play; filled by the module host.
+struct Hooks {
+    std::function<void(GameWorld&, Scene&)> beginAll;
+    std::function<void(GameWorld&, const GameInput&, float dt)> tickAll;
+    std::function<void(GameWorld&)> endAll;
+};
+Hooks& hooks();
+
+} // namespace GameModules
+
+/// The places where systems without a floor below the game world join a play. Each empty one is skipped.
+struct PlayHooks {
+    // 2D physics and objects.
+    /// Starts 2D physics; fills counts {dynamic, kinematic, static, solid tiles, joints}.
+    std::function<void(Scene&, Physics&, std::int32_t counts[5])> addBodies2D;
+    std::function<void(Scene&, Physics&, entt::entity)> beginActors2D;
+    std::function<void(Scene&, Physics&, float dt)> tickBodies2D;
+    std::function<void(Scene&, Physics&)> tickJoints2D;
+    std::function<void(Scene&)> stop2D;
+    // XR.
+    std::function<void(Scene&, GameWorld&, float dt)> tickXrPawn;
+    // The landscape, the character faces, learned deformers.
+    std::function<void(Scene&)> applyEditLayers;
+    std::function<void(Scene&, float dt)> tickFaces;
+    std::function<void(Scene&)> applyDeformers;
+    // Physics effects (fracture, cloth, fluids, hair, wind), one world per game world.
+    std::function<void(GameWorld&, Scene&)> beginEffects;
+    std::function<void(GameWorld&, float dt, const Camera&)> tickEffects;
+    std::function<void(GameWorld&)> stopEffects;
+    std::function<void(GameWorld&)> forgetEffects;
+    // Enhanced input and the systems' script tables.
+    std::function<void()> startInput;
+    std::function<void()> resetInput;
+    std::function<void(ScriptSystem&)> systemsFrame;
+    // Engine events to scripts, after the script update.
+    std::function<void(Scene&, ScriptSystem&, float dt)> engineEventsTick;
+};
+
+/// The process's table.
+PlayHooks& playHooks();
