@@ -2,6 +2,7 @@
 
 #include "anim/Animator.h"
 #include "api/LightingApi.h"
+#include "api/datatable/DataApi.h"
 #include "characters/CharacterModels.h"
 #include "core/JsonParse.h"
 #include "render/lighting/LightProfiles.h"
@@ -149,6 +150,7 @@ void registerSceneHooks() {
     hooks.editorAnimation.advance = [](Animator& animator, float dt) { animator.update(dt, 0.0f); };
     hooks.releaseLightProfiles = LightProfiles::releaseTexture;
     EngineLua::apiTables().lighting = EngineLua::registerLightingApi;
+    EngineLua::apiTables().data = DataTables::registerLua;
 }
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {
