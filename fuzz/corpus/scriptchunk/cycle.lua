@@ -1,0 +1,1 @@
+local t = {x = 1, [2.5] = "f", ["10"] = 3} t.self = t return t
