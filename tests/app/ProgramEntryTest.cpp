@@ -3,6 +3,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneHooks.h"
 #include "scene/gameplay/ItemComponents.h"
+#include "script/ScriptSystem.h"
 
 #include "TestSupport.h"
 
@@ -117,6 +118,16 @@ TEST(ProgramEntry, StartUpJoinsTheGameplayBlocksToTheScene) {
     const nlohmann::json object = scene.writeEntity(actor);
     EXPECT_EQ(object.at("inventory").at("slots"), 2);
     EXPECT_EQ(scene.registry.get<InventoryComponent>(scene.copyActor(actor)).slots, 2);
+}
+
+TEST(ProgramEntry, StartUpGivesScriptsTheDataTable) {
+    App::registerSceneHooks();
+    ScriptSystem scripts;
+    ASSERT_TRUE(scripts.begin(nullptr));
+    std::string error;
+    EXPECT_TRUE(scripts.runString("assert(type(Data.rows) == 'function' and type(Data.find) == 'function')", "test",
+                                  error))
+        << error;
 }
 
 } // namespace
