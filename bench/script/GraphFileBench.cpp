@@ -5,6 +5,8 @@
 
 #include "script/graph/GraphModel.h"
 
+#include "files/pak/Pak.h"
+
 #include "ChildProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -16,8 +18,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -72,13 +72,6 @@ const std::string& graphPath() {
         return file;
     }();
     return path;
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 /// Seconds jq takes to pretty-print the file into another one (process start included), the median of five runs.
@@ -137,7 +130,8 @@ void BM_Jq(benchmark::State& state) {
 }
 
 void BM_BareParseAndDump(benchmark::State& state) {
-    const std::string text = readText(graphPath());
+    std::string text;
+    Pak::readLooseFile(graphPath(), text);
     for (auto _ : state) {
         const nlohmann::json document = nlohmann::json::parse(text);
         std::string printed = document.dump(1);

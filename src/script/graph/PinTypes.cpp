@@ -96,18 +96,18 @@ std::string compactJson(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string joinElements(const nlohmann::json& array, PinType elementType) {
+/// "{" + the texts of the value's entries (array elements or object members, in order) joined by ", " + "}".
+template <typename EntryText> std::string bracedEntries(const nlohmann::json& value, EntryText entryText) {
     std::string out = "{";
     bool first = true;
-    for (const nlohmann::json& element : array) {
+    for (const auto& entry : value.items()) {
         if (!first) {
             out += ", ";
         }
         first = false;
-        out += luaLiteral(elementType, element);
+        out += entryText(entry.key(), entry.value());
     }
-    out += '}';
-    return out;
+    return out + "}";
 }
 
 } // namespace
@@ -283,30 +283,17 @@ std::string jsonToLua(const nlohmann::json& value) {
         return luaNumber(value.get<double>(), false);
     case nlohmann::json::value_t::string:
         return luaString(value.get_ref<const std::string&>());
-    case nlohmann::json::value_t::array: {
-        std::string out = "{";
-        bool first = true;
-        for (const nlohmann::json& element : value) {
-            if (!first) {
-                out += ", ";
-            }
-            first = false;
-            out += jsonToLua(element);
-        }
-        return out + "}";
-    }
-    case nlohmann::json::value_t::object: {
-        std::string out = "{";
-        bool first = true;
-        for (const auto& [name, member] : value.items()) {
-            if (!first) {
-                out += ", ";
-            }
-            first = false;
-            out += "[" + luaString(name) + "] = " + jsonToLua(member);
-        }
-        return out + "}";
-    }
+    case nlohmann::json::value_t::array:
+        return bracedEntries(value,
+                             [](const std::string&, const nlohmann::json& element) { return jsonToLua(element); });
+    case nlohmann::json::value_t::object:
+        return bracedEntries(value, [](const std::string& name, const nlohmann::json& member) {
+            std::string entry = "[";
+            entry += luaString(name);
+            entry += "] = ";
+            entry += jsonToLua(member);
+            return entry;
+        });
     default:
         return "nil";
     }
@@ -346,24 +333,24 @@ std::string luaLiteral(PinType type, const nlohmann::json& value) {
         }
         return "nil";
     case PinKind::Array:
-        return value.is_array() ? joinElements(value, {type.element, PinKind::Any, PinKind::String}) : "{}";
+        if (!value.is_array()) {
+            return "{}";
+        }
+        return bracedEntries(value, [&](const std::string&, const nlohmann::json& element) {
+            return luaLiteral({type.element, PinKind::Any, PinKind::String}, element);
+        });
     case PinKind::Map: {
         if (!value.is_object()) {
             return "{}";
         }
         const PinType valueType{type.element, PinKind::Any, PinKind::String};
-        std::string out = "{";
-        bool first = true;
-        for (const auto& [name, member] : value.items()) {
-            if (!first) {
-                out += ", ";
-            }
-            first = false;
-            const std::string key =
-                type.key == PinKind::Int ? luaNumber(leadingNumber(name), true) : luaString(name);
-            out += "[" + key + "] = " + luaLiteral(valueType, member);
-        }
-        return out + "}";
+        return bracedEntries(value, [&](const std::string& name, const nlohmann::json& member) {
+            std::string entry = "[";
+            entry += type.key == PinKind::Int ? luaNumber(leadingNumber(name), true) : luaString(name);
+            entry += "] = ";
+            entry += luaLiteral(valueType, member);
+            return entry;
+        });
     }
     case PinKind::Class:
         return luaString(value.is_string() ? value.get_ref<const std::string&>() : std::string());
