@@ -1,13 +1,14 @@
 // The shared reading rules of gameplay data: keys with defaults, whole numbers, tag lists, name tables, paths.
 //
 // The conversions copy the JSON library's value-with-default behaviour (a present null is a type error, booleans
-// count as 0 and 1 where a number is wanted) and add what the library leaves undefined: a number beyond a whole
-// type's range saturates, and a float beyond single precision follows the project's float rule, so no input
-// reaches a conversion with undefined behaviour.
+// count as 0 and 1 where a number is wanted) and add what the library leaves undefined: numbers follow the
+// engine's number rules (core/JsonNumbers.h), so a number beyond a whole type's range saturates, a float beyond
+// single precision reads as the largest float, and what is written always reads back.
 
 #include "scene/gameplay/data/DefinitionJson.h"
 
 #include "core/AsciiText.h"
+#include "core/JsonNumbers.h"
 #include "scene/JsonValues.h"
 
 #include <nlohmann/json.hpp>
@@ -128,22 +129,8 @@ std::string pathToUtf8(const std::filesystem::path& path) {
 
 namespace JsonRead {
 
-float floatOf(double number) {
-    constexpr double kLargest = std::numeric_limits<float>::max();
-    if (number > kLargest) {
-        return std::numeric_limits<float>::max();
-    }
-    if (number < -kLargest) {
-        return -std::numeric_limits<float>::max();
-    }
-    return static_cast<float>(number);
-}
-
 json floatJson(float value) {
-    if (std::isnan(value)) {
-        return 0.0;
-    }
-    return double(std::clamp(value, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max()));
+    return Json::storedNumber(double(value));
 }
 
 float toFloat(const json& value) {
@@ -153,7 +140,7 @@ float toFloat(const json& value) {
     if (!value.is_number()) {
         SceneJson::throwTypeMismatch("number", value);
     }
-    return floatOf(value.get<double>());
+    return Json::toFloat(value.get<double>());
 }
 
 std::int32_t toInt32(const json& value) {
@@ -177,13 +164,7 @@ template <typename U> U toUnsigned(const json& value) {
                    : static_cast<U>(std::min<std::uint64_t>(std::uint64_t(number), std::numeric_limits<U>::max()));
     }
     if (value.is_number_float()) {
-        const double number = std::trunc(value.get<double>());
-        if (std::isnan(number) || number <= 0.0) {
-            return 0;
-        }
-        // 2^64 and 2^32 are exact doubles; a number at or above the type's span saturates.
-        const double span = std::ldexp(1.0, std::numeric_limits<U>::digits);
-        return number >= span ? std::numeric_limits<U>::max() : static_cast<U>(number);
+        return Json::saturated<U>(value.get<double>());
     }
     SceneJson::throwTypeMismatch("number", value);
 }

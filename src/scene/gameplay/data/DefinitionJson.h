@@ -74,10 +74,8 @@ std::int32_t valueInt(const nlohmann::json& object, const char* key, std::int32_
 bool valueBool(const nlohmann::json& object, const char* key, bool fallback);
 std::string valueText(const nlohmann::json& object, const char* key, const std::string& fallback);
 
-// Floats beyond single precision: a number read beyond the largest float saturates to it; a float written
-// widens to double, an infinite one written as the largest float and NaN as 0, so that what is written reads
-// back.
-float floatOf(double number);
+/// A float as the JSON number of its value widened to double, by the engine's rule for written numbers (an
+/// infinity as the largest float of its sign, NaN as 0).
 nlohmann::json floatJson(float value);
 /// Puts `floatJson(value)` under `key`.
 void putFloat(nlohmann::json& object, const char* key, float value);
