@@ -216,20 +216,14 @@ bool ScriptSystem::callEntity(entt::entity entity, const std::string& name, cons
 }
 
 bool ScriptSystem::callInstance(entt::entity entity, const std::string& name) {
-    if (lua == nullptr) {
-        return false;
-    }
-    setCurrent(this);
-    Instance* instance = instanceOf(entity);
-    if (instance == nullptr) {
-        return false;
-    }
-    const bool result = callMethod(*instance, name, 0);
-    flushDestroyed();
-    return result;
+    return callAndFlush(entity, name, nullptr);
 }
 
 bool ScriptSystem::callInstanceWithActor(entt::entity entity, const std::string& name, entt::entity other) {
+    return callAndFlush(entity, name, &other);
+}
+
+bool ScriptSystem::callAndFlush(entt::entity entity, const std::string& name, const entt::entity* other) {
     if (lua == nullptr) {
         return false;
     }
@@ -238,8 +232,10 @@ bool ScriptSystem::callInstanceWithActor(entt::entity entity, const std::string&
     if (instance == nullptr) {
         return false;
     }
-    pushActor(lua, other);
-    const bool result = callMethod(*instance, name, 1);
+    if (other != nullptr) {
+        pushActor(lua, *other);
+    }
+    const bool result = callMethod(*instance, name, other != nullptr ? 1 : 0);
     flushDestroyed();
     return result;
 }

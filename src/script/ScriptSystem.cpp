@@ -401,15 +401,22 @@ bool ScriptSystem::start(Scene* playScene, GameWorld* playWorld) {
     return true;
 }
 
-void ScriptSystem::update(float dt) {
+bool ScriptSystem::enterFrame(float& dt) {
     if (lua == nullptr) {
-        return;
+        return false;
     }
     if (!std::isfinite(dt)) {
         dt = 0.0f;
     }
     gCurrent = this;
-    resetTimeLimitClock();
+    resetTimeLimitClock(); // each frame's scripts get the whole limit
+    return true;
+}
+
+void ScriptSystem::update(float dt) {
+    if (!enterFrame(dt)) {
+        return;
+    }
     ++frameCount;
     if (frameCount % 120 == 0 && scene != nullptr) {
         pruneConnections();
@@ -513,14 +520,9 @@ void ScriptSystem::checkTrigger(Instance& instance, entt::entity player) {
 }
 
 void ScriptSystem::pausedUpdate(float dt) {
-    if (lua == nullptr) {
+    if (!enterFrame(dt)) {
         return;
     }
-    if (!std::isfinite(dt)) {
-        dt = 0.0f;
-    }
-    gCurrent = this;
-    resetTimeLimitClock();
     hudLines.clear();
     hudItems.clear();
     const ScriptLibraries& libs = scriptLibraries();

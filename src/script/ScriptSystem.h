@@ -279,6 +279,11 @@ public:
 
 private:
     bool start(Scene* scene, GameWorld* world);
+    /// The start of update and pausedUpdate: false without a state; else dt made finite, this system current and
+    /// the time-limit clock reset.
+    bool enterFrame(float& dt);
+    /// callInstance and callInstanceWithActor (with the other actor when given).
+    bool callAndFlush(entt::entity entity, const std::string& name, const entt::entity* other);
     bool scratch() const;
     Instance* instanceOf(entt::entity entity);
     void callTimers();
