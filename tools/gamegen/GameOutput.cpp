@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -19,11 +21,19 @@ namespace GameGen {
 
 namespace {
 
+/// The whole regular file at `path`; false when it cannot be read.
+bool readAll(const fs::path& path, std::string& bytes) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return false;
+    std::ifstream file(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
 std::string readAll(const fs::path& path) {
     std::string bytes;
-    if (!Files::readRegularFile(path.string(), bytes))
-        return {};
-    return bytes;
+    return readAll(path, bytes) ? bytes : std::string();
 }
 
 /// The bytes of a file written by a library that only writes to paths: written to a scratch file beside the
@@ -33,7 +43,7 @@ bool bytesThrough(const fs::path& target, std::string& bytes, Write write) {
     fs::path scratch = Files::tempPathBeside(target, "gen");
     bool ok = write(scratch.string());
     if (ok)
-        ok = Files::readRegularFile(scratch.string(), bytes);
+        ok = readAll(scratch, bytes);
     std::error_code ignored;
     fs::remove(scratch, ignored);
     return ok;
@@ -107,7 +117,7 @@ bool GameOutput::writeJson(const std::string& relative, const nlohmann::json& do
 
 bool GameOutput::copyFile(const std::string& relative, const std::string& from) {
     std::string bytes;
-    if (!Files::readRegularFile(from, bytes)) {
+    if (!readAll(from, bytes)) {
         fail("Cannot read " + from);
         return false;
     }
