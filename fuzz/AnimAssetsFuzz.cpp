@@ -12,6 +12,7 @@
 #include "anim/Composite.h"
 #include "anim/Montage.h"
 #include "anim/PoseAsset.h"
+#include "core/JsonParse.h"
 
 #include <nlohmann/json.hpp>
 
@@ -59,9 +60,17 @@ template <typename T> void check(const nlohmann::json& value) {
     } catch (const nlohmann::json::exception&) {
         return; // text that is not UTF-8: the writer fails with a message
     }
+    // What was written must read back: a number the writer left as null (a rate of 1e39 once was) would fail
+    // here with the library's type error, which is a finding, never a refusal to pass over.
     T again;
-    if (!again.fromJson(nlohmann::json::parse(first), &error))
+    try {
+        nlohmann::json written;
+        std::string parseError;
+        if (!Json::parse(first, written, parseError) || !again.fromJson(written, &error))
+            std::abort();
+    } catch (const nlohmann::json::exception&) {
         std::abort();
+    }
     // Pose assets renormalise their quaternions on reading, which may move a
     // rounded component by one unit in the last place: same shape there.
     const std::string second = Anim::jsonFileText(again.toJson());

@@ -8,12 +8,54 @@ name. The top-level folders under src/ are floors: the layers' dependencies may
 not lead from one top-level folder to another and back. Prints each wrong
 include, each circle between top-level folders (and each table entry that is
 not a folder) and exits with 1 when there is one.
+
+With --json-parses it checks instead that no source calls a reader of the
+JSON library (parse, accept, or a binary reader such as from_msgpack) outside
+the few files allowed one: text from outside goes through Json::parse or
+Json::readFile, whose depth bound keeps a hostile document from running the
+stack out.
 """
 import os
 import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# The JSON library's document types under their own names, and the aliases a file gives them.
+JSON_ALIAS = re.compile(r'using\s+(?:(\w+)\s*=\s*)?(?:::)?nlohmann::(?:ordered_)?json\s*;')
+JSON_READERS = ("parse", "accept", "from_msgpack", "from_cbor", "from_bson", "from_ubjson", "from_bjdata")
+# The files that may call the library's readers, and why.
+JSON_READERS_ALLOWED = {
+    "core/JsonParse.cpp": "the engine's bounded parse itself",
+    "files/cook/CookJson.cpp": "the cooked MessagePack form, after a depth scan of its own",
+    "net/online/Stream.cpp": "the online-services client, a leaf library with a depth scan of its own",
+}
+
+
+def direct_json_parses(rel, text):
+    """(line number, call) of each call of the JSON library's readers in a file not allowed them."""
+    if rel in JSON_READERS_ALLOWED:
+        return []
+    names = {"nlohmann::json", "nlohmann::ordered_json", "nlohmann::basic_json<>"}
+    for match in JSON_ALIAS.finditer(text):
+        names.add(match.group(1) or "json")
+    call = re.compile(r"(?<![\w:])(?:::)?(" + "|".join(re.escape(name) for name in sorted(names)) + r")::("
+                      + "|".join(JSON_READERS) + r")\s*\(")
+    return [(number, f"{match.group(1)}::{match.group(2)}")
+            for number, line in enumerate(text.splitlines(), 1) for match in call.finditer(line.split("//")[0])]
+
+
+def check_json_parses(src):
+    errors = []
+    for root, _, files in os.walk(src):
+        for file in sorted(files):
+            if file.endswith((".h", ".cpp", ".c", ".inl")):
+                path = os.path.join(root, file)
+                rel = os.path.relpath(path, src).replace(os.sep, "/")
+                with open(path, encoding="utf-8", errors="replace") as source:
+                    for number, reader in direct_json_parses(rel, source.read()):
+                        errors.append(f"src/{rel}:{number}: {reader} reads JSON without the depth bound; use"
+                                      f" Json::parse (core/JsonParse.h) or Json::readFile (core/JsonFile.h)")
+    return errors
 
 
 def read_layers(path):
@@ -94,6 +136,11 @@ def readme_misses(src, readme):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--json-parses":
+        errors = check_json_parses(sys.argv[2])
+        for error in errors:
+            print(error)
+        return 1 if errors else 0
     if len(sys.argv) == 4 and sys.argv[1] == "--readme":
         missing = readme_misses(sys.argv[2], sys.argv[3])
         for name in missing:

@@ -58,10 +58,9 @@ template <typename T> std::shared_ptr<const T> load(const std::string& path, con
     if (found != cache.end())
         return found->second;
     auto object = std::make_shared<T>();
-    const std::string resolved = Assets::resolvePath(path);
-    std::string error;
+    std::string resolved, error;
     std::shared_ptr<const T> result;
-    if (readFile(*object, resolved, &error))
+    if (Assets::resolveContained(path, resolved, &error) && readFile(*object, resolved, &error))
         result = std::move(object);
     else
         Log::print(1, "LogAsset", "%s %s: %s", word, path.c_str(), error.c_str());

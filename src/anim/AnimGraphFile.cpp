@@ -81,7 +81,7 @@ float looseFloat(const json& value) {
     if (value.is_boolean())
         return value.get<bool>() ? 1.0f : 0.0f;
     if (value.is_number())
-        return value.get<float>();
+        return Json::floatOf(value);
     return 0.0f;
 }
 
@@ -463,9 +463,9 @@ std::shared_ptr<const Graph> loadGraph(const std::string& path) {
     if (found != cache.end())
         return found->second;
     auto graph = std::make_shared<Graph>();
-    std::string error;
+    std::string resolved, error;
     std::shared_ptr<const Graph> result;
-    if (graph->load(Assets::resolvePath(path), &error))
+    if (Assets::resolveContained(path, resolved, &error) && graph->load(resolved, &error))
         result = std::move(graph);
     else
         Log::print(1, "LogAsset", "Animation graph %s: %s", path.c_str(), error.c_str());

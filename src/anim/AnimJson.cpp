@@ -1,8 +1,11 @@
 // Animation asset files: one reader, one writer, shared array forms.
 //
 // Every animation asset is a JSON object with a "type" key. Files are read
-// whole and parsed strictly without exceptions; a parse failure is reported
-// with the path. The writer serialises a copy whose floats were rounded to
+// by the engine's one JSON-file reader (Json::readFile); a parse failure is
+// reported with the path. Numbers follow the engine's rules (JsonNumbers.h):
+// a float reads saturated, an integer saturating, and the writer stores an
+// infinity as the largest float and NaN as 0, so a saved file always reads
+// back. The writer serialises a copy whose floats were rounded to
 // seven significant digits where that keeps their single-precision value, so
 // a float 0.1 reads "0.1" in the file instead of 0.100000001490116, while a
 // float needing eight or nine digits keeps its exact form. Rounding uses
@@ -11,40 +14,27 @@
 
 #include "anim/AnimJson.h"
 
+#include "anim/AnimFileRead.h"
+
 #include "core/Files.h"
+#include "core/JsonFile.h"
+#include "core/JsonNumbers.h"
 
 #include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 namespace Anim {
 
 bool readJsonFile(const std::string& path, nlohmann::json& out, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        if (error)
-            *error = "cannot open " + path;
-        return false;
-    }
-    std::string text;
-    try {
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (const std::exception&) { // a folder in the file's place, or a read error
-        text = std::string(1, '\x01');
-    }
-    if (file.bad())
-        text = std::string(1, '\x01');
-    out = nlohmann::json::parse(text, nullptr, false, false);
-    if (out.is_discarded()) {
-        if (error)
-            *error = path + " is not valid JSON";
-        return false;
-    }
-    return true;
+    std::string message;
+    if (Json::readFile(path, out, message))
+        return true;
+    if (error)
+        *error = std::move(message);
+    return false;
 }
 
 namespace {
@@ -81,6 +71,7 @@ void roundJsonFloats(nlohmann::json& value) {
 
 std::string jsonFileText(const nlohmann::json& value) {
     nlohmann::json copy = value;
+    Json::storeFiniteNumbers(copy);
     roundJsonFloats(copy);
     std::string text = copy.dump(1, '\t', false, nlohmann::json::error_handler_t::strict);
     text += '\n';
@@ -114,7 +105,7 @@ nlohmann::json vec2ToJson(const glm::vec2& v) {
 glm::vec2 vec2FromJson(const nlohmann::json& value, const glm::vec2& fallback) {
     if (!value.is_array() || value.size() < 2 || !isNumber(value[0]) || !isNumber(value[1]))
         return fallback;
-    return {value[0].get<float>(), value[1].get<float>()};
+    return {Json::floatOf(value[0]), Json::floatOf(value[1])};
 }
 
 nlohmann::json vec3ToJson(const glm::vec3& v) {
@@ -127,7 +118,7 @@ glm::vec3 vec3FromJson(const nlohmann::json& value, const glm::vec3& fallback) {
     for (size_t i = 0; i < 3; ++i)
         if (!isNumber(value[i]))
             return fallback;
-    return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
+    return {Json::floatOf(value[0]), Json::floatOf(value[1]), Json::floatOf(value[2])};
 }
 
 nlohmann::json quatToJson(const glm::vec4& q) {
@@ -140,11 +131,13 @@ glm::vec4 quatFromJson(const nlohmann::json& value, const glm::vec4& fallback) {
     for (size_t i = 0; i < 4; ++i)
         if (!isNumber(value[i]))
             return fallback;
-    glm::vec4 q(value[0].get<float>(), value[1].get<float>(), value[2].get<float>(), value[3].get<float>());
-    float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    if (!(length > 0.000001f))
+    // Normalised in double precision: components up to the largest float neither overflow nor vanish.
+    const glm::dvec4 q(Json::floatOf(value[0]), Json::floatOf(value[1]), Json::floatOf(value[2]),
+                       Json::floatOf(value[3]));
+    const double length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (!(length > 0.000001))
         return fallback;
-    return q / length;
+    return glm::vec4(q / length);
 }
 
 int32_t jsonToInt32(const nlohmann::json& value) {
@@ -160,16 +153,8 @@ int32_t jsonToInt32(const nlohmann::json& value) {
             return std::numeric_limits<int32_t>::min();
         return int32_t(i);
     }
-    if (value.is_number_float()) {
-        double d = value.get<double>();
-        if (std::isnan(d))
-            return 0;
-        if (d >= 2147483647.0)
-            return std::numeric_limits<int32_t>::max();
-        if (d <= -2147483648.0)
-            return std::numeric_limits<int32_t>::min();
-        return int32_t(d); // cut toward zero
-    }
+    if (value.is_number_float())
+        return Json::saturated<int32_t>(value.get<double>());
     return value.get<int32_t>(); // booleans as 0/1; other types raise the type error
 }
 

@@ -15,6 +15,8 @@
 
 #include "anim/AnimRecords.h"
 
+#include "anim/AnimFileRead.h"
+
 #include "anim/AnimJson.h"
 
 #include <nlohmann/json.hpp>
@@ -37,9 +39,9 @@ void segmentsFromJson(const json& value, std::vector<Segment>& out) {
             s.clip = element.get<std::string>();
         } else {
             s.clip = element.value("clip", std::string());
-            s.start = element.value("start", 0.0f);
-            s.end = element.value("end", -1.0f);
-            s.rate = element.value("rate", 1.0f);
+            s.start = floatKey(element, "start", 0.0f);
+            s.end = floatKey(element, "end", -1.0f);
+            s.rate = floatKey(element, "rate", 1.0f);
             s.loops = std::max(1, jsonInt32(element, "loops", 1));
         }
         out.push_back(std::move(s));
@@ -73,8 +75,8 @@ void notifiesFromJson(const json& value, std::vector<Notify>& out) {
             continue;
         Notify n;
         n.name = element.value("name", std::string());
-        n.time = element.value("time", 0.0f);
-        n.duration = element.value("duration", 0.0f);
+        n.time = floatKey(element, "time", 0.0f);
+        n.duration = floatKey(element, "duration", 0.0f);
         out.push_back(std::move(n));
     }
 }
@@ -106,8 +108,8 @@ void curvesFromJson(const json& value, std::vector<Curve>& out) {
             for (const json& key : *keys) {
                 if (!key.is_array() || key.size() < 2 || !key[0].is_number() || !key[1].is_number())
                     continue;
-                c.times.push_back(key[0].get<float>());
-                c.values.push_back(key[1].get<float>());
+                c.times.push_back(Json::floatOf(key[0]));
+                c.values.push_back(Json::floatOf(key[1]));
             }
         }
         out.push_back(std::move(c));

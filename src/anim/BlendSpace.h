@@ -36,6 +36,9 @@ struct BlendSample {
     float speed = -1.0f; ///< negative: not given (x is used)
 };
 
+/// The most samples a blend space holds: a file listing more is refused (real blend spaces hold tens).
+constexpr size_t kMaxBlendSamples = 1024;
+
 struct SampleWeight {
     int32_t index = 0;
     float weight = 0.0f;
@@ -64,14 +67,15 @@ struct BlendSpace {
     mutable bool triangulated = false;
     mutable bool noTriangles = false;
 
-    /// False with "a blend space needs a \"samples\" list" (unchanged);
-    /// raises nlohmann's type error for a value of the wrong type.
+    /// False with "a blend space needs a \"samples\" list" or "a blend space
+    /// holds at most 1024 samples (this one lists N)" (unchanged); raises
+    /// nlohmann's type error for a value of the wrong type.
     bool fromJson(const nlohmann::json& j, std::string* error = nullptr);
     nlohmann::json toJson() const;
 
     /// Clears `out`, then the weighted samples at `params` (x, y).
     void sampleWeights(const glm::vec2& params, std::vector<SampleWeight>& out) const;
-    /// The cached Delaunay triangles of the normalised sample points.
+    /// The cached Delaunay triangles of the normalised sample points (near n log n to build).
     const std::vector<std::array<int32_t, 3>>& triangulate() const;
 };
 

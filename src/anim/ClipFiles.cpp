@@ -16,10 +16,11 @@
 
 #include "anim/AnimJson.h"
 #include "anim/ClipBake.h"
-#include "core/Files.h"
-#include "core/Log.h"
 #include "assets/Assets.h"
 #include "assets/model/Model.h"
+#include "core/Files.h"
+#include "core/JsonNumbers.h"
+#include "core/Log.h"
 
 #include <nlohmann/json.hpp>
 
@@ -44,13 +45,13 @@ const char* pathName(uint32_t path) {
 }
 
 float numberOr0(const json& value) {
-    return value.is_number() ? value.get<float>() : 0.0f;
+    return value.is_number() ? Json::floatOf(value) : 0.0f;
 }
 
 void readTimes(const json& times, std::vector<float>& out) {
     for (const json& t : times)
         if (t.is_number())
-            out.push_back(t.get<float>());
+            out.push_back(Json::floatOf(t));
 }
 
 // A morph channel, or false when it is to be skipped.
@@ -234,7 +235,9 @@ bool readClipFile(const ModelAsset& model, const std::string& path, AnimClip& cl
 }
 
 bool writeClipFile(const ModelAsset& model, const AnimClip& clip, const std::string& path, std::string* error) {
-    std::string text = clipToJson(model, clip).dump(-1, ' ', false, json::error_handler_t::replace);
+    json document = clipToJson(model, clip);
+    Json::storeFiniteNumbers(document);
+    std::string text = document.dump(-1, ' ', false, json::error_handler_t::replace);
     text += '\n';
     return Files::writeSafely(path, text, error);
 }
@@ -252,15 +255,9 @@ void SkeletonAsset::addClipFiles(const std::shared_ptr<ModelAsset>& model) const
                 continue;
         }
         record[key] = {model};
-        const std::string resolved = Assets::resolvePath(path);
-        std::string error;
+        std::string resolved, error;
         AnimClip clip;
-        bool ok = false;
-        if (!Assets::liesInside(resolved))
-            error = "cannot open " + resolved;
-        else
-            ok = readClipFile(*model, resolved, clip, &error);
-        if (ok)
+        if (Assets::resolveContained(path, resolved, &error) && readClipFile(*model, resolved, clip, &error))
             model->putClip(std::move(clip));
         else
             Log::print(1, "LogAsset", "Clip %s: %s", path.c_str(), error.c_str());

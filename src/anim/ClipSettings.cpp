@@ -2,6 +2,8 @@
 
 #include "anim/ClipSettings.h"
 
+#include "anim/AnimFileRead.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -29,7 +31,7 @@ bool ClipSettingsFile::fromJson(const json& j, std::string* error) {
         ClipSettings entry;
         entry.clip = element.value("clip", std::string());
         entry.loop = element.value("loop", true);
-        entry.rate = element.value("rate", 1.0f);
+        entry.rate = floatKey(element, "rate", 1.0f);
         if (element.contains("notifies"))
             notifiesFromJson(element["notifies"], entry.notifies);
         if (element.contains("curves"))
@@ -47,7 +49,7 @@ bool ClipSettingsFile::fromJson(const json& j, std::string* error) {
             for (const json& m : *markers) {
                 if (!m.is_object())
                     continue;
-                entry.markers.push_back({m.value("name", std::string()), m.value("time", 0.0f)});
+                entry.markers.push_back({m.value("name", std::string()), floatKey(m, "time", 0.0f)});
             }
             std::stable_sort(entry.markers.begin(), entry.markers.end(),
                              [](const ClipMarker& a, const ClipMarker& b) { return a.time < b.time; });

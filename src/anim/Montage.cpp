@@ -14,6 +14,8 @@
 
 #include "anim/Montage.h"
 
+#include "anim/AnimFileRead.h"
+
 #include "anim/AnimJson.h"
 #include "assets/model/Model.h"
 
@@ -95,17 +97,17 @@ bool Montage::fromJson(const json& j, std::string* error) {
         for (const json& element : *list) {
             Section s;
             s.name = element.value("name", std::string());
-            s.start = element.value("start", 0.0f);
+            s.start = floatKey(element, "start", 0.0f);
             s.next = element.value("next", std::string());
             sections.push_back(std::move(s));
         }
         std::stable_sort(sections.begin(), sections.end(),
                          [](const Section& a, const Section& b) { return a.start < b.start; });
     }
-    blendIn = j.value("blendIn", 0.25f);
-    blendOut = j.value("blendOut", 0.25f);
+    blendIn = floatKey(j, "blendIn", 0.25f);
+    blendOut = floatKey(j, "blendOut", 0.25f);
     blendCurve = int32_t(blendCurveFromName(j.value("blendCurve", std::string("smooth"))));
-    rate = j.value("rate", 1.0f);
+    rate = floatKey(j, "rate", 1.0f);
     if (j.contains("notifies"))
         notifiesFromJson(j["notifies"], notifies);
     if (j.contains("curves"))

@@ -329,9 +329,9 @@ std::shared_ptr<const PhysicsAsset> loadPhysicsAsset(const std::string& path) {
     if (found != cache.end())
         return found->second;
     auto asset = std::make_shared<PhysicsAsset>();
-    std::string error;
+    std::string resolved, error;
     std::shared_ptr<const PhysicsAsset> result;
-    if (asset->load(Assets::resolvePath(path), &error))
+    if (Assets::resolveContained(path, resolved, &error) && asset->load(resolved, &error))
         result = std::move(asset);
     else
         Log::print(1, "LogAsset", "Physics Asset %s: %s", path.c_str(), error.c_str());

@@ -171,9 +171,9 @@ std::shared_ptr<const Retargeter> loadRetargeter(const std::string& path) {
     if (found != cache.end())
         return found->second;
     auto retargeter = std::make_shared<Retargeter>();
-    std::string error;
+    std::string resolved, error;
     std::shared_ptr<const Retargeter> result;
-    if (readRetargeterFile(*retargeter, Assets::resolvePath(path), &error))
+    if (Assets::resolveContained(path, resolved, &error) && readRetargeterFile(*retargeter, resolved, &error))
         result = std::move(retargeter);
     else
         Log::print(1, "LogAsset", "Retargeter %s: %s", path.c_str(), error.c_str());

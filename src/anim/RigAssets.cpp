@@ -66,9 +66,9 @@ std::shared_ptr<const T> loadCached(Cache<T>& cache, const std::string& path, co
     if (found != cache.end())
         return found->second;
     auto object = std::make_shared<T>();
-    std::string error;
+    std::string resolved, error;
     std::shared_ptr<const T> result;
-    if (read(*object, Assets::resolvePath(path), &error))
+    if (Assets::resolveContained(path, resolved, &error) && read(*object, resolved, &error))
         result = std::move(object);
     else
         Log::print(1, "LogAsset", "%s %s: %s", word, path.c_str(), error.c_str());
@@ -266,7 +266,7 @@ bool readIKRigValue(const json& value, IKRig& rig, std::string* error) {
         return ikRigFromJson(value, rig, error);
     const std::string path = value.get<std::string>();
     std::shared_ptr<const IKRig> loaded;
-    if (!path.empty() && Assets::liesInside(Assets::resolvePath(path)))
+    if (!path.empty())
         loaded = loadIKRig(path);
     if (!loaded) {
         if (error)

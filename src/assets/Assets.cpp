@@ -75,8 +75,23 @@ std::string resolvePath(const std::string& path) {
 }
 
 bool liesInside(const std::string& path) {
-    std::string relative;
-    return Projects::relativeInside(path, gContentRoot, relative) || Projects::isContained(path);
+    return Projects::liesWithin(path, gContentRoot) || Projects::isContained(path);
+}
+
+bool resolveContained(const std::string& path, std::string& out, std::string* error) {
+    std::string resolved = resolvePath(path);
+    // A path that names nothing is handed on: its reader says it cannot open it, which is the truth, and nothing
+    // outside can be read through it.
+    std::error_code missing;
+    const bool exists = fs::exists(fs::path(resolved), missing);
+    if (resolved.empty() || (exists && !liesInside(resolved))) {
+        if (error)
+            *error =
+                "the path \"" + path + "\" lies outside the content, the project, its plugins and the engine folder";
+        return false;
+    }
+    out = std::move(resolved);
+    return true;
 }
 
 } // namespace Assets

@@ -22,8 +22,15 @@ const std::string& contentRoot();
 std::string resolvePath(const std::string& path);
 /// True when the disk path (links followed) lies inside the content root, the
 /// open project, an enabled plugin or the engine folder: the places a path
-/// named by a file, a level or a script may read from.
+/// named by a file, a level or a script may read from (Projects::liesWithin
+/// decides for each).
 bool liesInside(const std::string& path);
+/// The one step of every cached loader between a name from a file, a level or
+/// a script and the file it opens: true with `resolvePath`'s result in `out`
+/// when that lies inside (liesInside) or names nothing (its reader then says
+/// it cannot open it); else false, `out` untouched, and a sentence naming the
+/// path in `error` (when given).
+bool resolveContained(const std::string& path, std::string& out, std::string* error = nullptr);
 
 } // namespace Assets
 

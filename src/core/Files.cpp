@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -197,6 +198,45 @@ bool copyFileOrThrow(const fs::path& from, const fs::path& to) {
     if (error)
         throw fs::filesystem_error("copy_file", from, to, error);
     return result;
+}
+
+bool readRegularFile(const std::string& path, std::string& bytes, uint64_t limit, bool* tooLarge) {
+    if (tooLarge)
+        *tooLarge = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0;
+    if (ok && uint64_t(info.st_size) > limit) {
+        ok = false;
+        if (tooLarge)
+            *tooLarge = true;
+    }
+    if (ok) {
+        // A regular file never blocks; the flag only kept a FIFO from holding the open.
+        const int flags = ::fcntl(fd, F_GETFL);
+        ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    }
+    if (ok) {
+        try {
+            bytes.assign(size_t(info.st_size), '\0');
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += size_t(n);
+    }
+    ::close(fd);
+    return ok;
 }
 
 FileStamp stamp(const std::string& path) {

@@ -57,6 +57,15 @@ bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to
 /// paths, the error) on failure.
 bool copyFileOrThrow(const std::filesystem::path& from, const std::filesystem::path& to);
 
+/// Reads a whole regular file of at most `limit` bytes into `bytes`. The file
+/// is opened without blocking and checked to be a regular file before a byte
+/// is read, so a FIFO, a device or a folder named in a file's place is refused
+/// at once instead of hanging or flooding the reader. False when it cannot be
+/// opened, is no regular file, holds more than `limit` bytes (`tooLarge` set,
+/// when given) or a read fails; `bytes` is then unspecified.
+bool readRegularFile(const std::string& path, std::string& bytes, uint64_t limit = UINT64_MAX,
+                     bool* tooLarge = nullptr);
+
 /// The file's stamp. Metadata only, except for files of at most 16 MiB whose
 /// write time is within 3 seconds of now: those are read and hashed too.
 FileStamp stamp(const std::string& path);

@@ -13,23 +13,31 @@
 
 namespace Json {
 
-bool readFile(const std::string& path, nlohmann::json& document, std::string& error) {
+bool readFile(const std::string& path, nlohmann::json& document, std::string& error, std::string* parserMessage) {
     std::string text;
     bool tooLarge = false;
     if (!Files::readRegularFile(path, text, kMaxFileBytes, &tooLarge)) {
         error = tooLarge ? path + " is larger than 256 MiB" : "cannot open " + path;
         return false;
     }
-    if (!depthWithin(text, kMaxDepth)) {
-        error = path + " is nested deeper than " + std::to_string(kMaxDepth) + " levels";
-        return false;
-    }
+    nlohmann::json read;
     std::string message;
-    if (!parse(text, document, message)) {
-        error = path + " is not valid JSON";
+    if (!parse(text, read, message)) {
+        const bool deep = !depthWithin(text, kMaxDepth);
+        error =
+            path + (deep ? " is nested deeper than " + std::to_string(kMaxDepth) + " levels" : " is not valid JSON");
+        if (parserMessage)
+            *parserMessage = std::move(message);
         return false;
     }
+    document = std::move(read);
     return true;
+}
+
+float floatOf(const nlohmann::json& value) {
+    if (value.is_number_float())
+        return toFloat(value.get<double>());
+    return value.get<float>(); // integers (exact enough for any float), booleans, and the library's type error
 }
 
 void storeFiniteNumbers(nlohmann::json& document) {

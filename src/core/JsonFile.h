@@ -16,10 +16,12 @@ namespace Json {
 /// Largest JSON file the reader takes (256 MiB).
 constexpr uint64_t kMaxFileBytes = uint64_t(256) << 20;
 
-/// Reads and parses the file. On false `document` is unspecified and `error`
+/// Reads and parses the file. On false `document` is untouched and `error`
 /// holds one of: "cannot open " + path (missing, unreadable, or not a regular
 /// file), path + " is larger than 256 MiB", path + " is not valid JSON", or
-/// path + " is nested deeper than 512 levels".
-bool readFile(const std::string& path, nlohmann::json& document, std::string& error);
+/// path + " is nested deeper than 512 levels"; `parserMessage` (when given)
+/// then holds the JSON library's own words, or the depth sentence.
+bool readFile(const std::string& path, nlohmann::json& document, std::string& error,
+              std::string* parserMessage = nullptr);
 
 } // namespace Json

@@ -36,6 +36,10 @@ inline float toFloat(double value) {
     return float(value);
 }
 
+/// A JSON number (or boolean, as 0 or 1) as a float by toFloat's rule; another type raises the JSON library's
+/// type error, as its own float conversion does.
+float floatOf(const nlohmann::json& value);
+
 /// What a writer stores for a number: the value when finite, +-FLT_MAX for an infinity, 0 for NaN.
 inline double storedNumber(double value) {
     if (std::isnan(value))

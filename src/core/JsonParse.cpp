@@ -47,13 +47,16 @@ bool depthWithin(std::string_view text, int limit, Comments comments) {
     return true;
 }
 
-bool parse(std::string_view text, nlohmann::json& document, std::string& error, Comments comments) {
+namespace {
+
+template <class Document>
+bool parseInto(std::string_view text, Document& document, std::string& error, Comments comments) {
     if (!depthWithin(text, kMaxDepth, comments)) {
         error = "the document is nested deeper than " + std::to_string(kMaxDepth) + " levels";
         return false;
     }
     try {
-        document = nlohmann::json::parse(text.begin(), text.end(), nullptr, true, comments == Comments::Skipped);
+        document = Document::parse(text.begin(), text.end(), nullptr, true, comments == Comments::Skipped);
         return true;
     } catch (const nlohmann::json::exception& failure) {
         error = failure.what();
@@ -61,6 +64,20 @@ bool parse(std::string_view text, nlohmann::json& document, std::string& error, 
         error = "the document does not fit in memory";
     }
     return false;
+}
+
+} // namespace
+
+bool parse(std::string_view text, nlohmann::json& document, std::string& error, Comments comments) {
+    return parseInto(text, document, error, comments);
+}
+
+bool parse(std::string_view text, nlohmann::ordered_json& document, std::string& error, Comments comments) {
+    return parseInto(text, document, error, comments);
+}
+
+bool accept(std::string_view text) {
+    return depthWithin(text, kMaxDepth) && nlohmann::json::accept(text.begin(), text.end());
 }
 
 } // namespace Json

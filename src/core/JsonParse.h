@@ -31,4 +31,12 @@ bool depthWithin(std::string_view text, int limit = kMaxDepth, Comments comments
 bool parse(std::string_view text, nlohmann::json& document, std::string& error,
            Comments comments = Comments::Refused);
 
+/// parse for a document that keeps its members in the order of the text.
+bool parse(std::string_view text, nlohmann::ordered_json& document, std::string& error,
+           Comments comments = Comments::Refused);
+
+/// Whether the text is one JSON document within the depth bound, without
+/// building it (for checks of large files). Strict JSON, no comments.
+bool accept(std::string_view text);
+
 } // namespace Json

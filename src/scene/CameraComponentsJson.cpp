@@ -7,6 +7,7 @@
 // tracks, keys and cuts as stored; key entries shorter than four values are skipped, and so are events and cuts
 // shorter than two, so nothing is read past an entry's end.
 
+#include "core/JsonNumbers.h"
 #include "scene/AudioComponents.h"
 #include "scene/CameraComponents.h"
 #include "scene/ComponentFields.h"
@@ -93,7 +94,7 @@ void readVolumeSize(const json& object, const char* key, Volume& volume) {
     }
     for (std::size_t i = 0; i < 3; ++i) {
         if ((*value)[i].is_number()) {
-            volume.size[int(i)] = (*value)[i].get<float>();
+            volume.size[int(i)] = Json::floatOf((*value)[i]);
         }
     }
 }
@@ -169,7 +170,7 @@ Sequence::Track readTrack(const json& entry) {
     if (const json* events = member(entry, "events")) {
         for (const json& event : *events) {
             if (holdsPair(event)) {
-                track.events.push_back({event[0].get<float>(), event[1].get<std::string>()});
+                track.events.push_back({Json::floatOf(event[0]), event[1].get<std::string>()});
             }
         }
     }
@@ -198,7 +199,7 @@ void readSequence(const json& value, SequenceComponent& sequence) {
         if (const json* cuts = member(value, "cuts")) {
             for (const json& cut : *cuts) {
                 if (holdsPair(cut)) {
-                    const float time = cut[0].get<float>();
+                    const float time = Json::floatOf(cut[0]);
                     sequence.cuts.push_back({time, SceneJson::toUint64(cut[1])});
                 }
             }

@@ -4,6 +4,7 @@
 
 #include "scene/ComponentFields.h"
 
+#include "core/JsonNumbers.h"
 #include "scene/JsonValues.h"
 #include "scene/Scene.h"
 
@@ -130,7 +131,7 @@ void readValue(const json& object, const char* key, std::vector<float>& value) {
     std::vector<float> numbers;
     numbers.reserve(found->size());
     for (const json& number : *found) {
-        numbers.push_back(number.get<float>());
+        numbers.push_back(Json::floatOf(number));
     }
     value = std::move(numbers);
 }

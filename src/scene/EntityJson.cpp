@@ -16,6 +16,7 @@
 // camera rigs, 2D, the world's per-actor keys) join the pass through the scene's hooks at their fixed places; a
 // hook nobody registered writes and reads nothing.
 
+#include "core/JsonNumbers.h"
 #include "scene/CameraComponents.h"
 #include "scene/GameComponentsJson.h"
 #include "scene/JsonValues.h"
@@ -41,17 +42,7 @@ void throwNotObject(const json& value) {
 
 std::int32_t toInt32(const json& value) {
     if (value.is_number_float()) {
-        const double number = std::trunc(value.get<double>());
-        if (std::isnan(number)) {
-            return 0;
-        }
-        if (number <= double(std::numeric_limits<std::int32_t>::min())) {
-            return std::numeric_limits<std::int32_t>::min();
-        }
-        if (number >= double(std::numeric_limits<std::int32_t>::max())) {
-            return std::numeric_limits<std::int32_t>::max();
-        }
-        return std::int32_t(number);
+        return Json::saturated<std::int32_t>(value.get<double>());
     }
     if (value.is_number_unsigned()) {
         const std::uint64_t number = value.get<std::uint64_t>();
@@ -69,14 +60,7 @@ std::int32_t toInt32(const json& value) {
 
 std::uint64_t toUint64(const json& value) {
     if (value.is_number_float()) {
-        const double number = std::trunc(value.get<double>());
-        if (std::isnan(number) || number <= 0.0) {
-            return 0;
-        }
-        if (number >= 18446744073709551616.0) {
-            return std::numeric_limits<std::uint64_t>::max();
-        }
-        return std::uint64_t(number);
+        return Json::saturated<std::uint64_t>(value.get<double>());
     }
     return value.get<std::uint64_t>();
 }
@@ -86,7 +70,7 @@ float valueFloat(const json& object, const char* key, float fallback) {
         throwNotObject(object);
     }
     auto found = object.find(key);
-    return found == object.end() ? fallback : found->get<float>();
+    return found == object.end() ? fallback : Json::floatOf(*found);
 }
 
 std::int32_t valueInt(const json& object, const char* key, std::int32_t fallback) {
@@ -128,7 +112,7 @@ const json* readable(const json& object, const char* key) {
 
 /// Number or boolean as a float; anything else is type error 302.
 float floatOf(const json& value) {
-    return value.get<float>();
+    return Json::floatOf(value);
 }
 
 std::string compactText(const json& value) {
@@ -243,7 +227,7 @@ float Scene::numbersFromJson(const json& value, int index, float fallback, bool 
             return floatOf(*found);
         }
     } else if (value.is_number() && !required) {
-        return value.get<float>();
+        return Json::floatOf(value);
     }
     if (!required) {
         return fallback;
@@ -254,7 +238,7 @@ float Scene::numbersFromJson(const json& value, int index, float fallback, bool 
 
 glm::vec3 Scene::vec3FromJson(const json& value) {
     if (value.is_number()) {
-        return glm::vec3(value.get<float>());
+        return glm::vec3(Json::floatOf(value));
     }
     return glm::vec3(numbersFromJson(value, 0, 0.0f, true), numbersFromJson(value, 1, 0.0f, true),
                      numbersFromJson(value, 2, 0.0f, true));
@@ -267,14 +251,24 @@ float Scene::numberAt(const json& list, std::size_t base, std::size_t offset) {
 // --- the entity object --------------------------------------------------------------------------------------------
 
 json Scene::writeEntity(entt::entity entity) {
-    json object;
-    object["uid"] = registry.get<IdComponent>(entity).uid;
-    object["name"] = registry.get<NameComponent>(entity).name;
-    const TransformComponent& transform = registry.get<TransformComponent>(entity);
-    json& place = object["transform"];
-    place["position"] = SceneJson::toJson(transform.position);
-    place["rotation"] = SceneJson::toJson(transform.rotation);
-    place["scale"] = SceneJson::toJson(transform.scale);
+    json object = json::object();
+    if (!registry.valid(entity)) {
+        return object;
+    }
+    // An entity made by hand rather than by createEntity may lack any of the three: what it has is written, and
+    // the reader gives the rest their defaults (a new uid, the name "Actor", the identity transform).
+    if (const IdComponent* id = registry.try_get<IdComponent>(entity)) {
+        object["uid"] = id->uid;
+    }
+    if (const NameComponent* name = registry.try_get<NameComponent>(entity)) {
+        object["name"] = name->name;
+    }
+    if (const TransformComponent* transform = registry.try_get<TransformComponent>(entity)) {
+        json& place = object["transform"];
+        place["position"] = SceneJson::toJson(transform->position);
+        place["rotation"] = SceneJson::toJson(transform->rotation);
+        place["scale"] = SceneJson::toJson(transform->scale);
+    }
 
     using namespace SceneComponentsJson;
     const SceneHooks& hook = hooks();

@@ -12,6 +12,7 @@
 
 #include "scene/LandscapeWaterJson.h"
 
+#include "core/JsonNumbers.h"
 #include "scene/ComponentFields.h"
 #include "scene/JsonValues.h"
 #include "scene/LandscapeComponents.h"
@@ -217,12 +218,12 @@ void readLandscape(Land& land, const LandscapeHooks& hooks, const json& v) {
     ComponentFields::readFields(v, land, kLandscapeLook);
     if (const json* list = layerList(v, "layerRoughness")) {
         for (std::size_t i = 0; i < layersIn(*list); ++i) {
-            land.layerRoughness[i] = (*list)[i].get<float>();
+            land.layerRoughness[i] = Json::floatOf((*list)[i]);
         }
     }
     if (const json* list = layerList(v, "layerTextureColor")) {
         for (std::size_t i = 0; i < layersIn(*list); ++i) {
-            land.layerTextureColor[i] = std::clamp((*list)[i].get<float>(), 0.0f, 1.0f);
+            land.layerTextureColor[i] = std::clamp(Json::floatOf((*list)[i]), 0.0f, 1.0f);
         }
     }
     if (const json* list = layerList(v, "layerTextures")) {
@@ -232,7 +233,7 @@ void readLandscape(Land& land, const LandscapeHooks& hooks, const json& v) {
     }
     if (const json* list = layerList(v, "layerTiling")) {
         for (std::size_t i = 0; i < layersIn(*list); ++i) {
-            land.layerTiling[i] = (*list)[i].get<float>();
+            land.layerTiling[i] = Json::floatOf((*list)[i]);
         }
     }
     const float heightMax = SceneJson::valueFloat(v, "heightMax", 0.0f);
@@ -272,13 +273,13 @@ void readParticleExtras(Particles& particles, const json& v) {
     if (const json* params = SceneJson::member(v, "params"); params && params->is_object()) {
         for (const auto& [name, value] : params->items()) {
             if (value.is_array() && value.size() == 4) {
-                particles.params[name] = glm::vec4(value[0].get<float>(), value[1].get<float>(), value[2].get<float>(),
-                                                   value[3].get<float>());
+                particles.params[name] = glm::vec4(Json::floatOf(value[0]), Json::floatOf(value[1]),
+                                                   Json::floatOf(value[2]), Json::floatOf(value[3]));
             }
         }
     }
     if (const json* tint = SceneJson::member(v, "tint"); tint && tint->is_array() && tint->size() == 3) {
-        particles.tint = glm::vec3((*tint)[0].get<float>(), (*tint)[1].get<float>(), (*tint)[2].get<float>());
+        particles.tint = glm::vec3(Json::floatOf((*tint)[0]), Json::floatOf((*tint)[1]), Json::floatOf((*tint)[2]));
     }
 }
 

@@ -9,14 +9,17 @@
 // A floating-point number that survives the round trip through single precision is written with the shortest digits
 // that read back as that float (a field holding 0.1 gives "0.1"); others with the shortest digits of the double.
 // Fixed notation wins ties with scientific notation, and a number without a point or exponent gets ".0", so floats
-// stay floats when read back. Non-finite numbers become null.
+// stay floats when read back. Non-finite numbers follow the engine's rule (an infinity is the largest float of
+// its sign, NaN is 0), so a saved level always reads back.
 
+#include "core/JsonNumbers.h"
 #include "scene/Scene.h"
 
 #include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 using nlohmann::json;
 
@@ -60,14 +63,12 @@ void Scene::formatNumber(const json& value, std::string& out) {
         out.append(buffer, end);
         return;
     }
-    const double number = value.get<double>();
-    if (!std::isfinite(number)) {
-        out.append("null");
-        return;
-    }
-    const float single = static_cast<float>(number);
-    char* end = static_cast<double>(single) == number ? std::to_chars(buffer, buffer + sizeof buffer, single).ptr
-                                                      : std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
+    // The engine's rule for written numbers: an infinity as the largest float of its sign, NaN as 0, never null.
+    const double number = Json::storedNumber(value.get<double>());
+    const bool single = std::fabs(number) <= double(std::numeric_limits<float>::max()) &&
+                        static_cast<double>(static_cast<float>(number)) == number;
+    char* end = single ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(number)).ptr
+                       : std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
     const std::string_view text(buffer, std::size_t(end - buffer));
     out.append(text);
     if (text.find_first_of(".eE") == std::string_view::npos) {

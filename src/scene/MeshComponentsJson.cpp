@@ -10,6 +10,7 @@
 // only: a list whose length is not a multiple of the group size loses its tail, and a rotation is normalised (a
 // zero one becomes the identity). Foliage species are stored unchecked: renderers bound-check them.
 
+#include "core/JsonNumbers.h"
 #include "scene/ComponentFields.h"
 #include "scene/GameComponentsJson.h"
 #include "scene/JsonValues.h"
@@ -393,7 +394,7 @@ void readFoliage(Scene& scene, entt::entity entity, const json& object) {
     std::vector<float> numbers;
     numbers.reserve(data.size());
     for (const json& number : data) {
-        numbers.push_back(number.get<float>());
+        numbers.push_back(Json::floatOf(number));
     }
     const std::size_t count = std::min(speciesNumbers.size(), numbers.size() / kTreeNumbers);
     foliage.instances.reserve(count);

@@ -21,10 +21,11 @@
 
 #include "scene/Scene.h"
 
-#include "core/Log.h"
 #include "assets/material/Materials.h"
 #include "assets/mesh/Mesh.h"
 #include "assets/model/Model.h"
+#include "core/AsciiText.h"
+#include "core/Log.h"
 #include "files/project/Projects.h"
 
 #include <glad/gl.h>
@@ -102,24 +103,10 @@ std::shared_ptr<ModelAsset> primitiveModel(const std::string& name, const std::s
 
 /// Lies inside the folder that holds the asset root (the game folder), links followed.
 bool insideGameFolder(const std::string& path) {
-    namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path root = fs::weakly_canonical(fs::absolute(tables().assetRoot, error), error);
-    if (error || root.empty()) {
-        return false;
-    }
-    const fs::path game = root.parent_path();
-    const fs::path target = fs::weakly_canonical(fs::absolute(path, error), error);
-    if (error) {
-        return false;
-    }
-    auto part = target.begin();
-    for (auto folder = game.begin(); folder != game.end(); ++folder, ++part) {
-        if (part == target.end() || *part != *folder) {
-            return false;
-        }
-    }
-    return true;
+    const std::filesystem::path root =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(tables().assetRoot, error), error);
+    return !error && !root.empty() && Projects::liesWithin(path, root.parent_path().string());
 }
 
 /// The disk path of a model name from outside the program; false (with the reason) when it lies outside the
@@ -130,22 +117,6 @@ bool resolveModelPath(const std::string& name, std::string& path, std::string& e
     }
     path = Projects::resolvePath(name);
     return insideGameFolder(path);
-}
-
-/// The extension of the path's file name from its last dot, lower-cased; empty without a dot.
-std::string lowerExtension(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-        return {};
-    }
-    std::string extension = path.substr(dot);
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') {
-            c = char(c - 'A' + 'a');
-        }
-    }
-    return extension;
 }
 
 std::shared_ptr<ModelAsset> loadModelFile(const std::string& name) {
@@ -166,7 +137,7 @@ std::shared_ptr<ModelAsset> loadModelFile(const std::string& name) {
             return nullptr;
         }
     }
-    if (auto maker = t.makers.find(lowerExtension(path)); maker != t.makers.end() && maker->second) {
+    if (auto maker = t.makers.find(AsciiText::lowerExtension(path)); maker != t.makers.end() && maker->second) {
         const Scene::ModelMaker make = maker->second; // the maker may register makers of its own
         return make(name, path);
     }

@@ -82,7 +82,8 @@ public:
 
     // --- entity objects --------------------------------------------------------------------------------------
 
-    /// The entity object of a valid actor: "uid", "name", "transform", one key per component, the hooks' keys.
+    /// The entity object of an actor: "uid", "name", "transform" (each when the entity has it), one key per
+    /// component, the hooks' keys; an empty object for an entity that is not valid.
     nlohmann::json writeEntity(entt::entity entity);
     /// A new actor from an entity object. With `keepUid` the object's "uid" is kept, else a new uid is handed out.
     /// Throws the error of the first value that cannot be read, after destroying the half-made actor.

@@ -19,27 +19,22 @@
 namespace Sequencer {
 namespace {
 
-/// `angle` moved by whole turns so that it lies within [previous - 180, previous + 180]; angles that are not
-/// finite stay as they are.
+/// `angle` moved by whole turns so that it lies within [previous - 180, previous + 180]; an angle or a previous
+/// key that is not finite gives 0.
 float unwoundAngle(float previous, float angle) {
     const double d = double(angle) - double(previous);
     if (!std::isfinite(d)) {
-        return angle;
+        return 0.0f;
     }
-    double turns = 0.0;
-    if (d > 180.0) {
-        turns = -std::ceil((d - 180.0) / 360.0);
-    } else if (d < -180.0) {
-        turns = std::ceil((-180.0 - d) / 360.0);
+    // fmod is exact: the remainder r = d - 360 k for a whole k, in (-360, 360). Moving it into [-180, 180] takes
+    // at most one more turn, so no count of single steps is ever needed, however large the angle.
+    double r = std::fmod(d, 360.0);
+    if (r > 180.0) {
+        r -= 360.0;
+    } else if (r < -180.0) {
+        r += 360.0;
     }
-    // The division may round across a bound; settle on the turn count the stepwise rule gives.
-    while (d + 360.0 * turns > 180.0) {
-        turns -= 1.0;
-    }
-    while (d + 360.0 * turns < -180.0) {
-        turns += 1.0;
-    }
-    return float(double(angle) + 360.0 * turns);
+    return float(double(previous) + r);
 }
 
 } // namespace

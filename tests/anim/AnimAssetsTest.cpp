@@ -2,6 +2,7 @@
 #include "anim/AnimGraphRecords.h"
 #include "anim/AnimJson.h"
 #include "anim/AnimRigRecords.h"
+#include "anim/PhysicsAssets.h"
 
 #include "AnimTestModels.h"
 #include "TestSupport.h"
@@ -10,6 +11,10 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <cfloat>
+#include <filesystem>
+#include <limits>
 
 using namespace Anim;
 using TestSupport::readFile;
@@ -207,6 +212,79 @@ TEST(AnimAssets, EveryKindReadsWritesAndReadsBackTheSameBytes) {
     EXPECT_FALSE(readMontageFile(kept, dir.file("nope.kmontage"), &error));
     EXPECT_EQ(error, "cannot open " + dir.file("nope.kmontage"));
     EXPECT_EQ(kept.name, "kept");
+}
+
+// Numbers beyond single precision follow the engine's one rule through every animation writer: a montage's rate,
+// a blend space's axis and a physics asset's mass of 1e39 read as the largest float, are saved as it, and read
+// back the same; an infinity or NaN set in memory is saved as the largest float or 0, never as null.
+TEST(AnimAssets, FloatsBeyondSinglePrecisionSaveAsNumbersAndReadBackTheSame) {
+    TestSupport::TempDir dir;
+    ASSERT_TRUE(
+        writeFile(dir.file("huge.kmontage"), R"({"type": "montage", "segments": [], "rate": 1e39, "blendIn": -1e39})"));
+    Montage montage;
+    std::string error;
+    ASSERT_TRUE(readMontageFile(montage, dir.file("huge.kmontage"), &error)) << error;
+    EXPECT_EQ(montage.rate, FLT_MAX);
+    EXPECT_EQ(montage.blendIn, -FLT_MAX);
+
+    const float inf = std::numeric_limits<float>::infinity();
+    const float table[] = {inf, -inf, std::numeric_limits<float>::quiet_NaN(), 1e-40f, FLT_MAX};
+    const float expected[] = {FLT_MAX, -FLT_MAX, 0.0f, 1e-40f, FLT_MAX};
+    for (size_t i = 0; i < std::size(table); ++i) {
+        montage.rate = table[i];
+        montage.blendOut = table[i];
+        ASSERT_TRUE(writeMontageFile(montage, dir.file("out.kmontage"), &error)) << error;
+        EXPECT_EQ(readFile(dir.file("out.kmontage")).find("null"), std::string::npos) << i;
+        Montage back;
+        ASSERT_TRUE(readMontageFile(back, dir.file("out.kmontage"), &error)) << i << ": " << error;
+        EXPECT_EQ(back.rate, expected[i]) << i;
+        EXPECT_EQ(back.blendOut, expected[i]) << i;
+
+        BlendSpace space;
+        space.dimensions = 2;
+        space.axisMax = {table[i], 1.0f};
+        space.samples = {{"A", table[i], 0.0f}};
+        ASSERT_TRUE(writeBlendSpaceFile(space, dir.file("out.bs"), &error)) << error;
+        BlendSpace spaceBack;
+        ASSERT_TRUE(readBlendSpaceFile(spaceBack, dir.file("out.bs"), &error)) << i << ": " << error;
+        EXPECT_EQ(spaceBack.axisMax.x, expected[i]) << i;
+        EXPECT_EQ(spaceBack.samples[0].x, expected[i]) << i;
+
+        if (!(expected[i] > 0.0f))
+            continue; // a body's mass must be above 0
+        PhysicsAsset asset;
+        asset.name = "P";
+        asset.bodies.push_back(PhysicsAsset::Body());
+        asset.bodies[0].bone = "Root";
+        asset.bodies[0].mass = table[i];
+        ASSERT_TRUE(asset.save(dir.file("out.kphys"), &error)) << error;
+        PhysicsAsset assetBack;
+        ASSERT_TRUE(assetBack.load(dir.file("out.kphys"), &error)) << i << ": " << error;
+        EXPECT_EQ(assetBack.bodies.at(0).mass, expected[i]) << i;
+    }
+}
+
+// Every cached loader reads only inside the content's places: an asset named by an absolute path elsewhere, or
+// through a link in the content to a file elsewhere, fails with the reason, however good the file is.
+TEST(AnimAssets, CachedLoadersReadNothingOutsideTheContent) {
+    TestSupport::TempDir dir, elsewhere;
+    Assets::setContentRoot(dir.path().string());
+    clearAssetCaches();
+    clearPhysicsAssetCaches();
+    ASSERT_TRUE(writeFile(elsewhere.file("a.kmontage"), files[0][1]));
+    PhysicsAsset asset;
+    asset.name = "Outside";
+    ASSERT_TRUE(asset.save(elsewhere.file("a.kphys")));
+    std::filesystem::create_symlink(elsewhere.file("a.kmontage"), dir.file("linked.kmontage"));
+    std::filesystem::create_symlink(elsewhere.file("a.kphys"), dir.file("linked.kphys"));
+    EXPECT_EQ(loadMontage(elsewhere.file("a.kmontage")), nullptr);
+    EXPECT_EQ(loadMontage("linked.kmontage"), nullptr);
+    EXPECT_EQ(loadPhysicsAsset(elsewhere.file("a.kphys")), nullptr);
+    EXPECT_EQ(loadPhysicsAsset("linked.kphys"), nullptr);
+    EXPECT_EQ(warnings("Montage linked.kmontage: the path \"linked.kmontage\" lies outside"), 1);
+    EXPECT_EQ(warnings("Physics Asset linked.kphys: the path \"linked.kphys\" lies outside"), 1);
+    ASSERT_TRUE(writeFile(dir.file("b.kmontage"), files[0][1]));
+    EXPECT_NE(loadMontage("b.kmontage"), nullptr);
 }
 
 TEST(AnimAssets, CachedLoadersShareAndWarnOnce) {

@@ -6,6 +6,7 @@
 #include "anim/LocomotionGraph.h"
 
 #include "TestSupport.h"
+#include "assets/Assets.h"
 #include "core/Log.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +315,7 @@ TEST(AnimGraph, ReaderFailuresAndLooseValues) {
 
 TEST(AnimGraph, LoaderSharesGraphsAndLogsAFailureOnce) {
     TestSupport::TempDir dir;
+    Assets::setContentRoot(dir.path().string()); // the loader reads only inside the content's places
     clearGraphCache();
     ASSERT_TRUE(makeLocomotionGraph("I", "W", "R", "A", 1, 3).save(dir.file("good.kanim")));
     ASSERT_TRUE(TestSupport::writeFile(dir.file("bad.kanim"), R"({"nodes": [{"id": 0, "type": "clip"}]})"));

@@ -9,6 +9,7 @@
 
 #include "AnimTestModels.h"
 #include "TestSupport.h"
+#include "assets/Assets.h"
 #include "core/Log.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -117,6 +118,7 @@ TEST(RigAssets, IKRigAndMirrorTableFiles) {
 
 TEST(RigAssets, LoadersCacheByPathTextAndLogOnce) {
     TestSupport::TempDir dir;
+    Assets::setContentRoot(dir.path().string()); // the loaders read only inside the content's places
     clearAnimationAssetCaches();
     ASSERT_TRUE(TestSupport::writeFile(dir.file("s.json"), R"({"name": "S"})"));
     ASSERT_TRUE(TestSupport::writeFile(dir.file("r.json"), R"({"name": "R", "chains": []})"));

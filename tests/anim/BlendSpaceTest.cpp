@@ -10,6 +10,7 @@ extern "C" {
 #include <libqhull_r/qhull_ra.h>
 }
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -225,6 +226,117 @@ TEST(BlendSpaceWeights, TriangulationMatchesQhull) {
         exact += ours == reference;
     }
     EXPECT_GE(exact, rounds * 3 / 4);
+}
+
+namespace {
+
+/// The plain Bowyer-Watson the blend space used to run: every triangle tested for every point, every earlier
+/// point for duplicates. Its triangles, in its order, are what the fast form must give.
+std::vector<std::array<int32_t, 3>> plainTriangles(const std::vector<glm::vec2>& points) {
+    const size_t n = points.size();
+    glm::vec2 lo(1e30f), hi(-1e30f);
+    for (const glm::vec2& p : points) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    const float ext = std::max(0.001f, std::max(hi.x - lo.x, hi.y - lo.y));
+    const double mx = (double(lo.x) + double(hi.x)) * 0.5, my = (double(lo.y) + double(hi.y)) * 0.5, e = ext;
+    std::vector<glm::dvec2> v(n + 3);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = glm::dvec2(points[i]);
+    v[n] = {mx - 20.0 * e, my - e};
+    v[n + 1] = {mx, my + 20.0 * e};
+    v[n + 2] = {mx + 20.0 * e, my - e};
+    using Tri = std::array<int32_t, 3>;
+    auto orientation = [&](const Tri& t) {
+        const glm::dvec2 &a = v[size_t(t[0])], &b = v[size_t(t[1])], &c = v[size_t(t[2])];
+        return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    };
+    std::vector<Tri> tris{{int32_t(n), int32_t(n + 1), int32_t(n + 2)}}, kept;
+    std::vector<std::pair<int32_t, int32_t>> edges;
+    const float skip = ext * 1e-6f + 1e-9f;
+    for (size_t s = 0; s < n; ++s) {
+        bool duplicate = false;
+        for (size_t q = 0; q < s && !duplicate; ++q)
+            duplicate = glm::length(points[s] - points[q]) < skip;
+        if (duplicate)
+            continue;
+        const glm::dvec2 p = v[s];
+        kept.clear();
+        edges.clear();
+        for (const Tri& t : tris) {
+            const glm::dvec2 a = v[size_t(t[0])] - p, b = v[size_t(t[1])] - p, c = v[size_t(t[2])] - p;
+            const double o = orientation(t);
+            const double d = glm::dot(c, c) * (a.x * b.y - b.x * a.y) + glm::dot(a, a) * (b.x * c.y - b.y * c.x) -
+                             glm::dot(b, b) * (a.x * c.y - a.y * c.x);
+            if ((o > 0.0 && d > 1e-12) || (o <= 0.0 && d < -1e-12)) {
+                edges.push_back({t[0], t[1]});
+                edges.push_back({t[1], t[2]});
+                edges.push_back({t[2], t[0]});
+            } else {
+                kept.push_back(t);
+            }
+        }
+        tris = kept;
+        for (size_t i = 0; i < edges.size(); ++i) {
+            bool shared = false;
+            for (size_t k = 0; k < edges.size() && !shared; ++k)
+                shared = k != i && ((edges[k].first == edges[i].first && edges[k].second == edges[i].second) ||
+                                    (edges[k].first == edges[i].second && edges[k].second == edges[i].first));
+            if (!shared)
+                tris.push_back({edges[i].first, edges[i].second, int32_t(s)});
+        }
+    }
+    std::vector<Tri> out;
+    for (const Tri& t : tris)
+        if (t[0] < int32_t(n) && t[1] < int32_t(n) && t[2] < int32_t(n) && std::fabs(orientation(t)) >= e * e * 1e-9)
+            out.push_back(t);
+    return out;
+}
+
+} // namespace
+
+// The walk-and-flood triangulation gives the plain form's triangles in the plain form's order, on random sets, on
+// grids (whose squares are co-circular, so the order of insertion picks each diagonal), with duplicates, and at
+// the cap of samples.
+TEST(BlendSpaceWeights, TriangulationEqualsThePlainFormTriangleForTriangle) {
+    std::mt19937 random(77);
+    std::uniform_real_distribution<float> u(-1, 1);
+    std::vector<std::vector<glm::vec2>> sets;
+    for (int count : {3, 5, 40, 300, int(kMaxBlendSamples)}) {
+        std::vector<glm::vec2> points;
+        for (int i = 0; i < count; ++i)
+            points.push_back({u(random), u(random)});
+        sets.push_back(points);
+    }
+    for (int side : {3, 8, 32}) {
+        std::vector<glm::vec2> grid;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                grid.push_back({float(x) / float(side - 1), float(y) / float(side - 1)});
+        std::shuffle(grid.begin(), grid.end(), random);
+        sets.push_back(grid);
+    }
+    sets.push_back({{0, 0}, {1, 0}, {0, 1}, {0, 0}, {1, 1}, {1, 0}, {0.5f, 0.5f}});
+    for (size_t i = 0; i < sets.size(); ++i) {
+        const BlendSpace b = space(2, sets[i]);
+        EXPECT_EQ(b.triangulate(), plainTriangles(sets[i])) << "set " << i << " of " << sets[i].size() << " points";
+    }
+}
+
+TEST(BlendSpaceFile, SamplesBeyondTheCapAreRefused) {
+    json samples = json::array();
+    for (size_t i = 0; i <= kMaxBlendSamples; ++i)
+        samples.push_back({{"clip", "C"}, {"x", double(i)}, {"y", 0.0}});
+    BlendSpace b;
+    b.name = "kept";
+    std::string error;
+    EXPECT_FALSE(b.fromJson({{"samples", samples}, {"dimensions", 2}}, &error));
+    EXPECT_EQ(error, "a blend space holds at most 1024 samples (this one lists 1025)");
+    EXPECT_EQ(b.name, "kept");
+    samples.erase(samples.end() - 1);
+    ASSERT_TRUE(b.fromJson({{"samples", samples}, {"dimensions", 2}}, &error)) << error;
+    EXPECT_EQ(b.samples.size(), kMaxBlendSamples);
 }
 
 // ---- Evaluation ----

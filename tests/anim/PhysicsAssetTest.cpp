@@ -6,6 +6,7 @@
 
 #include "AnimTestModels.h"
 #include "TestSupport.h"
+#include "assets/Assets.h"
 #include "core/Log.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,7 @@ TEST(PhysicsAssets, CollisionPairsLiveInOnePlace) {
 
 TEST(PhysicsAssets, LoaderCachesAndLogsOnce) {
     TestSupport::TempDir dir;
+    Assets::setContentRoot(dir.path().string()); // the loader reads only inside the content's places
     clearPhysicsAssetCaches();
     auto count = [&] {
         int n = 0;

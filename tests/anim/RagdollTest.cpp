@@ -10,6 +10,7 @@
 #include "BvhReader.h"
 #include "LogSupport.h"
 #include "TestSupport.h"
+#include "assets/Assets.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -308,6 +309,7 @@ TEST(Ragdolls, AssetOfAModelIsMadeOncePerModelObject) {
     EXPECT_EQ(physicsAssetFor(nullptr, ""), nullptr);
 
     TestSupport::TempDir dir;
+    Assets::setContentRoot(dir.path().string()); // the loader reads only inside the content's places
     const std::string missing = dir.file("missing.kphys");
     const int before = TestSupport::countLogged("Physics Asset " + missing);
     EXPECT_EQ(physicsAssetFor(model, missing), first);

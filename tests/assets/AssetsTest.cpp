@@ -48,6 +48,37 @@ TEST_F(AssetsTest, PathsResolveUnderTheContentRootFirst) {
     EXPECT_EQ(Assets::contentRoot(), ".");
 }
 
+// The one containment rule of the cached loaders: links are followed, so a link inside the content to a file
+// elsewhere leads out; ".." steps likewise; a path naming nothing is handed on for its reader to refuse.
+TEST_F(AssetsTest, CachedLoadersReadOnlyInsideTheContentsPlaces) {
+    fs::create_symlink(dir_.path() / "outside-7f3a.txt", root_ / "Content" / "link.txt");
+    fs::create_directory_symlink(dir_.path(), root_ / "Content" / "up");
+    struct Case {
+        std::string path;
+        bool contained;
+        std::string resolved;
+    };
+    const Case cases[] = {
+        {"Content/x.png", true, (root_ / "Content/x.png").string()},
+        {(root_ / "Content/x.png").string(), true, (root_ / "Content/x.png").string()},
+        {"Content/link.txt", false, ""},
+        {"Content/up/outside-7f3a.txt", false, ""},
+        {(dir_.path() / "outside-7f3a.txt").string(), false, ""},
+        {(root_ / "Content/../../outside-7f3a.txt").string(), false, ""},
+        {(root_ / "Content/missing.png").string(), true, (root_ / "Content/missing.png").string()},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string resolved = "untouched", error;
+        EXPECT_EQ(Assets::resolveContained(c.path, resolved, &error), c.contained) << c.path;
+        EXPECT_EQ(resolved, c.contained ? c.resolved : "untouched") << c.path;
+        EXPECT_EQ(Assets::liesInside((root_ / "Content/link.txt").string()), false);
+        if (!c.contained && !c.path.empty())
+            EXPECT_EQ(error, "the path \"" + c.path +
+                                 "\" lies outside the content, the project, its plugins and the engine folder");
+    }
+}
+
 TEST_F(AssetsTest, MaterialAssetsAreFoundByName) {
     const fs::path previous = fs::current_path();
     fs::current_path(dir_.path());

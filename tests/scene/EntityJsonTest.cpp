@@ -24,6 +24,33 @@ TEST(EntityJson, BasicActorHasExactlyThreeKeys) {
     EXPECT_TRUE(object["uid"].is_number_unsigned());
 }
 
+// An entity made straight in the registry has no uid, name or transform: what it has is written, and it reads
+// back as an actor with the defaults for the rest.
+TEST(EntityJson, BareEntityWritesWhatItHasAndReadsBack) {
+    Scene scene;
+    const entt::entity bare = scene.registry.create();
+    scene.registry.emplace<PointLightComponent>(bare).intensity = 3.5f;
+    const json object = scene.writeEntity(bare);
+    EXPECT_FALSE(object.contains("uid"));
+    EXPECT_FALSE(object.contains("name"));
+    EXPECT_FALSE(object.contains("transform"));
+    ASSERT_TRUE(object.contains("pointLight")) << object.dump();
+
+    Scene other;
+    const entt::entity read = other.entityFromJson(object, true);
+    EXPECT_NE(other.registry.get<IdComponent>(read).uid, 0u);
+    EXPECT_EQ(other.registry.get<NameComponent>(read).name, "Actor");
+    EXPECT_EQ(other.registry.get<TransformComponent>(read).scale, glm::vec3(1.0f));
+    EXPECT_EQ(other.registry.get<PointLightComponent>(read).intensity, 3.5f);
+
+    // A name alone, and an entity that is gone.
+    const entt::entity named = scene.registry.create();
+    scene.registry.emplace<NameComponent>(named).name = "Lamp";
+    EXPECT_EQ(scene.writeEntity(named), json::parse(R"({"name": "Lamp"})"));
+    scene.registry.destroy(named);
+    EXPECT_EQ(scene.writeEntity(named), json::object());
+}
+
 TEST(EntityJson, TransformValueForms) {
     struct Case {
         const char* object;

@@ -68,8 +68,10 @@ TEST(LevelText, Numbers) {
         {1e300, "1e+300"},
         {double(0.78f), "0.78"},
         {1.0 / 3.0, "0.3333333333333333"},
-        {std::numeric_limits<double>::infinity(), "null"},
-        {std::nan(""), "null"},
+        {std::numeric_limits<double>::infinity(), "3.4028235e+38"}, // the largest float: a saved level reads back
+        {-std::numeric_limits<double>::infinity(), "-3.4028235e+38"},
+        {std::nan(""), "0.0"},
+        {double(1e-40f), "1e-40"},
         {1, "1"},
         {-12, "-12"},
         {std::numeric_limits<std::uint64_t>::max(), "18446744073709551615"},

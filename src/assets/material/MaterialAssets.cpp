@@ -15,6 +15,8 @@
 #include "assets/material/Materials.h"
 
 #include "assets/Assets.h"
+#include "core/JsonNumbers.h"
+#include "core/JsonParse.h"
 #include "files/pak/Pak.h"
 
 #include <nlohmann/json.hpp>
@@ -23,34 +25,34 @@ namespace Materials {
 
 namespace {
 
-using Json = nlohmann::json;
+using json = nlohmann::json;
 
 // Red, green and blue from an array of at least three elements; an element
 // that is not a number keeps its component.
-template <typename Colour> void readColour(const Json& object, const char* key, Colour& colour) {
+template <typename Colour> void readColour(const json& object, const char* key, Colour& colour) {
     const auto found = object.find(key);
     if (found == object.end() || !found->is_array() || found->size() < 3) {
         return;
     }
     for (size_t i = 0; i < 3; ++i) {
-        const Json& element = (*found)[i];
+        const json& element = (*found)[i];
         if (element.is_number()) {
-            colour[int(i)] = element.get<float>();
+            colour[int(i)] = Json::floatOf(element);
         }
     }
 }
 
-float numberOr(const Json& object, const char* key, float fallback) {
+float numberOr(const json& object, const char* key, float fallback) {
     const auto found = object.find(key);
-    return found != object.end() && found->is_number() ? found->get<float>() : fallback;
+    return found != object.end() && found->is_number() ? Json::floatOf(*found) : fallback;
 }
 
-bool booleanOr(const Json& object, const char* key, bool fallback) {
+bool booleanOr(const json& object, const char* key, bool fallback) {
     const auto found = object.find(key);
     return found != object.end() && found->is_boolean() ? found->get<bool>() : fallback;
 }
 
-std::string stringOr(const Json& object, const char* key) {
+std::string stringOr(const json& object, const char* key) {
     const auto found = object.find(key);
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
@@ -71,12 +73,11 @@ bool loadAsset(Material& material, const std::string& name, std::string* error, 
     if (!Pak::readFile(file, text)) {
         text.clear();
     }
-    Json root;
-    try {
-        root = Json::parse(text);
-    } catch (const Json::exception& failure) {
+    json root;
+    std::string failure;
+    if (!Json::parse(text, root, failure)) {
         if (error) {
-            *error = file + " does not read: " + failure.what();
+            *error = file + " does not read: " + failure;
         }
         return false;
     }

@@ -15,13 +15,13 @@
 
 #include "assets/Assets.h"
 #include "assets/material/graph/GraphFile.h"
+#include "core/JsonFile.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace MaterialGraph {
@@ -68,7 +68,8 @@ const Record* lookUp(RecordMap<Record> AssetCache::*map, const std::string& path
         return nullptr;
     auto record = std::make_unique<Record>();
     nlohmann::json value;
-    if (!readJsonFile(Assets::resolvePath(key), value) || !read(*record, value)) {
+    std::string file;
+    if (!Assets::resolveContained(key, file) || !readJsonFile(file, value) || !read(*record, value)) {
         cache.failed.insert(key);
         return nullptr;
     }
@@ -126,11 +127,8 @@ std::vector<std::string> scanFolder(const fs::path& root, const std::string& ext
 } // namespace
 
 bool readJsonFile(const std::string& path, nlohmann::json& value) {
-    std::ifstream stream(fs::path(path), std::ios::binary);
-    if (!stream)
-        return false;
-    value = nlohmann::json::parse(stream, nullptr, false);
-    return !value.is_discarded();
+    std::string error;
+    return Json::readFile(path, value, error);
 }
 
 bool loadGraph(Graph& graph, const std::string& path, std::string* error) {

@@ -42,7 +42,8 @@ struct ScanEntry {
     uint64_t generation = 0; ///< the cache's generation at that scan; 0 in a new entry
 };
 
-/// Reads and parses one whole file straight from disk (not through paks); strict JSON, no comments.
+/// Reads and parses one whole file straight from disk (not through paks) with Json::readFile; strict JSON, no
+/// comments.
 bool readJsonFile(const std::string& path, nlohmann::json& value);
 
 /// Plain loaders: the path is opened as given, the cache is not touched. `loadGraph` says "the file cannot be
@@ -51,8 +52,9 @@ bool loadGraph(Graph& graph, const std::string& path, std::string* error = nullp
 bool loadInstance(MaterialInstance& instance, const std::string& path);
 bool loadCollection(ParameterCollection& collection, const std::string& path);
 
-/// Cached lookups through the asset path resolver: the record, or null for an empty path, a failed path (without
-/// touching the disk again) or a file that does not load (the path then joins the failed set).
+/// Cached lookups through the asset path resolver (Assets::resolveContained: nothing outside the content, the
+/// project, its plugins and the engine folder): the record, or null for an empty path, a failed path (without
+/// touching the disk again) or a file that does not load or lies outside (the path then joins the failed set).
 const Graph* cachedGraph(const std::string& path);
 const MaterialInstance* cachedInstance(const std::string& path);
 const ParameterCollection* cachedCollection(const std::string& path);

@@ -94,14 +94,6 @@ std::filesystem::path lexical(const std::string& path) {
     return std::filesystem::path(path).lexically_normal();
 }
 
-bool inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
-    std::filesystem::path relative = path.lexically_relative(folder);
-    if (relative.empty())
-        return false;
-    auto first = relative.begin();
-    return first == relative.end() || *first != "..";
-}
-
 void readNodes(LoadState& state) {
     ModelAsset& model = state.model;
     const cgltf_data* data = state.data;
@@ -205,11 +197,10 @@ std::vector<CapturedTexture>* textureCapture() {
 }
 
 bool allowedPath(const FileScope& scope, const std::string& path) {
-    std::filesystem::path target = lexical(path);
-    if (target == lexical(scope.modelPath))
+    if (lexical(path) == lexical(scope.modelPath))
         return true;
-    std::filesystem::path folder = lexical(scope.folder.empty() ? "." : scope.folder);
-    if (scope.folder.empty() ? target.is_relative() && inside(target, ".") : inside(target, folder))
+    if (scope.folder.empty() ? std::filesystem::path(path).is_relative() && Projects::liesWithin(path, ".")
+                             : Projects::liesWithin(path, scope.folder))
         return true;
     std::string resolved;
     return Projects::resolveContained(path, resolved);

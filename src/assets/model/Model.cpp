@@ -17,10 +17,11 @@
 
 #include "assets/model/Model.h"
 
-#include "core/Files.h"
-#include "core/JsonParse.h"
 #include "assets/mesh/Mesh.h"
 #include "assets/texture/TextureUpload.h"
+#include "core/Files.h"
+#include "core/JsonNumbers.h"
+#include "core/JsonParse.h"
 #include "files/pak/Pak.h"
 
 #include <glad/gl.h>
@@ -168,8 +169,10 @@ bool writeKeepOrigin(const std::string& modelPath, bool keep) {
     }
     // Written beside the target and moved into place: a failed write never
     // leaves a damaged side file.
+    nlohmann::json finite = settings;
+    Json::storeFiniteNumbers(finite);
     return Files::writeSafely(sidePath(modelPath),
-                              settings.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+                              finite.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 } // namespace ImportSettings

@@ -60,8 +60,8 @@ const ParticleSystemAsset* findSystem(const std::string& path) {
         return nullptr;
 
     auto asset = std::make_unique<ParticleSystemAsset>();
-    const std::string file = Assets::resolvePath(key);
-    if (Assets::liesInside(file) && asset->load(file))
+    std::string file;
+    if (Assets::resolveContained(key, file) && asset->load(file))
         return c.loaded.emplace(key, std::move(asset)).first->second.get();
     c.missing.insert(key);
     Log::print(1, "LogParticles", "Particle system not found: %s", key.c_str());

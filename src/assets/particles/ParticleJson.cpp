@@ -63,24 +63,15 @@ std::string jsonString(const nlohmann::json& value, const std::string& key, cons
 
 glm::vec4 jsonVec4(const nlohmann::json& value, const glm::vec4& fallback) {
     if (value.is_number())
-        return glm::vec4(toFloat(value.get<double>()));
+        return glm::vec4(Json::toFloat(value.get<double>()));
     glm::vec4 out = fallback;
     if (!value.is_array())
         return out;
     const std::size_t count = std::min<std::size_t>(value.size(), 4);
     for (std::size_t i = 0; i < count; ++i)
         if (value[i].is_number())
-            out[static_cast<glm::length_t>(i)] = toFloat(value[i].get<double>());
+            out[static_cast<glm::length_t>(i)] = Json::toFloat(value[i].get<double>());
     return out;
-}
-
-float toFloat(double value) {
-    constexpr double kLargest = std::numeric_limits<float>::max();
-    if (value > kLargest)
-        return std::numeric_limits<float>::max();
-    if (value < -kLargest)
-        return -std::numeric_limits<float>::max();
-    return static_cast<float>(value);
 }
 
 std::int32_t clampToInt(double value, std::int32_t low, std::int32_t high) {

@@ -10,6 +10,8 @@
 
 #include <glm/vec4.hpp>
 
+#include "core/JsonNumbers.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
@@ -51,11 +53,6 @@ std::string jsonString(const nlohmann::json& value, const std::string& key, cons
 /// entries, each entry that is a number replacing its component; anything
 /// else gives the fallback. Never fails.
 glm::vec4 jsonVec4(const nlohmann::json& value, const glm::vec4& fallback);
-
-/// A JSON number as a 32-bit float: values beyond the float range saturate
-/// at the largest finite float of their sign (never infinity), so every
-/// float read from a file can be written back as a number.
-float toFloat(double value);
 
 /// Truncates towards zero and clamps to low .. high, in floating point
 /// before any integer conversion; NaN gives `low`.

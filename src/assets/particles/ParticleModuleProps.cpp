@@ -44,7 +44,7 @@ float ParticleModuleProps::number(const std::string& name, float fallback) const
         return parameter->x;
     const json* value = literal(module, name);
     if (value && value->is_number())
-        return Particles::toFloat(value->get<double>());
+        return Json::toFloat(value->get<double>());
     return fallback;
 }
 

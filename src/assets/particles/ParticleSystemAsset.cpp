@@ -25,6 +25,7 @@
 #include "assets/particles/ParticleSystemAsset.h"
 
 #include "core/Files.h"
+#include "core/JsonNumbers.h"
 #include "core/JsonParse.h"
 #include "files/pak/Pak.h"
 
@@ -65,7 +66,7 @@ bool readFloat(const json& object, const char* key, float& out) {
     double number = 0.0;
     if (!readLooseNumber(*member, number))
         return false;
-    out = Particles::toFloat(number);
+    out = Json::toFloat(number);
     return true;
 }
 
@@ -231,7 +232,9 @@ bool ParticleSystemAsset::load(const std::string& path) {
 
 bool ParticleSystemAsset::toText(std::string& text) const {
     try {
-        text = toJson().dump(1, '\t');
+        json document = toJson();
+        Json::storeFiniteNumbers(document);
+        text = document.dump(1, '\t');
     } catch (const json::type_error&) {
         return false; // a text that is not UTF-8
     }

@@ -6,19 +6,22 @@
 // sorted), floats widened to double without rounding, a final newline, and a
 // safe replace so a failed write never loses the old file.
 //
-// Every conversion of an outside number to an integer saturates: a floating
-// number far past the 32-bit range (a "maxCount" of 1e30) gives the nearest
-// limit, NaN gives 0.
+// Numbers follow the engine's rules (core/JsonNumbers.h): a conversion of an
+// outside number to an integer saturates (a "maxCount" of 1e30 gives the
+// nearest limit, NaN gives 0), a float saturates at the largest float, and
+// the writer stores no infinity or NaN. Files are read by Json::readFile.
 
 #include "audio/assets/AudioJson.h"
 
+#include "core/AsciiText.h"
 #include "core/Files.h"
+#include "core/JsonFile.h"
+#include "core/JsonNumbers.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 
 namespace Audio {
@@ -38,17 +41,7 @@ const json* member(const json& object, const char* key) {
 } // namespace
 
 const char* assetKindName(const std::string& path) {
-    std::string extension;
-    try {
-        extension = std::filesystem::path(path).filename().extension().string();
-    } catch (const std::exception&) {
-        return "";
-    }
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') {
-            c = char(c - 'A' + 'a');
-        }
-    }
+    const std::string extension = AsciiText::lowerExtension(path);
     if (extension == ".kcue") {
         return "Sound Cue";
     }
@@ -66,23 +59,14 @@ bool isAudioAssetPath(const std::string& path) {
 }
 
 bool readJsonFile(const std::string& path, json& document, std::string* error) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        if (error) {
-            *error = "cannot open " + path;
-        }
-        return false;
-    }
-    try {
-        json parsed = json::parse(stream, nullptr, true, false);
-        document = std::move(parsed);
+    std::string failure, parserMessage;
+    if (Json::readFile(path, document, failure, &parserMessage)) {
         return true;
-    } catch (const std::exception& failure) {
-        if (error) {
-            *error = path + ": " + failure.what();
-        }
-        return false;
     }
+    if (error) {
+        *error = parserMessage.empty() ? failure : path + ": " + parserMessage;
+    }
+    return false;
 }
 
 std::string formatJson(const json& document) {
@@ -92,7 +76,9 @@ std::string formatJson(const json& document) {
 bool writeJsonFile(const std::string& path, const json& document) {
     std::string text;
     try {
-        text = formatJson(document);
+        json finite = document;
+        Json::storeFiniteNumbers(finite);
+        text = formatJson(finite);
     } catch (const std::exception&) {
         return false;
     }
@@ -115,16 +101,7 @@ bool toInt32(const json& value, int32_t& out) {
         return true;
     }
     if (value.is_number_float()) {
-        const double number = std::trunc(value.get<double>());
-        if (std::isnan(number)) {
-            out = 0;
-        } else if (number <= double(std::numeric_limits<int32_t>::min())) {
-            out = std::numeric_limits<int32_t>::min();
-        } else if (number >= double(std::numeric_limits<int32_t>::max())) {
-            out = std::numeric_limits<int32_t>::max();
-        } else {
-            out = int32_t(number);
-        }
+        out = Json::saturated<int32_t>(value.get<double>());
         return true;
     }
     if (value.is_boolean()) {
@@ -144,7 +121,7 @@ bool toFloat(const json& value, float& out) {
         return true;
     }
     if (value.is_number_float()) {
-        out = float(value.get<double>());
+        out = Json::floatOf(value);
         return true;
     }
     if (value.is_boolean()) {

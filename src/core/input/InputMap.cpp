@@ -480,11 +480,9 @@ std::string toJson() {
 }
 
 bool parse(const std::string& text) {
-    if (!Json::depthWithin(text)) {
-        return false;
-    }
-    const nlohmann::ordered_json document = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
+    nlohmann::ordered_json document;
+    std::string error;
+    if (!Json::parse(text, document, error) || !document.is_object()) {
         return false;
     }
     const auto found = document.find("actions");

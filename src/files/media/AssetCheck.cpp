@@ -5,11 +5,11 @@
 // minutes at 48 kHz) into one reused block; nothing else is kept.
 
 #include "files/media/AssetCheck.h"
+#include "core/AsciiText.h"
 
+#include "core/JsonParse.h"
 #include "files/codec/audio/AudioDecode.h"
 #include "files/media/Picture.h"
-
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -106,7 +106,7 @@ std::string checkSound(const std::string& bytes, const std::string& extension) {
 
 std::string checkModel(const std::string& bytes, const std::string& extension) {
     if (extension == ".gltf")
-        return nlohmann::json::accept(bytes) ? std::string() : "not a glTF model (its JSON does not read)";
+        return Json::accept(bytes) ? std::string() : "not a glTF model (its JSON does not read)";
     if (bytes.size() < 20 || bytes.compare(0, 4, "glTF") != 0)
         return "not a GLB model (no glTF header)";
     uint32_t total = readU32(bytes, 8);
@@ -115,27 +115,19 @@ std::string checkModel(const std::string& bytes, const std::string& extension) {
     uint32_t jsonLength = readU32(bytes, 12);
     if (bytes.compare(16, 4, "JSON") != 0 || bytes.size() < 20 + uint64_t(jsonLength))
         return "a GLB whose JSON part is missing or cut";
-    if (!nlohmann::json::accept(bytes.begin() + 20, bytes.begin() + 20 + jsonLength))
+    if (!Json::accept(std::string_view(bytes).substr(20, jsonLength)))
         return "a GLB whose JSON part does not read";
     return {};
 }
 
 } // namespace
 
-std::string lowerExtension(const std::string& path) {
-    std::string extension = std::filesystem::path(path).filename().extension().string();
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return extension;
-}
-
 bool isChecked(const std::string& path) {
-    return kindOf(lowerExtension(path)) != Kind::None;
+    return kindOf(AsciiText::lowerExtension(path)) != Kind::None;
 }
 
 std::string check(const std::string& path) {
-    const std::string extension = lowerExtension(path);
+    const std::string extension = AsciiText::lowerExtension(path);
     const Kind kind = kindOf(extension);
     if (kind == Kind::None)
         return {};

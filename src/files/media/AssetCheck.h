@@ -16,8 +16,5 @@ namespace AssetCheck {
 std::string check(const std::string& path);
 /// True for the thirteen extensions the check knows (any case).
 bool isChecked(const std::string& path);
-/// The file name's extension with its dot, ASCII letters lowered; empty when
-/// the name has none.
-std::string lowerExtension(const std::string& path);
 
 } // namespace AssetCheck

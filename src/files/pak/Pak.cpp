@@ -19,9 +19,10 @@
 
 #include "files/pak/Pak.h"
 
-#include "platform/ReadWriteLock.h"
+#include "core/Files.h"
 #include "files/pak/PakArchive.h"
 #include "files/pak/PakPath.h"
+#include "platform/ReadWriteLock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -262,26 +263,11 @@ bool readFile(const std::string& path, std::string& out) {
 }
 
 bool readLooseFile(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    std::string bytes;
+    if (!Files::readRegularFile(path, bytes))
         return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || info.st_size < 0) {
-        ::close(fd);
-        return false;
-    }
-    out.assign(size_t(info.st_size), '\0');
-    size_t done = 0;
-    while (done < out.size()) {
-        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
-    ::close(fd);
-    return done == out.size();
+    out = std::move(bytes);
+    return true;
 }
 
 ReadStats readStats() {

@@ -86,7 +86,9 @@ bool anyMounted();
 /// The whole file into `out`: from the pak that serves the path, else from
 /// disk. A path a patch deleted gives false with `out` empty.
 bool readFile(const std::string& path, std::string& out);
-/// The whole file from disk into `out`; on a failed open `out` is unchanged.
+/// The whole file from disk into `out`: regular files only (a FIFO or a device
+/// in a file's place is refused at once, never waited on); on failure `out` is
+/// unchanged.
 bool readLooseFile(const std::string& path, std::string& out);
 
 ReadStats readStats();

@@ -149,16 +149,12 @@ bool isContainedIn(const std::string& path) {
     std::string canonical;
     if (path.empty() || !canonicalOf(path, canonical))
         return false;
-    auto inside = [&](const std::string& root) {
-        std::string canonicalRoot;
-        return !root.empty() && canonicalOf(root, canonicalRoot) && isWithin(canonical, canonicalRoot);
-    };
-    if (s.open && inside(s.projectDir))
+    if (s.open && liesWithin(canonical, s.projectDir))
         return true;
     for (const PluginMount& mount : s.mounts)
-        if (inside(mount.folder))
+        if (liesWithin(canonical, mount.folder))
             return true;
-    return inside(s.engineDir);
+    return liesWithin(canonical, s.engineDir);
 }
 
 std::string outsideMessage(const char* what, const std::string& path) {
@@ -367,6 +363,12 @@ bool resolveContained(const std::string& path, std::string& out, std::string* er
 
 bool isContained(const std::string& path) {
     return isContainedIn(path);
+}
+
+bool liesWithin(const std::string& path, const std::string& folder) {
+    std::string canonicalPath, canonicalFolder;
+    return !path.empty() && !folder.empty() && canonicalOf(path, canonicalPath) &&
+           canonicalOf(folder, canonicalFolder) && isWithin(canonicalPath, canonicalFolder);
 }
 
 std::string virtualPath(const std::string& path) {

@@ -88,6 +88,13 @@ bool resolveContained(const std::string& path, std::string& out, std::string* er
 /// enabled plugin's folder or the engine folder.
 bool isContained(const std::string& path);
 
+/// The engine's one rule for a path that must stay inside a folder: true when
+/// `path` is `folder` or lies below it, both made absolute against the working
+/// folder and with their links followed as far as they exist, so that neither
+/// ".." steps nor a link inside the folder to a file elsewhere lead out. False
+/// for an empty text on either side. Any thread (reads no state).
+bool liesWithin(const std::string& path, const std::string& folder);
+
 /// The engine path of a disk path: "Plugins/<Name>/..." inside an enabled
 /// plugin, relative inside the project or the engine folder, else the normal
 /// form of the path.

@@ -82,7 +82,7 @@ void readTriple(const json& object, const char* key, glm::vec3& value) {
         if (!(*found)[i].is_number())
             return;
     for (int i = 0; i < 3; ++i)
-        value[i] = Json::toFloat((*found)[i].get<double>());
+        value[i] = Json::floatOf((*found)[i]);
 }
 
 void readTransform(const json& entry, glm::mat4& transform) {
@@ -91,7 +91,7 @@ void readTransform(const json& entry, glm::mat4& transform) {
         return;
     float* cells = glm::value_ptr(transform);
     for (int i = 0; i < 16; ++i)
-        cells[i] = Json::toFloat((*found)[i].get<double>());
+        cells[i] = Json::floatOf((*found)[i]);
 }
 
 /// Asks for huge pages under a large fresh allocation before it is first touched: a lightmap's floats run to

@@ -26,10 +26,6 @@ using nlohmann::json;
 namespace Lighting {
 namespace {
 
-const char* mobilityName(std::uint8_t mobility) {
-    return mobility == MobilityStatic ? "Static" : mobility == MobilityStationary ? "Stationary" : "Movable";
-}
-
 template <typename Light> void writeLocalLight(const Light& light, json& settings) {
     if (light.mobility != MobilityMovable) {
         settings["mobility"] = mobilityName(light.mobility);
@@ -135,7 +131,7 @@ void writeLighting(Scene& scene, entt::entity entity, json& object) {
     json settings(json::value_t::object);
     if (const auto* mesh = scene.registry.try_get<StaticMeshComponent>(entity)) {
         if (mesh->mobility != MobilityStatic) {
-            settings["mobility"] = mesh->mobility == MobilityStationary ? "Stationary" : "Movable";
+            settings["mobility"] = mobilityName(mesh->mobility);
         }
         if (mesh->lightmapResolution != 0) {
             settings["lightmapResolution"] = mesh->lightmapResolution;

@@ -16,6 +16,7 @@
 #include "sequencer/camera/CameraShake.h"
 
 #include "core/Files.h"
+#include "core/JsonNumbers.h"
 #include "core/JsonParse.h"
 #include "core/Log.h"
 #include "files/project/Projects.h"
@@ -255,7 +256,9 @@ bool CameraShake::load(const std::string& path, std::string* error) {
 }
 
 bool CameraShake::save(const std::string& path, std::string* error) const {
-    const std::string text = toJson().dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    json document = toJson();
+    Json::storeFiniteNumbers(document);
+    const std::string text = document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
     const std::string target = std::filesystem::path(path).is_absolute() ? path : resolveShakePath(path);
     return Files::writeSafely(target, text, error);
 }

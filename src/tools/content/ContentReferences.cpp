@@ -1,5 +1,7 @@
 #include "tools/content/ContentReferences.h"
 
+#include "core/AsciiText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <vector>
@@ -19,14 +21,6 @@ const std::array<std::string_view, 16> searchFolders = {
     "IES",     "Animations", "LICENSES", "Behaviors", "Items",   "Effects", "Abilities", "Loot",
 };
 
-namespace {
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-} // namespace
-
 bool hasAssetExtension(std::string_view text) {
     if (text.size() < 5 || text.size() > 260)
         return false;
@@ -34,7 +28,7 @@ bool hasAssetExtension(std::string_view text) {
         return false;
     std::string lower(text);
     for (char& c : lower)
-        c = lowerAscii(c);
+        c = AsciiText::lowerChar(c);
     std::string_view folded(lower);
     for (std::string_view extension : assetExtensions) {
         if (extension.size() < folded.size() && folded.ends_with(extension))
@@ -53,7 +47,7 @@ bool hasExtension(std::string_view path, std::string_view extension) {
         return false;
     const size_t start = path.size() - n;
     for (size_t i = 0; i < n; ++i) {
-        if (lowerAscii(path[start + i]) != extension[i])
+        if (AsciiText::lowerChar(path[start + i]) != extension[i])
             return false;
     }
     return true;

@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 
 namespace Cook {
 
@@ -38,24 +37,9 @@ bool removeCookedFolder(const std::string& project, const std::string& platform)
 }
 
 bool readWholeFile(const std::filesystem::path& path, std::string& bytes) {
-    std::error_code error;
-    // A pipe or device would block or never end: only regular files are read.
-    if (!std::filesystem::is_regular_file(path, error))
-        return false;
-    std::ifstream stream(path, std::ios::binary | std::ios::ate);
-    if (!stream)
-        return false;
-    const std::streamoff size = stream.tellg();
-    if (size < 0)
-        return false;
+    // A pipe or device would block or never end: only regular files are read (checked on the opened file).
     std::string read;
-    try {
-        read.resize(static_cast<size_t>(size));
-    } catch (const std::exception&) {
-        return false;
-    }
-    stream.seekg(0);
-    if (size > 0 && !stream.read(read.data(), size))
+    if (!Files::readRegularFile(path.string(), read))
         return false;
     bytes = std::move(read);
     return true;
@@ -65,11 +49,6 @@ bool writeWholeFile(const std::filesystem::path& path, const std::string& bytes)
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     return Files::writeSafely(path.string(), bytes);
-}
-
-std::string lowerExtension(const std::string& text) {
-    std::string extension = std::filesystem::path(text).extension().string();
-    return AsciiText::lowerCase(extension);
 }
 
 std::string resolveReference(const ProjectIndex& index, const std::string& reference,
@@ -103,7 +82,7 @@ bool HasBasePicture::operator()(const std::string& suffix) const {
 void collectModelReferences(const nlohmann::json& value, std::vector<std::string>& list) {
     if (value.is_string()) {
         const std::string& text = value.get_ref<const std::string&>();
-        const std::string extension = lowerExtension(text);
+        const std::string extension = AsciiText::lowerExtension(text);
         if (extension == ".glb" || extension == ".gltf")
             list.push_back(text);
     } else if (value.is_object() || value.is_array()) {

@@ -51,10 +51,6 @@ bool readWholeFile(const std::filesystem::path& path, std::string& bytes);
 /// Writes `bytes` through a temporary file beside `path`, making its folders.
 bool writeWholeFile(const std::filesystem::path& path, const std::string& bytes);
 
-/// The file name's last extension with its dot, ASCII letters lowered
-/// ("Rock_N.PNG" gives ".png"; "README" and ".profile" give "").
-std::string lowerExtension(const std::string& text);
-
 /// The project-relative path of the file that `reference`, written in
 /// `referringFile`, means: as given, then under each content folder in order,
 /// then beside the referring file. Empty when none is in the index.

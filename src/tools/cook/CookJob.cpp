@@ -1,12 +1,14 @@
 #include "tools/cook/CookPlan.h"
 
-#include "files/media/Picture.h"
+#include "core/AsciiText.h"
 #include "files/cook/CookJson.h"
 #include "files/cook/TextureFile.h"
 #include "files/cook/TextureWriter.h"
-#include "tools/content/FileDependencies.h"
+#include "files/media/Picture.h"
 #include "files/pak/PakHash.h"
 #include "files/pak/PakPath.h"
+#include "files/project/Projects.h"
+#include "tools/content/FileDependencies.h"
 
 #include <lua.hpp>
 #include <nlohmann/json.hpp>
@@ -42,12 +44,6 @@ const char* classWord(int32_t textureClass) {
 
 std::string hexOf(const std::string& bytes) {
     return Pak::toHex64(Pak::hash64(bytes.data(), bytes.size(), 0));
-}
-
-/// True when `path` lies inside `root` (both made absolute and lexically normal).
-bool liesInside(const std::filesystem::path& root, const std::filesystem::path& path) {
-    const std::filesystem::path relative = path.lexically_normal().lexically_relative(root.lexically_normal());
-    return !relative.empty() && *relative.begin() != ".." && !relative.is_absolute();
 }
 
 int writeChunk(lua_State*, const void* data, size_t size, void* user) {
@@ -92,13 +88,13 @@ std::string CookJob::dependencyKey(const Job& job) const {
     // The files a .gltf draws on; only regular files inside the project count,
     // so a uri naming a pipe or a file elsewhere reads as missing.
     std::string key;
-    if (job.kind != "model" || lowerExtension(job.source) != ".gltf")
+    if (job.kind != "model" || AsciiText::lowerExtension(job.source) != ".gltf")
         return key;
     const std::filesystem::path model = root_ / job.source;
     for (const std::string& dependency : Content::dependenciesOf(model.string())) {
         const std::filesystem::path file = model.parent_path() / dependency;
         std::string bytes;
-        const bool read = liesInside(root_, file) && readWholeFile(file, bytes);
+        const bool read = Projects::liesWithin(file.string(), root_.string()) && readWholeFile(file, bytes);
         key += "|" + dependency + ":" + (read ? hexOf(bytes) : std::string("-"));
     }
     return key;
@@ -203,7 +199,7 @@ void CookJob::cookLevel(Job& job, const std::string& source) const {
 }
 
 void CookJob::cookScript(Job& job, const std::string& source) const {
-    if (lowerExtension(job.source) == ".kgraph") {
+    if (AsciiText::lowerExtension(job.source) == ".kgraph") {
         // Graphs compile to Lua through the graph compiler, which this build
         // does not have yet: every graph reports that it does not compile.
         job.error = job.source + ": the graph does not compile (open it in the editor: its errors are shown on its "

@@ -86,7 +86,7 @@ bool isCellDocument(const std::string& path, const std::string& extension) {
 
 void learnUses(const std::filesystem::path& root, const std::vector<std::string>& walked, ProjectIndex& index) {
     for (const std::string& path : walked) {
-        const std::string extension = lowerExtension(path);
+        const std::string extension = AsciiText::lowerExtension(path);
         if (!isCellDocument(path, extension) && !isIn(kUsageDocuments, extension))
             continue;
         std::string bytes;
@@ -146,7 +146,7 @@ Plan planCook(const std::filesystem::path& root, const Options& options) {
     plan.walked = walkFolder(root, options.packageMode, plan.index);
     learnUses(root, plan.walked, plan.index);
     for (const std::string& path : plan.walked) {
-        const std::string extension = lowerExtension(path);
+        const std::string extension = AsciiText::lowerExtension(path);
         Job job;
         job.source = path;
         if (isIn(kPictures, extension)) {

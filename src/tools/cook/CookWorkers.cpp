@@ -1,8 +1,9 @@
 #include "tools/cook/CookPlan.h"
 
+#include "core/AsciiText.h"
 #include "files/cook/CookJson.h"
-#include "tools/content/FileDependencies.h"
 #include "files/pak/PakPath.h"
+#include "tools/content/FileDependencies.h"
 
 #include <nlohmann/json.hpp>
 
@@ -117,17 +118,18 @@ void removeConvertedSources(const std::filesystem::path& root, const Plan& plan,
     };
     std::set<std::string> needed;
     for (const std::string& path : plan.walked) {
-        if (lowerExtension(path) == ".gltf" && !cookedModels.count(path))
+        if (AsciiText::lowerExtension(path) == ".gltf" && !cookedModels.count(path))
             for (const std::string& dependency : Content::dependenciesOf((root / path).string()))
                 needed.insert(keyOf(path, dependency));
     }
     for (const std::string& model : cookedModels) {
-        if (lowerExtension(model) != ".gltf")
+        if (AsciiText::lowerExtension(model) != ".gltf")
             continue;
         for (const std::string& dependency : Content::dependenciesOf((root / model).string())) {
             const std::string key = keyOf(model, dependency);
             const auto found = plan.index.files.find(key);
-            if (lowerExtension(dependency) == ".bin" && !needed.count(key) && found != plan.index.files.end())
+            if (AsciiText::lowerExtension(dependency) == ".bin" && !needed.count(key) &&
+                found != plan.index.files.end())
                 doomed.insert(found->second);
         }
     }

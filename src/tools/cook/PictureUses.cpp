@@ -1,5 +1,6 @@
-#include "core/AsciiText.h"
 #include "tools/cook/CookFiles.h"
+
+#include "core/AsciiText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -47,7 +48,7 @@ bool isDataKey(const std::string& key) {
 
 void notePicture(ProjectIndex& index, const std::string& text, const std::vector<std::string>& keyPath,
                  const nlohmann::json* parent, const std::string& assetPath, bool interfaceAsset) {
-    const std::string extension = lowerExtension(text);
+    const std::string extension = AsciiText::lowerExtension(text);
     bool picture = false;
     for (std::string_view known : kPictureExtensions)
         picture = picture || extension == known;

@@ -9,6 +9,7 @@
 
 #include "core/AsciiText.h"
 #include "core/Files.h"
+#include "files/project/Projects.h"
 
 #include <nlohmann/json.hpp>
 
@@ -41,7 +42,7 @@ std::string fileBelow(const std::string& folder, const std::string& rest) {
     std::string file = genericText(joinPath(base, rest));
     while (file.size() > 1 && file.back() == '/')
         file.pop_back();
-    if (!isUnder(file, base))
+    if (!Projects::liesWithin(file, base)) // links followed: a link in the root to a file elsewhere leads out
         return {};
     return file;
 }

@@ -87,6 +87,27 @@ TEST_F(MaterialAssetCacheTest, FailuresAreSharedByTheKindsUntilForgottenOrStored
     EXPECT_EQ(cachedCollection("Late.kmatcol")->kindOf("Wind"), 1);
 }
 
+// A graph, instance or collection named by an absolute path outside the content's places, or through a link in
+// the content to a file elsewhere, is never read: it fails like a missing file.
+TEST_F(MaterialAssetCacheTest, AssetsOutsideTheContentAreNotRead) {
+    TestSupport::TempDir elsewhere;
+    Graph graph;
+    graph.description = "outside";
+    ASSERT_TRUE(saveGraph(graph, (elsewhere.path() / "Outside.kmat").string()));
+    ParameterCollection collection;
+    collection.scalars.push_back({"Wind", 1.0f});
+    ASSERT_TRUE(saveCollection(collection, (elsewhere.path() / "Outside.kmatcol").string()));
+    fs::create_symlink(elsewhere.path() / "Outside.kmat", at("Linked.kmat"));
+    ASSERT_TRUE(loadGraph(graph, (elsewhere.path() / "Outside.kmat").string())) << "the file itself reads";
+
+    EXPECT_EQ(cachedGraph((elsewhere.path() / "Outside.kmat").string()), nullptr);
+    EXPECT_EQ(cachedGraph("Linked.kmat"), nullptr);
+    EXPECT_EQ(cachedInstance((elsewhere.path() / "Outside.kmat").string()), nullptr);
+    EXPECT_EQ(cachedCollection((elsewhere.path() / "Outside.kmatcol").string()), nullptr);
+    writeGraph("Inside.kmat", "inside");
+    ASSERT_NE(cachedGraph((dir_.path() / "Inside.kmat").string()), nullptr);
+}
+
 TEST_F(MaterialAssetCacheTest, StoresReplaceInPlaceAndMoveTheGeneration) {
     writeGraph("Rock.kmat", "disk");
     MaterialInstance instance;

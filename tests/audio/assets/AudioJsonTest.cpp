@@ -72,6 +72,13 @@ TEST_F(AudioFiles, ReadingFailsWithThePathAndKeepsTheDocument) {
         EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
         EXPECT_EQ(document, (json{{"kept", true}}));
     }
+    // A document 100,000 levels deep is refused before the library builds it (its copies and writers recurse).
+    const std::string deep =
+        write("deep.kcue", "{\"nodes\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
+    error.clear();
+    EXPECT_FALSE(Audio::readJsonFile(deep, document, &error));
+    EXPECT_EQ(error, deep + ": the document is nested deeper than 512 levels");
+    EXPECT_EQ(document, (json{{"kept", true}}));
     EXPECT_FALSE(Audio::readJsonFile(write("bad.json", "["), document)); // no error text asked for
     EXPECT_TRUE(Audio::readJsonFile(write("good.json", " {\"a\": [1, 2.5]}\n "), document));
     EXPECT_EQ(document, (json{{"a", {1, 2.5}}}));

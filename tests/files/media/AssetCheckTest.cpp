@@ -50,9 +50,6 @@ std::string glb(uint32_t total, const char* firstType, const std::string& json, 
 }
 
 TEST(AssetCheckTest, Extensions) {
-    EXPECT_EQ(AssetCheck::lowerExtension("a/b/Photo.JPEG"), ".jpeg");
-    EXPECT_EQ(AssetCheck::lowerExtension("dir.x/.hidden"), "");
-    EXPECT_EQ(AssetCheck::lowerExtension("noext"), "");
     EXPECT_TRUE(AssetCheck::isChecked("x.FLAC"));
     EXPECT_FALSE(AssetCheck::isChecked("x.jfif"));
     EXPECT_FALSE(AssetCheck::isChecked("x.kmat"));

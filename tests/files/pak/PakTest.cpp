@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The registry is process-wide: every test starts and ends with it empty.
@@ -66,6 +68,15 @@ TEST_F(PakTest, NothingMountedReadsTheDisk) {
     EXPECT_TRUE(Pak::exists(dir.path().string()));
     EXPECT_FALSE(Pak::exists(dir.file("missing.txt")));
     EXPECT_FALSE(Pak::exists(""));
+
+    // A FIFO named where a file was expected (a model's buffer, say) is refused at once: opened blocking, the
+    // read would wait for a writer that never comes.
+    const std::string fifo = dir.file("buffer.bin");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(read(fifo), "(false: unread)");
+    std::string out = "unread";
+    EXPECT_FALSE(Pak::readLooseFile(fifo, out));
+    EXPECT_EQ(out, "unread");
 }
 
 TEST_F(PakTest, ContentKeys) {

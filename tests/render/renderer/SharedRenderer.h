@@ -13,10 +13,11 @@
 
 namespace TestSupport {
 
-/// Creates and loads the context, then makes and initialises the renderer (with its cascade side first, when
-/// given). A context that cannot start fails the calling test; `initialised` tells whether the renderer started.
+/// Creates and loads the context, then makes and initialises the renderer (with its cascade side and its
+/// environment cube side first, when given). A context that cannot start fails the calling test; `initialised`
+/// tells whether the renderer started.
 inline void startSharedRenderer(GLContext::HeadlessContext*& context, Renderer*& renderer, bool& initialised,
-                                int cascadeSize = 0) {
+                                int cascadeSize = 0, int environmentSize = 0) {
     setenv("KELMOR_SHADER_CACHE_DIR", KELMOR_TEST_BINARY_DIR "/renderer-shader-cache", 0);
     context = new GLContext::HeadlessContext;
     GLContext::HeadlessDesc desc;
@@ -27,6 +28,9 @@ inline void startSharedRenderer(GLContext::HeadlessContext*& context, Renderer*&
     renderer = new Renderer;
     if (cascadeSize > 0) {
         renderer->cascadeSize = cascadeSize;
+    }
+    if (environmentSize > 0) {
+        renderer->environmentSize = environmentSize;
     }
     initialised = renderer->init();
 }

@@ -60,8 +60,12 @@ TEST(KeyEditing, UnwindRotationTakesTheShortWay) {
         {{0, -540}, {0, -180}},
         {{0, 181}, {0, -179}},
         {{10, 1e10f}, {10, float(1e10 - 360.0 * 27777778.0)}},
-        {{0, inf, 30}, {0, inf, 30}}, // non-finite angles stay, and the next key has no finite step from them
-        {{0, NAN, 400}, {0, NAN, 400}},
+        {{0, inf, 30}, {0, 0, 30}}, // a non-finite angle gives 0, and the next key unwinds from there
+        {{0, NAN, 400}, {0, 0, 40}},
+        {{inf, 400}, {inf, 0}},
+        // So large that 360 is far below a step of the double: whole turns are counted at once, never stepped.
+        {{0, 2.5223e20f}, {0, 16}}, // 2.5223e20f less whole turns leaves 16
+        {{-1e38f, 1e38f}, {-1e38f, -1e38f}}, // 2e38 less whole turns leaves -104, lost in the float's step
         {{45}, {45}},
     };
     for (const Case& c : cases) {

@@ -19,15 +19,10 @@ Cook::ProjectIndex indexOf(std::initializer_list<const char*> paths) {
     return index;
 }
 
-TEST(CookFiles, FoldersExtensionsAndWholeFiles) {
+TEST(CookFiles, FoldersAndWholeFiles) {
     EXPECT_EQ(Cook::cookedFolder("/games/P", ""), "/games/P/Saved/Cooked/Linux");
     EXPECT_EQ(Cook::cookedFolder("/games/P", "Windows"), "/games/P/Saved/Cooked/Windows");
     EXPECT_EQ(Cook::cookedFolder("C:\\P", "Linux"), "C:/P/Saved/Cooked/Linux");
-    EXPECT_EQ(Cook::lowerExtension("Model.GLTF"), ".gltf");
-    EXPECT_EQ(Cook::lowerExtension("Rock_N.PNG"), ".png");
-    EXPECT_EQ(Cook::lowerExtension("a.tar.gz"), ".gz");
-    EXPECT_EQ(Cook::lowerExtension("README"), "");
-    EXPECT_EQ(Cook::lowerExtension("dir/.profile"), "");
 
     TestSupport::TempDir dir;
     std::string bytes = "kept";

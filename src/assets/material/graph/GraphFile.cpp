@@ -11,8 +11,9 @@
 
 #include "assets/material/graph/GraphFile.h"
 
-#include "core/Files.h"
 #include "assets/material/graph/NodeCatalogue.h"
+#include "core/Files.h"
+#include "core/JsonNumbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -247,7 +248,9 @@ bool fromJson(Graph& graph, const json& value, std::string* error) {
 bool writeJsonFile(const std::string& path, const json& value) {
     std::string text;
     try {
-        text = value.dump(1, '\t');
+        json finite = value;
+        Json::storeFiniteNumbers(finite);
+        text = finite.dump(1, '\t');
     } catch (const json::exception&) {
         return false; // text that is not UTF-8: nothing is written
     }

@@ -16,6 +16,9 @@
 
 #include "assets/material/graph/MaterialGraph.h"
 
+#include "core/AsciiText.h"
+#include "core/JsonNumbers.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -212,21 +215,7 @@ std::string glslLiteral(const Vec4& value, ValueType type) {
 }
 
 float jsonFloat(const nlohmann::json& value) {
-    if (value.is_number_integer()) {
-        return value.is_number_unsigned() ? static_cast<float>(value.get<uint64_t>())
-                                          : static_cast<float>(value.get<int64_t>());
-    }
-    if (!value.is_number_float()) {
-        return 0.0f;
-    }
-    const double number = value.get<double>();
-    if (number > std::numeric_limits<float>::max()) {
-        return std::numeric_limits<float>::infinity();
-    }
-    if (number < -std::numeric_limits<float>::max()) {
-        return -std::numeric_limits<float>::infinity();
-    }
-    return static_cast<float>(number);
+    return value.is_number() ? Json::floatOf(value) : 0.0f;
 }
 
 std::string stringProp(const nlohmann::json& props, const char* key, const std::string& fallback) {
@@ -337,22 +326,7 @@ std::string lowerExtension(const std::string& path) {
     if (!isUtf8(path)) {
         return {};
     }
-    const size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name == "." || name == "..") {
-        return {};
-    }
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) {
-        return {};
-    }
-    std::string extension = name.substr(dot);
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return extension;
+    return AsciiText::lowerExtension(path);
 }
 
 bool isMaterialAssetPath(const std::string& path) {

@@ -118,8 +118,9 @@ std::string glslFloat(float value);
 /// A constant of the type: one float, or "vecN(" components ")".
 std::string glslLiteral(const Vec4& value, ValueType type);
 
-/// A JSON number as a float (beyond the float range: an infinity); 0 for
-/// anything that is not a number.
+/// A JSON number as a float by the engine's rule (beyond the float range: the
+/// largest float of its sign, Json::floatOf); 0 for anything that is not a
+/// number.
 float jsonFloat(const nlohmann::json& value);
 /// The text member `key` of an object, or the fallback; never throws.
 std::string stringProp(const nlohmann::json& props, const char* key, const std::string& fallback);

@@ -4,6 +4,7 @@
 #include "assets/material/graph/MaterialAssetFiles.h"
 
 #include "TestSupport.h"
+#include "core/JsonFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -105,13 +106,26 @@ TEST(ParameterCollectionFile, RoundTripsAndReadsTolerantly) {
     ASSERT_EQ(read.vectors.size(), 1u);
     EXPECT_EQ(read.vectors[0].value, (Vec4{0, 0, 0, 0}));
 
-    // Non-finite values are written as null: a null scalar reads as 0, a null component as 0.
+    // A null scalar reads as 0, a null component as 0.
     ParameterCollection odd;
     odd.scalars = {{"Inf", std::numeric_limits<float>::infinity()}};
     odd.vectors = {{"NaN", {std::numeric_limits<float>::quiet_NaN(), 1, 2, 3}}};
     ParameterCollection back;
     ASSERT_TRUE(back.fromJson(json::parse(collectionToJson(odd).dump())));
     EXPECT_EQ(back.scalars[0].value, 0.0f);
+    EXPECT_EQ(back.vectors[0].value, (Vec4{0, 1, 2, 3}));
+    // The file writer stores no null: an infinity is the largest float of its sign, NaN is 0, a denormal stays.
+    odd.scalars = {{"Inf", std::numeric_limits<float>::infinity()},
+                   {"Low", -std::numeric_limits<float>::infinity()},
+                   {"Tiny", 1e-40f}};
+    ASSERT_TRUE(saveCollection(odd, dir.file("odd.kmatcol")));
+    json file;
+    std::string error;
+    ASSERT_TRUE(Json::readFile(dir.file("odd.kmatcol"), file, error)) << error;
+    ASSERT_TRUE(back.fromJson(file));
+    EXPECT_EQ(back.scalars[0].value, std::numeric_limits<float>::max());
+    EXPECT_EQ(back.scalars[1].value, -std::numeric_limits<float>::max());
+    EXPECT_EQ(back.scalars[2].value, 1e-40f);
     EXPECT_EQ(back.vectors[0].value, (Vec4{0, 1, 2, 3}));
 }
 

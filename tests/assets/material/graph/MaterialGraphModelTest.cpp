@@ -97,7 +97,8 @@ TEST(MaterialGraphModel, NamesLiteralsAndPaths) {
     node.props = {{"sampler", "Normal"}};
     EXPECT_EQ(samplerKindOf(node), SamplerKind::Normal);
     EXPECT_EQ(numberProp(json{{"v", true}}, "v", 3), 3);
-    EXPECT_EQ(numberProp(json{{"v", 1e300}}, "v", 3), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(numberProp(json{{"v", 1e300}}, "v", 3), std::numeric_limits<float>::max());
+    EXPECT_EQ(numberProp(json{{"v", -1e39}}, "v", 3), -std::numeric_limits<float>::max());
 
     EXPECT_EQ(normalisePath("Materials\\Rock\\rock.kmat"), "Materials/Rock/rock.kmat");
     EXPECT_EQ(lowerExtension("Mats/Rock.KMAT"), ".kmat");

@@ -21,7 +21,8 @@ bool started = false;
 
 class SharedRendererEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { TestSupport::startSharedRenderer(context, shared, started, 256); }
+    // Small shadow and environment maps: the software driver captures the sky again whenever it changes.
+    void SetUp() override { TestSupport::startSharedRenderer(context, shared, started, 256, 32); }
     void TearDown() override { TestSupport::stopSharedRenderer(context, shared); }
 };
 
