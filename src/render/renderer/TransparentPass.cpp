@@ -69,7 +69,7 @@ void Renderer::transparentPass(const Camera& camera, const glm::mat4& view, cons
     }
     // 3.
     std::stable_sort(records.begin(), records.end(),
-                     [](const SeeThrough& a, const SeeThrough& b) { return a.distance < b.distance; });
+                     [](const SeeThrough& a, const SeeThrough& b) { return a.distance > b.distance; });
     // 4. Blend into the lit colour only.
     lightingTarget.bind();
     glEnable(GL_DEPTH_TEST);

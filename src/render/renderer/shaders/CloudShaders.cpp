@@ -32,10 +32,13 @@ uniform sampler3D uCloudNoise;
 const float kCloudPi = 3.14159265;
 
 bool cloudLayerEmpty() {
-    return !uClouds;
+    return !uClouds || !(uCloudTop - uCloudBottom > 0.01);
 }
 
 float cloudDensity(vec3 p, bool detail) {
+    if (!(uCloudTop - uCloudBottom > 0.01)) {
+        return 0.0;
+    }
     float h = (p.y - uCloudBottom) / (uCloudTop - uCloudBottom);
     if (h <= 0.0 || h >= 1.0) {
         return 0.0;

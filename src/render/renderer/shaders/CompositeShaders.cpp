@@ -347,7 +347,7 @@ void main() {
         fogStart = max(fogStart, min(dist, uVolumetricDistance));
     }
     float startHeight = uCameraPos.y + dir.y * fogStart;
-    float k = uFogDensity * exp(-uFogFalloff * (startHeight - uFogHeight));
+    float k = uFogDensity * exp(min(-uFogFalloff * (startHeight - uFogHeight), 80.0));
     float I = fogIntegral(k, dir.y, dist - fogStart);
     float fog = clamp(1.0 - exp(-max(I, 0.0)), 0.0, uFogMaxOpacity);
     if (sky) {

@@ -128,7 +128,7 @@ void main() {
     vec3 sigma = sqrt(max(m2 / 9.0 - mu * mu, 0.0));
     vec3 history = clamp(toYCoCg(tonemapW(catmullRom(previousUV))), mu - 1.1 * sigma, mu + 1.1 * sigma);
     float alpha = texture(uNormal, closestUV).a;
-    float keep = alpha > 0.6 && alpha < 0.9 ? 0.25 : 0.1;
+    float keep = alpha > 0.6 && alpha < 0.9 ? 0.3 : 0.1;
     if (ownMotion) {
         keep = mix(0.1, 0.3, clamp(length(velocity * size) / 8.0, 0.0, 1.0));
     }

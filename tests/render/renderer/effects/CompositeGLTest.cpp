@@ -120,6 +120,7 @@ TEST_F(CompositeGLTest, HeightFogFollowsTheClosedFormInEveryCase) {
         {"no fog before the start distance", 0.05f, 0.2f, 0.0f, 0.85f, 40.0f, 2.0f, 0.0f, 0.999f},
         {"the sky over 30 km, by its share", 0.004f, 0.2f, 0.0f, 0.85f, 0.0f, 2.0f, 5.0f, 1.0f},
         {"445 m under the fog", 0.004f, 0.2f, 0.0f, 0.85f, 0.0f, -445.0f, 30.0f, 0.999f},
+        {"445 m under the fog, nearer than its start", 0.004f, 0.2f, 0.0f, 0.85f, 50.0f, -445.0f, 30.0f, 0.9f},
     };
     for (const Case& c : cases) {
         fog.density = c.density;
