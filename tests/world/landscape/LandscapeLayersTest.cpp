@@ -148,7 +148,7 @@ TEST(LandscapeLayers, ReadingRules) {
     // Wrong types end the read of the actor.
     for (const char* bad : {R"({"landscapeLayers": {"layers": [3]}})", R"({"landscapeLayers": {"layers": [{"alpha": "x"}]}})",
                             R"({"landscapeLayers": {"autoMaterial": 1}})", R"({"landscapeLayers": {"grassTypes": [2]}})",
-                            R"({"landscapeLayers": {"autoRules": [{"blend": true}]}})"}) {
+                            R"({"landscapeLayers": {"autoRules": [{"blend": "x"}]}})"}) {
         EXPECT_THROW(scene.entityFromJson(json::parse(bad), false), json::type_error) << bad;
     }
 }
