@@ -24,11 +24,10 @@ std::string labelFor(const std::string& name) {
 }
 
 nlohmann::json parseDefault(const std::string& text) {
-    if (Json::depthWithin(text, Json::kMaxDepth)) {
-        nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
-        if (!value.is_discarded()) {
-            return value;
-        }
+    nlohmann::json value;
+    std::string error;
+    if (Json::parse(text, value, error)) {
+        return value;
     }
     return text;
 }
