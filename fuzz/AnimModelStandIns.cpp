@@ -43,3 +43,8 @@ std::string Assets::resolvePath(const std::string& path) {
 bool Assets::liesInside(const std::string&) {
     return false; // a rig named by path is never read here
 }
+bool Assets::resolveContained(const std::string& path, std::string&, std::string* error) {
+    if (error)
+        *error = path + " is not read here"; // a file named by another file is never opened by these targets
+    return false;
+}
