@@ -29,7 +29,7 @@ void DelayProcessor::process(float* frames, int frameCount) {
     if (smoothedDelay < 0) {
         smoothedDelay = target;
     }
-    const float fb = std::clamp(feedback, 0.0f, 0.95f);
+    const float fb = feedbackGain(feedback, 0.95f);
     const float dampingFrequency = dampingHz >= 200 ? std::min(dampingHz, 20000.0f) : 200.0f;
     const float p = float(std::exp(-kTwoPi * double(dampingFrequency) / 48000.0));
     const float factor = 1 - p;

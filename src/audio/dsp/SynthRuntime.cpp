@@ -366,7 +366,7 @@ void Runtime::runOp(const Op& op, OpState& state, int n) {
             const float f = r - std::floor(r);
             const uint64_t i0 = i % delayLineLength;
             const float y = line[(i0 + 1) % delayLineLength] * f + line[i0] * (1 - f);
-            const float g = std::clamp(input(op, 2, m), 0.0f, 0.95f);
+            const float g = Audio::feedbackGain(input(op, 2, m), 0.95f);
             line[state.writePos] = g * y + x;
             state.writePos = (state.writePos + 1) % delayLineLength;
             const float mix = input(op, 3, m);

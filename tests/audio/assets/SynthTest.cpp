@@ -258,6 +258,13 @@ TEST(SynthRuntime, DelayLineTimesAndMixes) {
     nan.setParameter("Param", NAN);
     const auto samples = render(nan, 100);
     EXPECT_EQ(pulses(samples), (std::vector<int>{48}));
+
+    // A Feedback that is not a number is no feedback: one echo, then silence, the line never poisoned.
+    delay->links = {{"In", {1, 0}}, {"Feedback", {2, 0}}};
+    delay->values = {{"Mix", 1}, {"Time", 0.001f}};
+    AudioSynth::Runtime poisoned(compileOrFail(graph), 1);
+    poisoned.setParameter("Param", NAN);
+    EXPECT_EQ(pulses(render(poisoned, 200)), (std::vector<int>{48}));
 }
 
 TEST(SynthRuntime, DurationFadesAndFinishes) {

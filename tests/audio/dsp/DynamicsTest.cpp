@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numbers>
 
 #include <cmath>
@@ -145,4 +146,17 @@ TEST(Delay, TimeAndFeedbackAreHeldToTheirRanges) {
         }
         EXPECT_NEAR(sum, 0.95f, 0.01f) << test.timeMs;
     }
+
+    // A feedback that is not a number feeds nothing back: one echo, then silence on both sides.
+    Audio::DelayProcessor echo;
+    echo.timeMs = 10;
+    echo.dry = 0;
+    echo.wet = 1;
+    echo.feedback = NAN;
+    std::vector<float> frames(size_t(2000) * 2, 0.0f);
+    frames[0] = frames[1] = 1.0f;
+    runInBlocks(echo, frames);
+    EXPECT_GT(frames[2 * 480], 0.99f);
+    EXPECT_EQ(Audio::measurePeak(frames.data() + 2 * 700, 1300, -1), 0.0f);
+    EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [](float x) { return std::isfinite(x); }));
 }
