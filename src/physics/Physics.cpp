@@ -55,7 +55,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <thread>
 
 using namespace PhysicsDetail;
 
@@ -205,9 +204,8 @@ Physics::Physics() {
         releaseGlobals();
         throw;
     }
-    const unsigned hardware = std::thread::hardware_concurrency();
-    const int workers = hardware > 1 ? int(hardware) - 1 : 1;
-    Log::print(0, "LogPhysics", "Bullet Physics initialised (%d worker threads)", workers);
+    // The step runs whole on the thread that calls it: no worker pool is made.
+    Log::print(0, "LogPhysics", "Bullet Physics initialised (steps on the calling thread, no worker threads)");
 }
 
 Physics::~Physics() {

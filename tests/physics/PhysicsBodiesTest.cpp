@@ -341,7 +341,7 @@ TEST(PhysicsWorld, GravityAndStartLine) {
     Log::clear();
     Physics world;
     EXPECT_EQ(world.gravity(), glm::vec3(0.0f, -9.81f, 0.0f));
-    EXPECT_TRUE(logged("Bullet Physics initialised ("));
+    EXPECT_TRUE(logged("Bullet Physics initialised (steps on the calling thread, no worker threads)"));
     world.setGravity(glm::vec3(0.0f, -20.0f, 0.0f));
     BodyDesc desc = dynamicDesc();
     desc.linearDamping = 0;
