@@ -80,6 +80,8 @@ struct EditorAnimationHooks {
     std::function<void(Scene&)> discardEvents;
     /// Advances the character maker's faces.
     std::function<void(Scene&, float dt)> tickFaces;
+    /// Places the actors attached to other actors (the actor tools' attachments), parents first.
+    std::function<void(Scene&)> placeAttachments;
     /// Places actors attached to sockets by their plain transforms.
     std::function<void(Scene&)> placeSocketAttachments;
     /// Applies the learned deformers.

@@ -112,6 +112,9 @@ void Scene::updateEditorAnimation(float dt) {
     if (services.tickFaces) {
         services.tickFaces(*this, dt);
     }
+    if (services.placeAttachments) {
+        services.placeAttachments(*this);
+    }
     if (services.placeSocketAttachments) {
         services.placeSocketAttachments(*this);
     }
