@@ -128,6 +128,11 @@ void GameWorld::tick(Scene& playScene, const GameInput& input, float dt) {
     if (playHooks().tickFaces) {
         playHooks().tickFaces(playScene, dt);
     }
+    if (playHooks().updateAttachments) {
+        for (const entt::entity moved : playHooks().updateAttachments(playScene)) {
+            teleport(playScene, moved);
+        }
+    }
     if (playHooks().applyDeformers) {
         playHooks().applyDeformers(playScene);
     }

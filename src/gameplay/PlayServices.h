@@ -127,9 +127,11 @@ struct PlayHooks {
     std::function<void(Scene&)> stop2D;
     // XR.
     std::function<void(Scene&, GameWorld&, float dt)> tickXrPawn;
-    // The landscape, the character faces, learned deformers.
+    // The landscape, the character faces, attachments, learned deformers.
     std::function<void(Scene&)> applyEditLayers;
     std::function<void(Scene&, float dt)> tickFaces;
+    /// Places the actors attached to other actors; returns those whose transform it wrote (they are teleported).
+    std::function<std::vector<entt::entity>(Scene&)> updateAttachments;
     std::function<void(Scene&)> applyDeformers;
     // Physics effects (fracture, cloth, fluids, hair, wind), one world per game world.
     std::function<void(GameWorld&, Scene&)> beginEffects;
