@@ -55,6 +55,7 @@ pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 kelmor_link(physics PkgConfig::BULLET glm::glm)
 # The movement records of the gameplay framework and the network byte codec.
 kelmor_link(gameplay_components glm::glm)
+kelmor_link(ai glm::glm) # blackboard vectors and environment query positions
 kelmor_link(net_codec glm::glm)
 find_package(glslang CONFIG REQUIRED) # material graph tests and benchmark parse the GLSL they get
 kelmor_link(rhi glslang::glslang glslang::SPIRV glslang::glslang-default-resource-limits) # graph materials to SPIR-V
