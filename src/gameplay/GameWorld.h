@@ -155,8 +155,18 @@ public:
 
     // --- state -------------------------------------------------------------------------------------------------------------
 
+    /// The picture the world is shown in, as the host last reported it (scripts ask the pointer and screen rays).
+    struct Picture {
+        float width = 1920.0f; ///< pixels
+        float height = 1080.0f; ///< pixels
+        float pointerX = -1.0f; ///< fraction of the width from the left; negative when there is no pointer
+        float pointerY = -1.0f; ///< fraction of the height from the top
+        bool clicked = false; ///< the pointer was clicked in this frame
+    };
+
     bool paused = false;
     float timeScale = 1.0f;
+    Picture picture;
     std::unique_ptr<Physics> physics;
     World::Streamer streamer;
     std::unordered_map<entt::entity, std::vector<std::int32_t>, EntityHash> foliageBodies;
