@@ -13,7 +13,8 @@
 
 namespace Json {
 
-bool readFile(const std::string& path, nlohmann::json& document, std::string& error, std::string* parserMessage) {
+bool readFile(const std::string& path, nlohmann::json& document, std::string& error, std::string* parserMessage,
+              Comments comments) {
     std::string text;
     bool tooLarge = false;
     if (!Files::readRegularFile(path, text, kMaxFileBytes, &tooLarge)) {
@@ -22,8 +23,8 @@ bool readFile(const std::string& path, nlohmann::json& document, std::string& er
     }
     nlohmann::json read;
     std::string message;
-    if (!parse(text, read, message)) {
-        const bool deep = !depthWithin(text, kMaxDepth);
+    if (!parse(text, read, message, comments)) {
+        const bool deep = !depthWithin(text, kMaxDepth, comments);
         error =
             path + (deep ? " is nested deeper than " + std::to_string(kMaxDepth) + " levels" : " is not valid JSON");
         if (parserMessage)

@@ -6,6 +6,8 @@
 /// through here and add only their own checks of what the document holds.
 /// Any thread; no shared state.
 
+#include "core/JsonParse.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
@@ -20,8 +22,9 @@ constexpr uint64_t kMaxFileBytes = uint64_t(256) << 20;
 /// holds one of: "cannot open " + path (missing, unreadable, or not a regular
 /// file), path + " is larger than 256 MiB", path + " is not valid JSON", or
 /// path + " is nested deeper than 512 levels"; `parserMessage` (when given)
-/// then holds the JSON library's own words, or the depth sentence.
+/// then holds the JSON library's own words, or the depth sentence. With
+/// `Comments::Skipped` the file may hold line and block comments.
 bool readFile(const std::string& path, nlohmann::json& document, std::string& error,
-              std::string* parserMessage = nullptr);
+              std::string* parserMessage = nullptr, Comments comments = Comments::Refused);
 
 } // namespace Json

@@ -47,6 +47,27 @@ TEST(JsonFile, ReadsAFileAndSaysWhyOneDoesNotRead) {
     }
 }
 
+// Files people write by hand may hold comments when the reader says so; the depth sentence still counts only
+// brackets outside comments, and a file of a comment alone is no document.
+TEST(JsonFile, CommentsReadOnlyWhenTheReaderTakesThem) {
+    TestSupport::TempDir dir;
+    const std::string commented = dir.file("commented.json"), deep = dir.file("deep.json"),
+                      only = dir.file("only.json");
+    TestSupport::writeFile(commented, "// head\n{\"a\": /* [[[ */ 1}\n");
+    TestSupport::writeFile(deep, "/* [[[ */" + std::string(600, '[') + std::string(600, ']'));
+    TestSupport::writeFile(only, "// nothing else");
+    nlohmann::json document;
+    std::string error;
+    EXPECT_FALSE(Json::readFile(commented, document, error));
+    EXPECT_EQ(error, commented + " is not valid JSON");
+    ASSERT_TRUE(Json::readFile(commented, document, error, nullptr, Json::Comments::Skipped)) << error;
+    EXPECT_EQ(document["a"], 1);
+    EXPECT_FALSE(Json::readFile(deep, document, error, nullptr, Json::Comments::Skipped));
+    EXPECT_EQ(error, deep + " is nested deeper than 512 levels");
+    EXPECT_FALSE(Json::readFile(only, document, error, nullptr, Json::Comments::Skipped));
+    EXPECT_EQ(error, only + " is not valid JSON");
+}
+
 // A FIFO named where a file was expected has no writer: a reader that opened it blocking would wait for ever.
 TEST(JsonFile, AFifoInAFilesPlaceIsRefusedAtOnce) {
     TestSupport::TempDir dir;
