@@ -24,6 +24,8 @@ struct AnimClip;
 
 namespace Anim {
 
+struct Ragdoll;
+
 /// The three node indices of a limb; -1 until found.
 struct LimbBones {
     int32_t first = -1; ///< nearest the root
@@ -162,6 +164,18 @@ struct ControlRig {
     float duration = 1.0f; ///< seconds, at least 0.01
     float fps = 30.0f; ///< 1 .. 240
     std::vector<Track> tracks;
+
+    /// Index of the first control named exactly `controlName`, or -1.
+    int32_t findControl(const std::string& controlName) const;
+    /// The first track of a control, or null.
+    const Track* findTrack(const std::string& control) const;
+    /// As findTrack; with `create`, appends an empty track when there is none.
+    Track* trackFor(const std::string& control, bool create);
+    /// Keys the control's rotation, translation, target and weight at max(0, time): overwrites the first key
+    /// within half a frame (0.5 / fps), else inserts after every key at or before the time.
+    void setKey(const Control& control, float time);
+    /// Removes the first key within half a frame of `time`; false when there is none.
+    bool removeKey(const std::string& control, float time);
 };
 
 /// The ragdoll of a skinned model: a body per chosen bone, joints hanging
@@ -232,6 +246,12 @@ struct PhysicsAsset {
     int32_t parentBody(const ModelAsset& model, const Body& body) const;
     /// Whether the bodies on bones a and b may touch each other.
     bool bodiesCollide(const std::string& a, const std::string& b) const;
+
+    /// The ragdoll of this asset on a model in a pose: `nodeMatrices` are the pose's model-space node matrices,
+    /// `modelMatrix` takes model space to the world, `scale` is the actor's own scale. False with one sentence
+    /// naming the body at fault (the result then holds what was made so far).
+    bool buildRagdoll(const ModelAsset& model, const std::vector<glm::mat4>& nodeMatrices,
+                      const glm::mat4& modelMatrix, float scale, Ragdoll& result, std::string* error = nullptr) const;
 };
 
 /// The ragdoll description a physics asset is built into. `BodyDesc` is the

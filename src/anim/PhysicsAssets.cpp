@@ -20,6 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -342,6 +344,12 @@ std::shared_ptr<const PhysicsAsset> loadPhysicsAsset(const std::string& path) {
 void clearPhysicsAssetCaches() {
     pathCache().clear();
     clearAutomaticPhysicsAssets();
+}
+
+bool createPhysicsAssetFile(const std::string& path, std::string* error) {
+    PhysicsAsset asset;
+    asset.name = std::filesystem::path(path).stem().string();
+    return asset.save(path, error);
 }
 
 } // namespace Anim

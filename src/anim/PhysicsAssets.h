@@ -40,5 +40,8 @@ std::pair<float, float> defaultJointLimits(int32_t part);
 std::shared_ptr<const PhysicsAsset> loadPhysicsAsset(const std::string& path);
 /// Empties the path cache (and the per-model cache of automatic assets).
 void clearPhysicsAssetCaches();
+/// The "new asset" hook of physics assets: an asset with every default, named after the file's stem, saved at
+/// `path`; false with the reason.
+bool createPhysicsAssetFile(const std::string& path, std::string* error = nullptr);
 
 } // namespace Anim
