@@ -151,8 +151,17 @@ struct LandscapeLayersComponent {
     bool autoMaterialDirty = true; ///< the auto material must be computed again (never stored)
 };
 
-/// Marks a landscape actor as a streamed piece of a larger landscape.
-struct LandscapePieceComponent {};
+/// Marks a landscape actor as piece (x, z) of a streamed landscape ("landscapePiece" in level files); the owner
+/// actor holds the grid's shape and shared look (world/landscape/LandscapeStream.h).
+struct LandscapePieceComponent {
+    std::uint64_t owner = 0; ///< uid of the owner actor; 0 = none
+    std::int32_t x = 0; ///< column in the piece grid, 0 at the smallest world x
+    std::int32_t z = 0; ///< row in the piece grid, 0 at the smallest world z
+    // Run-time state (never stored).
+    std::uint64_t lookFingerprint = 0; ///< the owner's look signature last applied; 0 = never
+    std::int32_t sampledRevision = 0; ///< `changeCount` when the samples were last copied to the distant grid
+    std::uint64_t seamFingerprint = 0; ///< change counts of the piece and its neighbours at the last seam pass
+};
 
 struct ParticleSystemComponent {
     float unseenTime = 0.0f; ///< seconds since a renderer last drew this system (runtime)

@@ -72,6 +72,9 @@ void Scene::fromJson(const json& document) {
         entityFromJson(element, true);
     }
     ensureEnvironment();
+    if (const auto& refresh = hooks().refreshLevelInstances) {
+        refresh(*this);
+    }
 }
 
 void Scene::reloadFromJson(const json& document) {

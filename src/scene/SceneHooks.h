@@ -136,6 +136,9 @@ struct SceneHooks {
     std::function<void(Scene&, const nlohmann::json& document)> readLevelSettings;
     /// Adds the level-wide settings to the document (after the actors). Unset: none are written.
     std::function<void(Scene&, nlohmann::json& document)> writeLevelSettings;
+    /// Last step of reading a level document (`Scene::fromJson`), once its actors exist: the level instances place
+    /// their actors and the water bodies make their surfaces. Unset: nothing.
+    std::function<void(Scene&)> refreshLevelInstances;
     /// After the document of a level file was read: opens what the level keeps beside the file (`cellMode` as for
     /// `Scene::loadLevel`). False fails the load. Unset: nothing to open.
     std::function<bool(Scene&, const std::string& levelPath, int cellMode)> openLevelFiles;

@@ -15,6 +15,7 @@
 #include "scene/JsonValues.h"
 #include "scene/Scene.h"
 #include "world/ActorKeys.h"
+#include "world/WaterBodies.h"
 #include "world/landscape/Landscape.h"
 
 #include <algorithm>
@@ -23,6 +24,8 @@ using nlohmann::json;
 
 namespace World {
 namespace {
+
+constexpr std::uint64_t kHighestNextUid = std::uint64_t(1) << 63;
 
 CellKey cellOf(const json& entry) {
     return CellKey{SceneJson::toInt32(entry[0]), SceneJson::toInt32(entry[1])};
@@ -93,7 +96,9 @@ void readPartitionSettings(Scene& scene, const json& document) {
             }
         }
         if (const json* next = SceneJson::member(s, "nextUid")) {
-            state.nextUid = SceneJson::toUint64(*next);
+            // A counter near the top would wrap the next uids to 0, which names no actor: such values are not taken.
+            const std::uint64_t value = SceneJson::toUint64(*next);
+            state.nextUid = value <= kHighestNextUid ? value : 0;
         }
         scene.nextUid = std::max(scene.nextUid, state.nextUid);
     }
@@ -169,6 +174,10 @@ void writePartitionSettings(Scene& scene, json& document) {
     }
 }
 
+void refreshLevelInstances(Scene& scene) {
+    WorldGen::buildAllWaterParts(scene);
+}
+
 bool openPartitionedLevel(Scene& scene, const std::string& levelPath, int cellMode) {
     (void)levelPath;
     PartitionState& state = scene.partition;
@@ -192,11 +201,15 @@ bool savePartitionedLevel(Scene& scene, const std::string& levelPath) {
 }
 
 void registerSceneHooks(SceneHooks& hooks) {
-    hooks.readLevelSettings = readPartitionSettings;
+    hooks.readLevelSettings = [](Scene& scene, const json& document) {
+        Landscape::checkLevelGridBudget(document);
+        readPartitionSettings(scene, document);
+    };
     hooks.writeLevelSettings = writePartitionSettings;
     hooks.openLevelFiles = openPartitionedLevel;
     hooks.saveSpreadLevel = savePartitionedLevel;
     hooks.worldKeys = {writeActorKeys, readActorKeys, copyActorKeys};
+    hooks.refreshLevelInstances = refreshLevelInstances;
     Landscape::registerSceneHooks(hooks);
 }
 

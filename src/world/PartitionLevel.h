@@ -21,6 +21,10 @@ void readPartitionSettings(Scene& scene, const nlohmann::json& document);
 /// data layers.
 void writePartitionSettings(Scene& scene, nlohmann::json& document);
 
+/// The last step of reading a level: level instances place their actors (once they exist) and every water body
+/// makes its surfaces (`WorldGen::buildAllWaterParts`).
+void refreshLevelInstances(Scene& scene);
+
 /// Resets the editor's cell state and, for a level with world partition, opens its cells (`cellMode` 0: none,
 /// 1: when editorLoadAll is on, 2: all). False when cells the level has could not be read.
 bool openPartitionedLevel(Scene& scene, const std::string& levelPath, int cellMode);

@@ -197,9 +197,8 @@ TEST(LandscapeWaterJson, ChunkSizeFromFileOrResolution) {
         {R"({"resolution": 257})", 32},
         {R"({"resolution": 505})", 36},
         {R"({"resolution": 1009})", 48},
-        {R"({"resolution": 4097})", 64},
+        {R"({"resolution": 1025})", 32},
         {R"({"resolution": 2})", 1},
-        {R"({"resolution": 8193})", 8192},
         {R"({"resolution": 257, "chunkQuads": 100})", 32},
         {R"({"resolution": 257, "chunkQuads": 1})", 1},
         {R"({"resolution": 257, "chunkQuads": 0})", 32},
@@ -217,6 +216,14 @@ TEST(LandscapeWaterJson, ChunkSizeFromFileOrResolution) {
         const std::size_t side = std::size_t(land.resolution - 1) / std::size_t(land.chunkQuads);
         EXPECT_EQ(land.chunkMeshes.size(), side * side);
     }
+    // Grids above 1025 x 1025 are made only from height text that holds every sample.
+    const std::size_t samples = std::size_t(4097) * 4097;
+    json big = json::parse(R"({"resolution": 4097})");
+    big["heights"] = std::string((samples * 2 + 2) / 3 * 4, 'A');
+    Scene scene;
+    EXPECT_EQ(scene.registry.get<LandscapeComponent>(readActor(scene, {{"landscape", big}})).chunkQuads, 64);
+    big.erase("heights");
+    EXPECT_THROW(readActor(scene, {{"landscape", big}}), json::out_of_range);
 }
 
 TEST(LandscapeWaterJson, HolesNamesAndTextureColours) {

@@ -4,8 +4,8 @@
 // height range keeps 1/65535 of that range per step (a flat landscape comes back exact); paint weights travel as
 // Base64 of their bytes. Decoding never trusts the text: it skips what is not Base64, stops at the number of
 // samples the resolution gives and fills the rest with zeros, so a short or long text cannot resize anything
-// beyond the grid. The grids themselves are sized from the resolution, which the scene's reader has bounded
-// before these run.
+// beyond the grid. The grids are sized from the resolution, which the scene's reader has bounded before these run,
+// and a grid above `kMostUnbackedSamples` only when the text holds all its heights (LandscapeBudget.cpp).
 //
 // The chunk size follows a fixed list of preferred sizes that keeps a landscape at 64 chunks a side or fewer.
 //
@@ -157,6 +157,7 @@ std::string encodeWeights2(const LandscapeComponent& landscape) {
 void decodeHeights(LandscapeComponent& landscape, const std::string& text, float heightMin, float heightMax) {
     const std::size_t count = sampleCount(landscape);
     const std::vector<std::uint8_t> bytes = base64Decode(text, count * 2);
+    requireBacked(bytes.size() / 2, count, "the heights", landscape.resolution);
     const float range = std::max(heightMax - heightMin, 0.001f);
     landscape.heights.assign(count, 0.0f);
     const std::size_t values = std::min(count, bytes.size() / 2);
@@ -170,9 +171,16 @@ void decodeHeights(LandscapeComponent& landscape, const std::string& text, float
     resizeChunks(landscape);
 }
 
+/// Weights may be filled with zeros where the heights back the grid.
+void requireBackedWeights(const LandscapeComponent& landscape, std::size_t bytes, const char* what) {
+    const std::size_t count = sampleCount(landscape);
+    requireBacked(landscape.heights.size() == count ? count : bytes / 4, count, what, landscape.resolution);
+}
+
 void decodeWeights(LandscapeComponent& landscape, const std::string& text) {
     const std::size_t count = sampleCount(landscape) * 4;
     landscape.weights = base64Decode(text, count);
+    requireBackedWeights(landscape, landscape.weights.size(), "the weights");
     landscape.weights.resize(count, 0);
     markChanged(landscape);
 }
@@ -183,6 +191,7 @@ void decodeWeights2(LandscapeComponent& landscape, const std::string& text) {
     } else {
         const std::size_t count = sampleCount(landscape) * 4;
         landscape.weights2 = base64Decode(text, count);
+        requireBackedWeights(landscape, landscape.weights2.size(), "the weights of layers 5 to 8");
         landscape.weights2.resize(count, 0);
     }
     markChanged(landscape);

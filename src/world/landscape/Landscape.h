@@ -8,6 +8,8 @@
 /// Called on the thread that owns the landscape's scene; the pure text functions (`chunkQuadsFor`, Base64,
 /// texture references) on any thread.
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <glm/vec4.hpp>
 
 #include <cstdint>
@@ -21,6 +23,28 @@ namespace Landscape {
 
 /// The largest resolution a stored landscape may have (the scene's reader refuses larger ones).
 constexpr int kMaxResolution = 8193;
+
+/// The most samples a grid read from a file may have beyond what its data holds (1025 x 1025): a flat landscape
+/// up to that size needs no height text, a larger one is refused unless its text holds every sample. The same holds
+/// for the arrays of an edit layer and the distant grid of a streamed landscape.
+constexpr std::size_t kMostUnbackedSamples = std::size_t(1025) * 1025;
+
+/// The most bytes that the grids of one level's landscapes may take once read (1 GiB): heights, weights, holes,
+/// edit-layer arrays and distant grids together. A level asking for more is refused before any actor is made.
+constexpr std::uint64_t kLevelGridBudget = std::uint64_t(1) << 30;
+
+/// Throws the JSON library's out-of-range error 406 ("<what> of a landscape of resolution R: the data holds H of
+/// its N samples") when `held` < `wanted` and `wanted` exceeds `kMostUnbackedSamples`.
+void requireBacked(std::size_t held, std::size_t wanted, const char* what, long long resolution);
+
+/// The bytes the landscapes of a level document would take once read: per actor its "landscape" grids (heights and
+/// weights; holes and weights2 when present), the arrays of its edit layers ("landscapeLayers") and its distant grid
+/// ("landscapeStream"). Reads only what sizes them and never throws; values of the wrong type count as absent.
+std::uint64_t levelGridBytes(const nlohmann::json& document);
+
+/// Throws the JSON library's out-of-range error 406 when `levelGridBytes` of the document exceeds
+/// `kLevelGridBudget`: "the level's landscapes would take N MiB, above the budget of 1024 MiB".
+void checkLevelGridBudget(const nlohmann::json& document);
 
 /// Quads per side of one render chunk for a resolution: the first of the preferred sizes that divides
 /// resolution − 1 into at most 64 chunks a side; else one chunk (resolution − 1, at least 1).

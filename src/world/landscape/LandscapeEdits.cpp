@@ -356,13 +356,37 @@ void applyBrush(LandscapeComponent& land, const glm::vec3& landscapePosition, co
     }
 }
 
+float generateHeight(float x, float z, float size, std::uint32_t seed, float amplitude) {
+    static constexpr float kFrequencies[6] = {0.011111111f, 0.022777777f, 0.046694443f,
+                                              0.095723607f, 0.196233392f, 0.402278453f};
+    static constexpr float kWeights[6] = {1.0f, 0.48f, 0.2304f, 0.110591993f, 0.053084154f, 0.025480393f};
+    const float ox = float(seed % 101u) * 7.3f;
+    const float oz = float(seed % 37u) * 3.1f;
+    float octaves = 0.0f;
+    for (int k = 0; k < 6; ++k) {
+        octaves += kWeights[k] * glm::perlin(glm::vec2(x * kFrequencies[k] + ox, z * kFrequencies[k] + oz));
+    }
+    const float base = amplitude * octaves;
+    const float crest = 1.0f - std::fabs(glm::perlin(glm::vec2(x / 140.0f + 0.5f * ox, z / 140.0f + 0.5f * oz)));
+    const float ridge = crest * crest * amplitude * 1.3f;
+    const float dx = x / size - 0.5f;
+    const float dz = z / size - 0.5f;
+    const float rr = std::sqrt(dx * dx + dz * dz);
+    const float a = (2.0f * rr - 0.15f) / 0.75f;
+    const float b = (2.0f * rr - 0.45f) / 0.55f;
+    if (a < 0.0f) {
+        return 0.25f * base; // the middle
+    }
+    if (a > 1.0f) {
+        return base + (b > 1.0f ? ridge : ridge * smoothCurve(b)); // the rim
+    }
+    return base * (0.25f + 0.75f * smoothCurve(a)) + (b >= 0.0f ? ridge * smoothCurve(b) : 0.0f);
+}
+
 bool generate(LandscapeComponent& landscape, int resolution, float size, std::uint32_t seed, float amplitude) {
     if (resolution < 2 || resolution > kMaxResolution || !std::isfinite(size) || size <= 0.0f) {
         return false;
     }
-    static constexpr float kFrequencies[6] = {0.011111111f, 0.022777777f, 0.046694443f,
-                                              0.095723607f, 0.196233392f, 0.402278453f};
-    static constexpr float kWeights[6] = {1.0f, 0.48f, 0.2304f, 0.110591993f, 0.053084154f, 0.025480393f};
     landscape.resolution = resolution;
     landscape.size = size;
     if (landscape.chunkQuads < 1 || (resolution - 1) % landscape.chunkQuads != 0) {
@@ -372,34 +396,12 @@ bool generate(LandscapeComponent& landscape, int resolution, float size, std::ui
     landscape.heights.assign(n * n, 0.0f);
     landscape.weights.assign(n * n * 4, 0);
     landscape.holes.clear();
-    const float ox = float(seed % 101u) * 7.3f;
-    const float oz = float(seed % 37u) * 3.1f;
     const float last = float(resolution - 1);
     for (std::size_t i = 0; i < n; ++i) {
         const float zf = float(i) / last * size;
         for (std::size_t j = 0; j < n; ++j) {
             const float xf = float(j) / last * size;
-            float octaves = 0.0f;
-            for (int k = 0; k < 6; ++k) {
-                octaves += kWeights[k] * glm::perlin(glm::vec2(xf * kFrequencies[k] + ox, zf * kFrequencies[k] + oz));
-            }
-            const float base = amplitude * octaves;
-            const float crest = 1.0f - std::fabs(glm::perlin(glm::vec2(xf / 140.0f + 0.5f * ox, zf / 140.0f + 0.5f * oz)));
-            const float ridge = crest * crest * amplitude * 1.3f;
-            const float dx = xf / size - 0.5f;
-            const float dz = zf / size - 0.5f;
-            const float rr = std::sqrt(dx * dx + dz * dz);
-            const float a = (2.0f * rr - 0.15f) / 0.75f;
-            const float b = (2.0f * rr - 0.45f) / 0.55f;
-            float height = 0.0f;
-            if (a < 0.0f) {
-                height = 0.25f * base; // the middle
-            } else if (a > 1.0f) {
-                height = base + (b > 1.0f ? ridge : ridge * smoothCurve(b)); // the rim
-            } else {
-                height = base * (0.25f + 0.75f * smoothCurve(a)) + (b >= 0.0f ? ridge * smoothCurve(b) : 0.0f);
-            }
-            landscape.heights[i * n + j] = height;
+            landscape.heights[i * n + j] = generateHeight(xf, zf, size, seed, amplitude);
             landscape.weights[(i * n + j) * 4] = 255;
         }
     }

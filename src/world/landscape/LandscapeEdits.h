@@ -61,6 +61,10 @@ int setHolesInRect(LandscapeComponent& landscape, const glm::vec2& centre, const
 /// is missing (heights for the height kinds and paint, weights for paint).
 void applyBrush(LandscapeComponent& landscape, const glm::vec3& landscapePosition, const BrushDab& dab);
 
+/// The terrain generator's height at (x, z) metres from the corner of a square of side `size`: six octaves of
+/// noise offset by the seed, calm in the middle and ridged toward the rim.
+float generateHeight(float x, float z, float size, std::uint32_t seed, float amplitude);
+
 /// Replaces the grid by a generated terrain of `resolution` samples a side over `size` metres: six octaves of
 /// noise and a ridge toward the rim, offset by the seed (seeds equal modulo 101 and 37 give the same terrain), the
 /// middle at height 0, paint layer 1 everywhere, no holes (the chunk size is chosen anew when it does not divide

@@ -54,6 +54,12 @@ LandscapeAutoRule autoRuleFromJson(const nlohmann::json& value);
 nlohmann::json grassTypeToJson(const LandscapeGrassType& type);
 LandscapeGrassType grassTypeFromJson(const nlohmann::json& value);
 
+/// Heights as {"min", "max", "data"}: Base64 of 16-bit little-endian steps between the smallest and largest value
+/// (at least 0.0001 apart). Reading gives n values (the data's, then zeros; its "min" and "max" default to 0) and
+/// throws error 406 naming `what` when n exceeds `kMostUnbackedSamples` and the data holds fewer.
+nlohmann::json encodeRangedHeights(const std::vector<float>& heights);
+std::vector<float> decodeRangedHeights(const nlohmann::json& value, std::size_t n, const char* what);
+
 /// Adds "landscapeLayers" to the actor's entity object when the actor has layers, an auto material or grass
 /// types. The auto material's own layer is written without its arrays (it is computed again after loading).
 void writeLayersKey(Scene& scene, entt::entity entity, nlohmann::json& object);

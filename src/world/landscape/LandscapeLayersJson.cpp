@@ -5,8 +5,9 @@
 // so arrays made for another resolution are dropped rather than misread. Heights travel as 16-bit steps between
 // the layer's smallest and largest value (at least 0.0001 apart: a floor of its own, finer than the landscape's),
 // decoded in double so that the top step lands on the stored maximum; paint and masks travel as Base64 bytes. The
-// reader sizes every array from the resolution, which the scene's reader has bounded, never from the text, and
-// reads at most `kMostEditLayers` layers, so a small file cannot ask for many grids.
+// reader sizes every array from the resolution, which the scene's reader has bounded, never from the text; an array
+// above `kMostUnbackedSamples` only when its text holds every sample; and it reads at most `kMostEditLayers`
+// layers, so a small file cannot ask for many grids.
 //
 // Readers use the JSON library's typed access: a value of the wrong type throws its type error, which ends the read
 // of the actor as the scene's entity reader handles it; missing keys take their defaults.
@@ -21,6 +22,7 @@
 #include "world/landscape/LandscapeJson.h"
 
 #include <algorithm>
+#include <cmath>
 
 using nlohmann::json;
 using namespace Landscape::JsonRead;
@@ -76,7 +78,14 @@ void requireObject(const json& value) {
     }
 }
 
-json encodeLayerHeights(const std::vector<float>& heights) {
+/// The resolution of a grid of n samples.
+long long resolutionOf(std::size_t n) {
+    return std::llround(std::sqrt(double(n)));
+}
+
+} // namespace
+
+json encodeRangedHeights(const std::vector<float>& heights) {
     const auto [low, high] = std::minmax_element(heights.begin(), heights.end());
     const float min = *low;
     const float max = *high;
@@ -91,13 +100,14 @@ json encodeLayerHeights(const std::vector<float>& heights) {
     return json{{"min", double(min)}, {"max", double(max)}, {"data", base64Encode(bytes.data(), bytes.size())}};
 }
 
-std::vector<float> decodeLayerHeights(const json& value, std::size_t n) {
+std::vector<float> decodeRangedHeights(const json& value, std::size_t n, const char* what) {
     const float min = floatOr(value, "min", 0.0f);
     const float max = floatOr(value, "max", 0.0f);
     const std::string data = textOr(value, "data", std::string());
     const float range = std::max(kLayerRangeFloor, max - min);
     const bool exactTop = max - min >= kLayerRangeFloor;
     const std::vector<std::uint8_t> bytes = base64Decode(data, n * 2);
+    requireBacked(bytes.size() / 2, n, what, resolutionOf(n));
     std::vector<float> heights(n, 0.0f);
     for (std::size_t i = 0; i < bytes.size() / 2; ++i) {
         const std::uint32_t u = std::uint32_t(bytes[2 * i]) | std::uint32_t(bytes[2 * i + 1]) << 8;
@@ -106,9 +116,13 @@ std::vector<float> decodeLayerHeights(const json& value, std::size_t n) {
     return heights;
 }
 
-/// Base64 text cut or filled with zeros to exactly `count` bytes.
-std::vector<std::uint8_t> decodeExactly(const json& value, std::size_t count) {
+namespace {
+
+/// Base64 text cut or filled with zeros to exactly `count` bytes, `perSample` of them a sample of the grid.
+std::vector<std::uint8_t> decodeExactly(const json& value, std::size_t count, std::size_t perSample,
+                                        const char* what) {
     std::vector<std::uint8_t> bytes = base64Decode(value.get<std::string>(), count);
+    requireBacked(bytes.size() / perSample, count / perSample, what, resolutionOf(count / perSample));
     bytes.resize(count, 0);
     return bytes;
 }
@@ -120,7 +134,7 @@ json layerToJson(const LandscapeEditLayer& layer, std::size_t n) {
         return object;
     }
     if (layer.height.size() == n) {
-        object["height"] = encodeLayerHeights(layer.height);
+        object["height"] = encodeRangedHeights(layer.height);
     }
     if (layer.paint.size() == 4 * n) {
         object["paint"] = base64Encode(layer.paint.data(), layer.paint.size());
@@ -139,13 +153,13 @@ LandscapeEditLayer layerFromJson(const json& value, std::size_t n) {
         return layer;
     }
     if (const auto height = value.find("height"); height != value.end() && height->is_object()) {
-        layer.height = decodeLayerHeights(*height, n);
+        layer.height = decodeRangedHeights(*height, n, "an edit layer's heights");
     }
     if (const auto paint = value.find("paint"); paint != value.end()) {
-        layer.paint = decodeExactly(*paint, 4 * n);
+        layer.paint = decodeExactly(*paint, 4 * n, 4, "an edit layer's paint");
     }
     if (const auto mask = value.find("mask"); mask != value.end()) {
-        layer.mask = decodeExactly(*mask, n);
+        layer.mask = decodeExactly(*mask, n, 1, "an edit layer's mask");
     }
     return layer;
 }

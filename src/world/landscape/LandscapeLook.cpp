@@ -61,45 +61,6 @@ bool readColour(const json& value, glm::vec3& colour) {
     return true;
 }
 
-struct Fnv {
-    std::uint64_t value = 0x14650fb0739d0383ull;
-
-    void bytes(const void* data, std::size_t size) {
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        for (std::size_t i = 0; i < size; ++i) {
-            value = (value ^ p[i]) * 0x100000001b3ull;
-        }
-    }
-    void u64(std::uint64_t v) {
-        std::uint8_t b[8];
-        for (int i = 0; i < 8; ++i) {
-            b[i] = std::uint8_t(v >> (8 * i));
-        }
-        bytes(b, 8);
-    }
-    void u32(std::uint32_t v) {
-        const std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
-        bytes(b, 4);
-    }
-    void f32(float v) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &v, 4);
-        u32(bits);
-    }
-    void flag(bool v) {
-        const std::uint8_t b = v ? 1 : 0;
-        bytes(&b, 1);
-    }
-    void text(const std::string& s) {
-        u64(s.size());
-        bytes(s.data(), s.size());
-    }
-    void colour(const glm::vec3& c) {
-        f32(c.r);
-        f32(c.g);
-        f32(c.b);
-    }
-};
 
 } // namespace
 
@@ -239,9 +200,9 @@ void readLook(const json& look, LandscapeComponent& land) {
 }
 
 std::uint64_t lookSignature(const LandscapeComponent& land, const LandscapeLayersComponent* layers) {
-    Fnv hash;
+    SignatureHash hash;
     for (std::size_t i = 0; i < std::size_t(kLayerCount); ++i) {
-        hash.colour(land.layerColors[i]);
+        hash.vector(land.layerColors[i]);
         hash.text(land.layerTextures[i]);
         hash.f32(land.layerTiling[i]);
         hash.f32(land.layerRoughness[i]);
@@ -260,7 +221,7 @@ std::uint64_t lookSignature(const LandscapeComponent& land, const LandscapeLayer
     for (const float value : {land.grassDensity, land.grassHeight, land.grassDistance}) {
         hash.f32(value);
     }
-    hash.colour(land.grassColor);
+    hash.vector(land.grassColor);
     hash.f32(land.wind);
     hash.f32(land.specular);
     hash.text(texturePath(land.colorMap));
@@ -289,7 +250,7 @@ std::uint64_t lookSignature(const LandscapeComponent& land, const LandscapeLayer
         hash.u32(std::uint32_t(type.layer));
         hash.f32(type.density);
         hash.f32(type.height);
-        hash.colour(type.color);
+        hash.vector(type.color);
         for (const float value : {type.distance, type.maxSlope, type.minWeight, type.scaleMin, type.scaleMax}) {
             hash.f32(value);
         }

@@ -7,7 +7,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <glm/vec3.hpp>
+
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 struct LandscapeComponent;
 struct LandscapeLayersComponent;
@@ -33,6 +37,47 @@ nlohmann::json writeLook(const LandscapeComponent& landscape);
 /// keep their names, per-layer lists fill the layers they hold (texture colours of the others become 0). A value of
 /// the wrong type throws the JSON library's type error.
 void readLook(const nlohmann::json& look, LandscapeComponent& landscape);
+
+/// The 64-bit FNV-1a hash of the landscape's signatures, from the engine's own start value
+/// (0x14650FB0739D0383); values go in as their little-endian bytes.
+struct SignatureHash {
+    std::uint64_t value = 0x14650fb0739d0383ull;
+
+    void bytes(const void* data, std::size_t size) {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            value = (value ^ p[i]) * 0x100000001b3ull;
+        }
+    }
+    void u64(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            const std::uint8_t b = std::uint8_t(v >> (8 * i));
+            bytes(&b, 1);
+        }
+    }
+    void u32(std::uint32_t v) {
+        const std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+        bytes(b, 4);
+    }
+    void f32(float v) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, 4);
+        u32(bits);
+    }
+    void flag(bool v) {
+        const std::uint8_t b = v ? 1 : 0;
+        bytes(&b, 1);
+    }
+    void text(const std::string& s) {
+        u64(s.size());
+        bytes(s.data(), s.size());
+    }
+    void vector(const glm::vec3& v) {
+        f32(v.x);
+        f32(v.y);
+        f32(v.z);
+    }
+};
 
 /// A 64-bit hash of the look and of the layers' settings (not their painted contents; `layers` may be null): equal
 /// signatures mean nothing a piece takes from its template changed. Heights, weights, resolution and the active
