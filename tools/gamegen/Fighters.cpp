@@ -117,6 +117,78 @@ void limb(Importers::Primitive& p, int joint, const glm::vec3& from, const glm::
     }
 }
 
+/// The outfit's second colour: gold for the crown's, else a darker shade of its own.
+glm::vec4 trimOf(const Cosmetic& item) {
+    if (std::string(item.set) == "Crown")
+        return {0.9f, 0.72f, 0.2f, 1};
+    return {item.colour[0] * 0.45f, item.colour[1] * 0.45f, item.colour[2] * 0.45f, 1};
+}
+
+/// Appends the parts `draw` makes with a `MeshBuilder` to primitive `into`, bound wholly to `bone`.
+template <class Draw>
+void boundPart(Importers::Primitive& into, int bone, Draw draw) {
+    MeshBuilder part("part");
+    int m = part.material("m", glm::vec4(1));
+    part.bindTo(bone);
+    draw(part, m);
+    const Importers::Primitive& from = part.mesh().primitives[0];
+    uint32_t base = uint32_t(into.positions.size());
+    into.positions.insert(into.positions.end(), from.positions.begin(), from.positions.end());
+    into.joints.insert(into.joints.end(), from.joints.begin(), from.joints.end());
+    into.weights.insert(into.weights.end(), from.weights.begin(), from.weights.end());
+    for (uint32_t index : from.indices)
+        into.indices.push_back(base + index);
+}
+
+/// What tells the outfits apart beyond their colours: a helmet and shoulder guards, spiked hair and a scarf, a
+/// cap and an air tank, a broad hat and a leaf cloak, a crown and a cape. Primitive 0 is the suit, 3 the trim.
+void addOutfitFeatures(const Cosmetic& item, const std::vector<BoneDef>& bones, const std::vector<glm::vec3>& at,
+                       Importers::Mesh& mesh) {
+    const std::string id = item.id;
+    const int head = boneIndex(bones, "head"), chest = boneIndex(bones, "spine_03");
+    const glm::vec3 h = at[size_t(head)], c = at[size_t(chest)];
+    Importers::Primitive& suit = mesh.primitives[0];
+    Importers::Primitive& trim = mesh.primitives[3];
+    if (id == "hero_vanguard") {
+        boundPart(trim, head, [&](MeshBuilder& b, int m) {
+            b.box(m, h + glm::vec3(0, 0.17f, 0), {0.125f, 0.08f, 0.125f});
+            b.box(m, h + glm::vec3(0, 0.13f, 0.12f), {0.13f, 0.015f, 0.02f}); // the visor's rim
+        });
+        for (const char* side : {"upperarm_l", "upperarm_r"}) {
+            int arm = boneIndex(bones, side);
+            boundPart(trim, arm, [&](MeshBuilder& b, int m) { b.box(m, at[size_t(arm)] + glm::vec3(0, 0.06f, 0), {0.08f, 0.03f, 0.08f}); });
+        }
+    } else if (id == "hero_ember") {
+        boundPart(trim, head, [&](MeshBuilder& b, int m) {
+            for (int i = 0; i < 5; ++i)
+                b.tube(m, h + glm::vec3(-0.08f + 0.04f * float(i), 0.2f, -0.02f),
+                       h + glm::vec3(-0.12f + 0.06f * float(i), 0.3f, -0.08f), 0.03f, 6, 0.0f);
+        });
+        boundPart(suit, chest, [&](MeshBuilder& b, int m) { b.box(m, c + glm::vec3(0, 0.15f, 0), {0.13f, 0.04f, 0.13f}); });
+    } else if (id == "hero_tide") {
+        boundPart(trim, head, [&](MeshBuilder& b, int m) {
+            b.sphere(m, h + glm::vec3(0, 0.2f, -0.01f), {0.125f, 0.07f, 0.125f}, 10, 5);
+            b.box(m, h + glm::vec3(0, 0.17f, 0.14f), {0.1f, 0.01f, 0.06f}); // the peak
+        });
+        boundPart(trim, chest, [&](MeshBuilder& b, int m) { b.tube(m, c + glm::vec3(0, -0.25f, -0.26f), c + glm::vec3(0, 0.1f, -0.26f), 0.08f, 10); });
+    } else if (id == "hero_moss") {
+        boundPart(trim, head, [&](MeshBuilder& b, int m) {
+            b.cylinder(m, h + glm::vec3(0, 0.22f, 0), 0.26f, 0.02f, 16);
+            b.cylinder(m, h + glm::vec3(0, 0.24f, 0), 0.12f, 0.06f, 12, 0.09f);
+        });
+        boundPart(suit, chest, [&](MeshBuilder& b, int m) { b.box(m, c + glm::vec3(0, -0.2f, -0.22f), {0.2f, 0.3f, 0.02f}); });
+    } else if (id == "hero_royal") {
+        boundPart(trim, head, [&](MeshBuilder& b, int m) {
+            b.cylinder(m, h + glm::vec3(0, 0.22f, 0), 0.12f, 0.04f, 12);
+            for (int i = 0; i < 6; ++i) {
+                float a = 2.0f * kPi * float(i) / 6.0f;
+                b.box(m, h + glm::vec3(0.11f * std::sin(a), 0.28f, 0.11f * std::cos(a)), {0.015f, 0.025f, 0.015f});
+            }
+        });
+        boundPart(suit, chest, [&](MeshBuilder& b, int m) { b.box(m, c + glm::vec3(0, -0.35f, -0.24f), {0.24f, 0.45f, 0.015f}); });
+    }
+}
+
 Importers::Scene outfit(const Cosmetic& item) {
     const std::vector<BoneDef> bones = boneDefs();
     Importers::Scene scene;
@@ -132,7 +204,7 @@ Importers::Scene outfit(const Cosmetic& item) {
     const glm::vec4 suit(item.colour[0], item.colour[1], item.colour[2], 1.0f);
     Importers::Mesh mesh;
     mesh.name = item.id;
-    mesh.primitives.resize(3);
+    mesh.primitives.resize(4);
     mesh.primitives[0].material = material("Suit", suit);
     mesh.primitives[1].material = material("Skin", {0.87f, 0.68f, 0.55f, 1});
     mesh.primitives[2].material = material("Boots", {0.15f, 0.13f, 0.12f, 1});
@@ -161,6 +233,8 @@ Importers::Scene outfit(const Cosmetic& item) {
             between(1, (std::string(finger) + "_01" + side).c_str(), (std::string(finger) + "_03" + side).c_str(),
                     0.01f);
     }
+    mesh.primitives[3].material = material("Trim", trimOf(item));
+    addOutfitFeatures(item, bones, at, mesh);
     scene.meshes.push_back(mesh);
 
     Importers::Skin skin;

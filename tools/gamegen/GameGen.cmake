@@ -8,7 +8,7 @@ file(GLOB gamegen_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/gamegen/*
 list(REMOVE_ITEM gamegen_sources "${CMAKE_SOURCE_DIR}/tools/gamegen/main.cpp")
 add_library(gamegen_core STATIC ${gamegen_sources})
 target_include_directories(gamegen_core PUBLIC "${CMAKE_SOURCE_DIR}/tools")
-target_link_libraries(gamegen_core PUBLIC kelmor_options importers media scene audio_dsp PkgConfig::SNDFILE)
+target_link_libraries(gamegen_core PUBLIC kelmor_options importers media scene gameplay_data audio_dsp PkgConfig::SNDFILE)
 target_precompile_headers(gamegen_core REUSE_FROM kelmor_pch)
 if(KELMOR_UNITY_BUILD)
     set_target_properties(gamegen_core PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)

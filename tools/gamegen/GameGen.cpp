@@ -7,8 +7,10 @@
 // executable itself) are left alone.
 
 #include "gamegen/GameGen.h"
+#include "gamegen/Equipment.h"
 #include "gamegen/Fighters.h"
 #include "gamegen/GameOutput.h"
+#include "gamegen/Sounds.h"
 
 #include "core/Log.h"
 
@@ -22,6 +24,11 @@ bool generate(const std::string& folder, std::string* error) {
     writeIsland(out);
     writeStoreFiles(out);
     writeFighters(out);
+    writeEquipment(out);
+    writeBuildPieces(out);
+    writeIcons(out);
+    writeSampleModels(out);
+    writeSounds(out);
     if (out.failed() && error)
         *error = out.errors().front();
     return !out.failed();

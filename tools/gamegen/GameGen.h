@@ -19,6 +19,16 @@ void writeIsland(GameOutput& out);
 /// The store catalogue and the pass file under "Config".
 void writeStoreFiles(GameOutput& out);
 
+/// Build piece models, tiles and each material's colour and normal maps under "assets/tavrok/build/".
+void writeBuildPieces(GameOutput& out);
+/// A material's ("wood", "brick", "metal") colour and normal maps, 256 x 256, at the two paths.
+void writeMaterialMaps(GameOutput& out, const std::string& colourPath, const std::string& normalPath,
+                       const std::string& material);
+/// Icons of every cosmetic, weapon and item, the K-Bucks coin, the news and mode pictures and the window icon.
+void writeIcons(GameOutput& out);
+/// The engine's sample models under "assets/models/" and the combat bots' behaviour tree.
+void writeSampleModels(GameOutput& out);
+
 /// Runs every step into `folder`. False when a step failed; `error` then holds the first failure.
 bool generate(const std::string& folder, std::string* error = nullptr);
 

@@ -48,6 +48,7 @@ void MeshBuilder::box(int material, const glm::vec3& centre, const glm::vec3& ha
             p.normals.push_back(glm::normalize(rotation * n));
             p.uvs.push_back({(c[0] + 1) * 0.5f, (c[1] + 1) * 0.5f});
         }
+        bindNew(p);
         // Counter-clockwise seen from outside: u x v = n for the order 0, 1, 2.
         bool flip = glm::dot(glm::cross(u, v), n) < 0.0f;
         if (flip)
@@ -133,6 +134,34 @@ void MeshBuilder::triangles(int material, const std::vector<glm::vec3>& position
         p.uvs.push_back(i < uvs.size() ? uvs[i] : glm::vec2(positions[i].x, positions[i].z));
     for (uint32_t index : indices)
         p.indices.push_back(base + index);
+    bindNew(p);
+}
+
+void MeshBuilder::bindNew(Importers::Primitive& p) {
+    if (joint_ < 0)
+        return;
+    while (p.joints.size() < p.positions.size()) {
+        p.joints.push_back({uint16_t(joint_), 0, 0, 0});
+        p.weights.push_back({1, 0, 0, 0});
+    }
+}
+
+void MeshBuilder::tube(int material, const glm::vec3& from, const glm::vec3& to, float radius, int segments,
+                       float toRadius) {
+    glm::vec3 axis = to - from;
+    float length = glm::length(axis);
+    if (length <= 0.0f)
+        return;
+    // A cylinder along +y, turned onto the axis.
+    MeshBuilder part("part");
+    int m = part.material("m", glm::vec4(1));
+    part.cylinder(m, glm::vec3(0), radius, length, segments, toRadius);
+    glm::quat turn(glm::vec3(0, 1, 0), axis / length); // the shortest turn of +y onto the axis
+    Importers::Primitive& p = part.mesh().primitives[0];
+    std::vector<glm::vec3> positions;
+    for (const glm::vec3& v : p.positions)
+        positions.push_back(from + turn * v);
+    triangles(material, positions, p.indices);
 }
 
 } // namespace GameGen

@@ -29,6 +29,12 @@ public:
     void sphere(int material, const glm::vec3& centre, const glm::vec3& radii, int segments = 12, int rings = 8);
     /// A flat ring (annulus) in the xz plane at height y.
     void ring(int material, float y, float inner, float outer, int segments = 48);
+    /// A cylinder from `from` to `to` (any direction), capped.
+    void tube(int material, const glm::vec3& from, const glm::vec3& to, float radius, int segments = 12,
+              float toRadius = -1.0f);
+    /// Every vertex added from now on is bound wholly to skin joint `joint` (-1: none, the default).
+    void bindTo(int joint) { joint_ = joint; }
+
     /// A triangle list given directly (positions and indices); normals are computed.
     void triangles(int material, const std::vector<glm::vec3>& positions, const std::vector<uint32_t>& indices,
                    const std::vector<glm::vec2>& uvs = {});
@@ -39,7 +45,10 @@ public:
     Importers::Mesh& mesh() { return scene_.meshes[0]; }
 
 private:
+    void bindNew(Importers::Primitive& p);
+
     Importers::Scene scene_;
+    int joint_ = -1;
 };
 
 } // namespace GameGen

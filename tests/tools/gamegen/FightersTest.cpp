@@ -22,15 +22,12 @@ std::vector<std::string> skeletonMapBones() {
     return bones;
 }
 
-nlohmann::json storeItems(const std::filesystem::path& folder) {
-    return nlohmann::json::parse(TestSupport::readFile(folder / "Config/Store.json"))["items"];
-}
 
 } // namespace
 
 TEST_F(GameFolderTest, OutfitsCarryEveryBoneOfTheSkeletonMap) {
     int outfits = 0;
-    for (const nlohmann::json& item : storeItems(folder())) {
+    for (const nlohmann::json& item : GameFolder::storeItems(folder())) {
         if (item["type"] != "skin")
             continue;
         ++outfits;
@@ -58,7 +55,7 @@ TEST_F(GameFolderTest, AnimationLibraryHoldsEveryClipTheGamePlays) {
         "swim", "swim_idle", "harvest", "consume", "throw", "death_a", "death_b", "death_c", "jump_land", "pickup",
         "open_chest", "emote_foldarms", "emote_nod", "emote_wave", "emote_dance", "emote_victory", "emote_clap",
         "emote_dab", "emote_charleston", "emote_moonwalk", "emote_fistpump"};
-    for (const nlohmann::json& item : storeItems(folder()))
+    for (const nlohmann::json& item : GameFolder::storeItems(folder()))
         if (item["type"] == "emote")
             wanted.push_back(item["data"].value("anim", item["id"].get<std::string>()));
     for (const std::string& clip : wanted) {

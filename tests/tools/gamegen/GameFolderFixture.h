@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <cstdio>
@@ -58,6 +59,11 @@ inline std::map<std::string, std::string> hashList(const std::filesystem::path& 
             list[entry.path().lexically_relative(folder).generic_string()] =
                 hashOf(TestSupport::readFile(entry.path()));
     return list;
+}
+
+/// The items of the generated store catalogue.
+inline nlohmann::json storeItems(const std::filesystem::path& folder) {
+    return nlohmann::json::parse(TestSupport::readFile(folder / "Config/Store.json"))["items"];
 }
 
 } // namespace GameFolder
