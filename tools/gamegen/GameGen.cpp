@@ -20,6 +20,7 @@ bool generate(const std::string& folder, std::string* error) {
     GameOutput out(folder);
     out.prepare("Levels/.keep");
     out.prepare("assets/tavrok/.keep");
+    out.prepare("assets/sounds/.keep"); // the engine's own sound folder, which the program opens at start
     writeFonts(out);
     writeIsland(out);
     writeStoreFiles(out);

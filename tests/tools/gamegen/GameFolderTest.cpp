@@ -27,6 +27,7 @@ TEST_F(GameFolderTest, TwoGenerationsGiveTheSameBytesAndNothingOutside) {
 TEST_F(GameFolderTest, TheProgramFindsTheFolder) {
     EXPECT_TRUE(fs::is_directory(folder() / "Levels"));
     EXPECT_TRUE(fs::is_directory(folder() / "assets/tavrok"));
+    EXPECT_TRUE(fs::is_directory(folder() / "assets/sounds"));
 }
 
 TEST_F(GameFolderTest, EveryJsonFileParses) {
