@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <unordered_set>
 
 namespace MaterialGraph {
 
@@ -110,7 +112,17 @@ void readSettings(Graph& graph, const json& value) {
     graph.description = stringProp(value, "description", "");
 }
 
-bool readNodes(Graph& graph, const json& nodes, std::string* error) {
+/// The ids of the nodes read so far, and the inputs already fed by a link: each read looks nodes and links up
+/// here once, so a large graph reads in time proportional to its size.
+struct ReadIndex {
+    std::unordered_set<int32_t> nodes;
+    std::unordered_set<std::string> linkedInputs; ///< "<node id>:<pin>"
+
+    static std::string inputKey(int32_t node, const std::string& pin) { return std::to_string(node) + ':' + pin; }
+};
+
+bool readNodes(Graph& graph, const json& nodes, ReadIndex& index, std::string* error) {
+    index.nodes.reserve(nodes.size());
     for (const json& element : nodes) {
         if (!element.is_object()) {
             continue;
@@ -121,7 +133,7 @@ bool readNodes(Graph& graph, const json& nodes, std::string* error) {
         }
         Node node;
         node.id = id ? idFromJson(*id) : 0;
-        if (node.id < 1 || graph.findNode(node.id)) {
+        if (node.id < 1 || !index.nodes.insert(node.id).second) {
             return fail(error, "a node without an id of its own");
         }
         node.type = stringProp(element, "type", "");
@@ -140,7 +152,7 @@ bool readNodes(Graph& graph, const json& nodes, std::string* error) {
     return true;
 }
 
-void readLinks(Graph& graph, const json& links) {
+void readLinks(Graph& graph, const json& links, ReadIndex& index) {
     for (const json& element : links) {
         if (!element.is_array() || element.size() < 4 || !element[0].is_number() || !element[2].is_number() ||
             !element[1].is_string() || !element[3].is_string()) {
@@ -148,8 +160,9 @@ void readLinks(Graph& graph, const json& links) {
         }
         Link link{idFromJson(element[0]), element[1].get<std::string>(), idFromJson(element[2]),
                   element[3].get<std::string>()};
-        if (link.fromNode < 1 || link.toNode < 1 || !graph.findNode(link.fromNode) || !graph.findNode(link.toNode) ||
-            graph.findLinkInto(link.toNode, link.toPin)) {
+        if (link.fromNode < 1 || link.toNode < 1 || !index.nodes.count(link.fromNode) ||
+            !index.nodes.count(link.toNode) ||
+            !index.linkedInputs.insert(ReadIndex::inputKey(link.toNode, link.toPin)).second) {
             continue;
         }
         graph.links.push_back(std::move(link));
@@ -210,11 +223,12 @@ bool fromJson(Graph& graph, const json& value, std::string* error) {
             }
             working.twoSided = twoSided->get<bool>();
         }
-        if (!readNodes(working, *nodes, error)) {
+        ReadIndex index;
+        if (!readNodes(working, *nodes, index, error)) {
             return false;
         }
         if (const json* links = member(value, "links"); links && links->is_array()) {
-            readLinks(working, *links);
+            readLinks(working, *links, index);
         }
         if (working.domain == Domain::Material && !working.findMaterialNode()) {
             Node material;

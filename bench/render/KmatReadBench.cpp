@@ -1,0 +1,128 @@
+// Reading a material graph file of 40,000 nodes and 39,999 links (about 2.5 MB) with `MaterialGraph::loadGraph`
+// against nlohmann's bare json::parse of the same bytes. Both read the whole file into memory first; the difference
+// is the depth bound, the checks of ids and links and building the graph. The run ends with the ratio of the two
+// times; the reader should stay within twice the bare parse.
+
+#include "assets/material/MaterialGraphCache.h"
+#include "assets/material/graph/GraphFile.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace MaterialGraph;
+
+namespace {
+
+constexpr int kNodes = 40000;
+
+/// The file both rows read; written by `main` before the runs and removed after them.
+fs::path& graphPath() {
+    static fs::path path;
+    return path;
+}
+
+/// A chain of constants and sums: every node but the first is fed by the one before it.
+bool writeGraphFile(const fs::path& path) {
+    Graph graph;
+    graph.nodes.clear();
+    for (int32_t id = 1; id <= kNodes; ++id) {
+        Node node;
+        node.id = id;
+        node.pos = {static_cast<float>(id % 200) * 260.0f, static_cast<float>(id / 200) * 140.0f};
+        if (id % 4 == 1) {
+            node.type = "Constant";
+            node.props = {{"value", 0.25 * (id % 9)}};
+        } else {
+            node.type = "Add";
+        }
+        graph.nodes.push_back(std::move(node));
+    }
+    for (int32_t id = 2; id <= kNodes; ++id) {
+        graph.links.push_back({id - 1, "Result", id, id % 4 == 1 ? "X" : "A"});
+    }
+    graph.nodes.back().type = "Material";
+    graph.nextId = kNodes + 1;
+    return saveGraph(graph, path.string());
+}
+
+void KmatLoadGraph(benchmark::State& state) {
+    const std::string path = graphPath().string();
+    for (auto _ : state) {
+        Graph graph;
+        std::string error;
+        if (!loadGraph(graph, path, &error) || graph.nodes.size() != static_cast<size_t>(kNodes) ||
+            graph.links.size() != static_cast<size_t>(kNodes - 1)) {
+            state.SkipWithError(("the graph did not read: " + error).c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(graph);
+    }
+    state.SetItemsProcessed(state.iterations() * kNodes);
+}
+
+void BareJsonParse(benchmark::State& state) {
+    for (auto _ : state) {
+        std::ifstream in(graphPath(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        nlohmann::json document = nlohmann::json::parse(text.str());
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetItemsProcessed(state.iterations() * kNodes);
+}
+
+BENCHMARK(KmatLoadGraph)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareJsonParse)->Unit(benchmark::kMillisecond);
+
+// Prints the usual table, then the reader's time over the bare parse's (from the medians when repetitions run).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")) {
+                seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto ours = seconds_.find("KmatLoadGraph");
+        const auto theirs = seconds_.find("BareJsonParse");
+        if (ours != seconds_.end() && theirs != seconds_.end() && theirs->second > 0) {
+            std::printf("reading the .kmat file takes %.2fx the time of a bare parse of its bytes\n",
+                        ours->second / theirs->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    graphPath() = fs::temp_directory_path() / ("kelmor-kmat-bench-" + std::to_string(::getpid()) + ".kmat");
+    if (!writeGraphFile(graphPath())) {
+        std::fprintf(stderr, "cannot write %s\n", graphPath().c_str());
+        return 1;
+    }
+    std::error_code error;
+    std::printf("%s: %ju bytes\n", graphPath().filename().c_str(),
+                static_cast<uintmax_t>(fs::file_size(graphPath(), error)));
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    fs::remove(graphPath(), error);
+    return 0;
+}
