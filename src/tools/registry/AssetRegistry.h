@@ -79,11 +79,36 @@ struct Asset {
     std::string detail(const std::string& key) const;
 };
 
-/// An undo record of the asset operations; they own its contents. The registry only keeps the list and empties it
-/// when another project is configured.
-struct UndoRecord {
-    std::string description;
-    std::vector<std::pair<std::string, std::string>> moves; ///< (from, to) paths
+/// A planned rename or move (filled by the plan operations of the asset operations, carried out by `applyPlan`).
+struct RenamePlan {
+    /// One referring file's text to replace.
+    struct Rewrite {
+        std::string file; ///< owner path of the referring file
+        std::string oldText;
+        std::string newText;
+        int32_t count = 0; ///< places of the file that hold the old text in a rewritable form
+    };
+    std::string what; ///< the title ("Rename Rock to Stone")
+    std::vector<std::pair<std::string, std::string>> moves; ///< (from, to) owner paths of every moving asset
+    std::vector<std::pair<std::string, std::string>> folderMoves; ///< (from, to) registry folder paths
+    std::vector<Rewrite> rewrites; ///< sorted by file, then old text
+    std::vector<std::pair<std::string, std::string>> companions; ///< (disk path now, after) of files that move along
+    std::vector<std::string> problems; ///< any entry refuses the plan
+    std::vector<std::string> notes; ///< warnings that do not stop it
+};
+
+/// The record of a carried-out rename or move; the registry's history keeps the successful ones for undo.
+struct MoveReport {
+    bool ok = false;
+    std::string error; ///< a whole sentence when not ok
+    std::string what;
+    std::string backupFolder; ///< disk path of this operation's backup folder
+    std::vector<std::pair<std::string, std::string>> movedFiles; ///< (disk before, disk after), in order
+    std::vector<std::pair<std::string, std::string>> assetMoves;
+    std::vector<std::pair<std::string, std::string>> folderMoves;
+    std::vector<std::string> rewrittenFiles; ///< disk paths, in order
+    std::vector<std::string> createdFolders; ///< disk folders the moves made, outermost first
+    int32_t referencesRewritten = 0;
 };
 
 /// Called by the asset operations after an asset or folder was moved, renamed or deleted: (from, to, isFolder), to
@@ -109,7 +134,7 @@ public:
     int32_t generation = 0;
     int32_t filesRead = 0;
     uint64_t fingerprint = 0;
-    std::vector<UndoRecord> history;
+    std::vector<MoveReport> history; ///< successful renames and moves of this run, oldest first, at most 32
     int32_t operationCount = 0;
     std::future<Asset> runningJob;
 

@@ -280,7 +280,7 @@ TEST(AssetRegistryRoots, SetRootsAndConfigure) {
     // The same project again keeps the cache and the history; another project drops both.
     registry.cache["k"] = CacheEntry();
     registry.cacheLoaded = true;
-    registry.history.push_back(UndoRecord());
+    registry.history.push_back(MoveReport());
     EXPECT_TRUE(registry.configure());
     EXPECT_EQ(registry.cache.size(), 1u);
     EXPECT_TRUE(registry.cacheLoaded);
