@@ -33,6 +33,7 @@
 #include "sequencer/SequenceApply.h"
 #include "sequencer/SequencePlayback.h"
 #include "sequencer/camera/CameraManager.h"
+#include "world/landscape/chunks/LandscapeUpkeep.h"
 
 #include <glm/geometric.hpp>
 
@@ -151,9 +152,7 @@ void GameWorld::begin(Scene& playScene) {
     if (streamer.isActive()) {
         streamer.tick(playScene, *this, player != entt::null ? focusPoint() : viewPivot, true);
     }
-    if (playHooks().applyEditLayers) {
-        playHooks().applyEditLayers(playScene);
-    }
+    Landscape::applyEditLayers(playScene);
     Log::print(0, "LogGame", "%s started: %d physics bodies", sessionName().c_str(), physics->bodyCount());
     buildNavigation(playScene);
     runtime->begin(*this, playScene);

@@ -26,6 +26,7 @@
 #include "scene/PhysicsComponents.h"
 #include "scene/Scene.h"
 #include "sequencer/CameraRigs.h"
+#include "world/landscape/chunks/LandscapeUpkeep.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -149,9 +150,7 @@ void GameWorld::tick(Scene& playScene, const GameInput& input, float dt) {
     if (streamer.isActive()) {
         streamer.tick(playScene, *this, focusPoint(), false);
     }
-    if (playHooks().applyEditLayers) {
-        playHooks().applyEditLayers(playScene);
-    }
+    Landscape::applyEditLayers(playScene);
     if (runtime->scene() != nullptr) {
         runtime->lateTick(effective, dt);
         if (sequenceActor == entt::null) {

@@ -123,4 +123,29 @@ LandscapeLayersComponent copyLayerHeaders(const LandscapeLayersComponent& layers
 /// The chunk sizes that divide resolution − 1: every n in 16..min(resolution − 1, 512), ascending.
 std::vector<std::int32_t> chunkSizeChoices(std::int32_t resolution);
 
+// --- the distant grid and mesh -------------------------------------------------------------------------------------
+
+/// Copies piece (x, z)'s samples into the owner's distant grid (sizing the grid first when it does not fit) and marks
+/// it changed. Nothing is copied from a piece without resolution² heights.
+void sampleDistant(LandscapeStreamComponent& stream, const LandscapeComponent& piece, std::int32_t x, std::int32_t z);
+/// The mask of loaded pieces of the owner (z x pieces + x), from the pieces in `grid`.
+std::vector<std::uint8_t> loadedMask(const LandscapeStreamComponent& stream, const PieceGrid& grid);
+/// (Re)builds the distant mesh, its model in the scene's model cache ("LandscapeDistant:" and the owner's uid) and
+/// the transient actor that shows it; with `force` clear and a mesh of the right size only the indices are rebuilt
+/// (the loaded pieces' quads left out). Nothing without a full distant grid. GL thread when GL is in use.
+void buildDistant(Scene& scene, entt::entity owner, LandscapeStreamComponent& stream, bool force);
+
+// --- making and unmaking streamed landscapes ----------------------------------------------------------------------
+
+/// A new streamed landscape of generated terrain: pieces (1..256) x pieces of pieceQuads (2..1024) cells; the
+/// owner's entity.
+entt::entity createStreamed(Scene& scene, const std::string& name, const glm::vec3& position, std::int32_t pieces,
+                            std::int32_t pieceQuads, float pieceSize, std::int32_t seed, float height);
+/// Cuts a landscape actor into pieces of `pieceQuads` cells; the actor becomes the owner. False with a reason, and
+/// nothing changed, when it cannot.
+bool convertToStreamed(Scene& scene, entt::entity entity, std::int32_t pieceQuads, std::string* reason = nullptr);
+/// Joins every piece of a streamed landscape back into one landscape on the owner. False with a reason, and
+/// nothing changed, when a piece is missing or of another size.
+bool mergePieces(Scene& scene, entt::entity owner, std::string* reason = nullptr);
+
 } // namespace Landscape
