@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <new>
 
 using namespace Anim;
 using nlohmann::json;
@@ -30,6 +31,22 @@ std::shared_ptr<ModelAsset> morphModel() {
     model->morphTargetNames = {"A", "B"};
     return model;
 }
+
+/// Three-bone models made one after another in the same storage: each is destroyed in place when its last strong
+/// reference goes, so the next one lies at the freed one's address for certain (sanitizer builds included).
+class SameAddressModels {
+public:
+    std::shared_ptr<ModelAsset> make() {
+        auto source = AnimTest::threeBones();
+        std::shared_ptr<ModelAsset> model(new (storage_) ModelAsset(), [](ModelAsset* m) { m->~ModelAsset(); });
+        model->nodes = source->nodes;
+        model->roots = source->roots;
+        return model;
+    }
+
+private:
+    alignas(ModelAsset) unsigned char storage_[sizeof(ModelAsset)];
+};
 
 } // namespace
 
@@ -170,11 +187,18 @@ TEST(ClipFiles, SkeletonClipsAreAddedOncePerModelObject) {
     EXPECT_EQ(warnings, 1);
     EXPECT_GT(int(Log::snapshot().size()), before);
 
-    // A model freed and another made (perhaps at the same address) gets the clips again.
-    model.reset();
-    auto again = AnimTest::threeBones();
+    // A model freed and another made at the same address gets the clips again.
+    SameAddressModels storage;
+    auto first = storage.make();
+    b.addClipFiles(first);
+    EXPECT_GE(first->findClip("Extra"), 0);
+    const ModelAsset* address = first.get();
+    first.reset();
+    auto again = storage.make();
+    ASSERT_EQ(again.get(), address);
     b.addClipFiles(again);
     EXPECT_GE(again->findClip("Extra"), 0);
+    again.reset();
 
     // A path outside the places files may name is not read.
     TestSupport::TempDir elsewhere;

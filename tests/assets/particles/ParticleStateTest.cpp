@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/noise.hpp>
 
 #include <cmath>
 #include <cstdint>
@@ -149,6 +150,39 @@ TEST(ParticleStep, FloorBounceKeepsAShareOfTheFallingSpeed) {
     EXPECT_FLOAT_EQ(e.particles[0].velocity.y, 3.5f);
     EXPECT_FLOAT_EQ(e.particles[0].velocity.x, 1.5f);
     EXPECT_FLOAT_EQ(e.particles[0].velocity.z, -3.0f);
+}
+
+TEST(ParticleStep, TheNoiseFieldIsSimplexNoiseAtThreeOffsetsOfThePlace) {
+    // The field at a particle: simplex noise of q, q + 31.7 and q + 71.3, where q is the position times the
+    // frequency, moved by 1.5 x the clock on y and by 10 x the particle's seed on z. Saved effects move the same
+    // way only while every one of these numbers holds.
+    struct Case {
+        glm::vec3 position;
+        float seed, time;
+    };
+    const Case cases[] = {{{1.0f, 2.0f, 3.0f}, 0.25f, 0.4f}, {{-7.5f, 0.3f, 12.0f}, 0.9f, 3.0f}, {{0.2f, -4.0f, -1.0f}, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        ParticleState e;
+        e.noiseStrength = 2.0f;
+        e.noiseFrequency = 0.7f;
+        Particle p;
+        p.position = c.position;
+        p.seed = c.seed;
+        p.lifetime = 10.0f;
+        e.particles.push_back(p);
+        std::uint32_t rng = 1;
+        e.simulate(glm::vec3(0.0f), 1.5f, 0.1f, c.time, 0, rng, true);
+        const glm::vec3 q = 0.7f * c.position + glm::vec3(0.0f, 1.5f * c.time, 10.0f * c.seed);
+        const glm::vec3 field(glm::simplex(q), glm::simplex(q + 31.7f), glm::simplex(q + 71.3f));
+        ASSERT_EQ(e.particles.size(), 1u);
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(e.particles[0].velocity[axis], 2.0f * 1.5f * field[axis] * 0.1f, 1e-6f) << axis;
+        EXPECT_GT(std::fabs(field.x - field.z), 0.05f); // the offsets draw different numbers here
+
+        e.particles[0] = p;
+        e.simulate(glm::vec3(0.0f), 1.5f, 0.1f, c.time, 0, rng, false);
+        EXPECT_EQ(e.particles[0].velocity, glm::vec3(0.0f)) << "an unseen system skips the field";
+    }
 }
 
 TEST(ParticleStep, KillVolumes) {

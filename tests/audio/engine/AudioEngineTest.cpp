@@ -6,6 +6,7 @@
 
 #include "core/Log.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -166,6 +167,28 @@ TEST_F(OfflineEngine, NonFiniteNumbersFromScriptsLeaveTheMixFinite) {
         sounded = sounded || x != 0;
     }
     EXPECT_TRUE(sounded);
+}
+
+TEST_F(OfflineEngine, AVolumeThatIsNotANumberSilencesAFadingVoiceWithoutPoisoningIt) {
+    sound("Dc", 1, 96000, [](int64_t, int) { return 0.5f; });
+    start(bareMix());
+    Audio::PlayRequest request;
+    request.fadeIn = 0.05f;
+    const int id = Audio::play("Dc", request);
+    ASSERT_NE(id, 0);
+    mix(480); // a tenth into the fade
+    Audio::setVolume(id, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(Audio::state().voices.back()->volume, 0.0f);
+    for (float x : mix(1024)) {
+        ASSERT_TRUE(std::isfinite(x)); // the gain glides down over the next chunk
+    }
+    for (float x : mix(4800)) {
+        ASSERT_EQ(x, 0.0f); // then the fade goes on at no volume
+    }
+    Audio::setVolume(id, 1);
+    const std::vector<float> after = mix(4800);
+    ASSERT_TRUE(std::all_of(after.begin(), after.end(), [](float x) { return std::isfinite(x); }));
+    EXPECT_FLOAT_EQ(after.back(), 0.5f * 1.5f); // faded in, at full volume again
 }
 
 class DeviceEngine : public OfflineEngine {

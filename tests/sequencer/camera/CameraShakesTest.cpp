@@ -54,7 +54,11 @@ TEST(ShakeEnvelope, RisesHoldsAndFallsOverTheShakesLength) {
     };
     const Case cases[] = {{0.0f, -1.0f, 0.0f}, {0.025f, -1.0f, 0.5f}, {0.05f, -1.0f, 1.0f},
                           {0.3f, -1.0f, 1.0f}, {0.4f, -1.0f, 0.5f},   {0.5f, -1.0f, 0.0f},
-                          {0.7f, -1.0f, 0.0f}, {0.2f, 0.1f, 0.5f},    {0.35f, 0.1f, 0.0f}};
+                          {0.7f, -1.0f, 0.0f}, {0.2f, 0.1f, 0.5f},    {0.35f, 0.1f, 0.0f},
+                          // Between the ends the curve is 3x² - 2x³, not a straight line nor another ease:
+                          // a quarter of the way in gives 0.15625 and three quarters 0.84375.
+                          {0.0125f, -1.0f, 0.15625f}, {0.0375f, -1.0f, 0.84375f}, {0.45f, -1.0f, 0.15625f},
+                          {0.35f, -1.0f, 0.84375f},   {0.15f, 0.1f, 0.84375f},    {0.25f, 0.1f, 0.15625f}};
     for (const Case& c : cases) {
         EXPECT_NEAR(shakeEnvelope(shake, c.t, c.stop), c.weight, 1e-5f) << c.t << " stop " << c.stop;
     }

@@ -225,6 +225,27 @@ TEST_F(ScanTest, RescansCountChangesAndReadOnlyWhatChanged) {
     EXPECT_EQ(fresh.find("Content/Sub/c.lua")->detail("Lines"), "1");
 }
 
+TEST_F(ScanTest, AFileWhoseSizeChangedAtTheSameWriteTimeIsReadAgain) {
+    // Rewritten within the clock's tick (or with its time put back): the size alone tells the cache is stale, both
+    // for the registry that read it and for one that starts from the saved cache file.
+    put(content("a.lua"), "x\n");
+    Registry registry;
+    useProject(registry);
+    registry.rescan(true);
+    ASSERT_EQ(registry.find("Content/a.lua")->detail("Lines"), "1");
+    ASSERT_TRUE(registry.saveIndex());
+    put(content("a.lua"), "x\ny\nz\n");
+
+    Registry fresh;
+    useProject(fresh);
+    for (Registry* scanner : {&registry, &fresh}) {
+        EXPECT_EQ(scanner->rescan(true), 1);
+        EXPECT_EQ(scanner->filesRead, 1);
+        EXPECT_EQ(scanner->find("Content/a.lua")->detail("Lines"), "3");
+        EXPECT_EQ(scanner->find("Content/a.lua")->size, 6u);
+    }
+}
+
 TEST_F(ScanTest, CacheFileFormat) {
     put(content("b.json"), "{}");
     put(content("a.lua"), "a\n");
