@@ -16,6 +16,7 @@
 #include "world/PartitionLevel.h"
 #include "world/decals/Decals.h"
 #include "world/landscape/chunks/LandscapeChunks.h"
+#include "world/script/LandscapeScript.h"
 #include "world/trees/Trees.h"
 
 #include <nlohmann/json.hpp>
@@ -141,6 +142,7 @@ void registerSceneHooks() {
     Decals::registerSceneHooks(hooks);
     Trees::registerSceneHooks(hooks);
     Landscape::registerChunkHooks(hooks);
+    Landscape::registerScriptHooks();
     Characters::registerSceneHooks(hooks);
     GameFramework::registerSceneHooks(hooks);
     CameraSystem::registerSceneHooks(hooks);
