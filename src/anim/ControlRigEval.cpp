@@ -42,15 +42,6 @@ glm::vec3 translationOf(const glm::mat4& m) {
     return glm::vec3(m[3]);
 }
 
-/// qz * qy * qx of Euler angles in degrees (X applied first), x, y, z, w.
-glm::vec4 eulerQuat(const glm::vec3& degrees) {
-    const glm::vec3 half = degrees * kDegrees * 0.5f;
-    const float cx = std::cos(half.x), sx = std::sin(half.x);
-    const float cy = std::cos(half.y), sy = std::sin(half.y);
-    const float cz = std::cos(half.z), sz = std::sin(half.z);
-    return {sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz, cx * cy * sz - sx * sy * cz,
-            cx * cy * cz + sx * sy * sz};
-}
 
 /// What every control of one evaluation shares.
 struct Frame {
@@ -89,7 +80,7 @@ void applyFK(Frame& f, const ControlRig::Control& control, const ControlOverride
     if (b < 0)
         return;
     const glm::vec3 angles = override && override->hasTarget ? override->target : control.rotation;
-    const glm::vec4 q = eulerQuat(angles);
+    const glm::vec4 q = AnimMath::fromEulerDegrees(angles);
     f.pose.rotations[size_t(b)] = AnimMath::normalize(mul(f.pose.rotations[size_t(b)], AnimMath::slerpFromIdentity(q, w)));
     if (glm::length(control.translation) > 0.0f) {
         glm::vec3 offset = control.translation / f.scale * w;

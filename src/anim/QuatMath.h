@@ -94,6 +94,16 @@ inline glm::vec4 fromMatrix(const glm::vec3& c0, const glm::vec3& c1, const glm:
     return normalize(q);
 }
 
+/// The rotation of Euler angles in degrees, qz * qy * qx (X applied first), by the half-angle product.
+inline glm::vec4 fromEulerDegrees(const glm::vec3& degrees) {
+    const glm::vec3 half = degrees * (0.017453292f * 0.5f);
+    const float cx = std::cos(half.x), sx = std::sin(half.x);
+    const float cy = std::cos(half.y), sy = std::sin(half.y);
+    const float cz = std::cos(half.z), sz = std::sin(half.z);
+    return {sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz, cx * cy * sz - sx * sy * cz,
+            cx * cy * cz + sx * sy * sz};
+}
+
 /// Spherical interpolation from the identity to q by w, the shorter way;
 /// a plain mix when the rotations nearly agree (not normalised then).
 inline glm::vec4 slerpFromIdentity(const glm::vec4& q, float w) {

@@ -1,6 +1,8 @@
 #include "app/ProgramEntry.h"
 
 #include "anim/Animator.h"
+#include "anim/lua/AnimLua.h"
+#include "anim/runtime/AnimComponents.h"
 #include "api/LightingApi.h"
 #include "api/datatable/DataApi.h"
 #include "characters/CharacterModels.h"
@@ -11,6 +13,7 @@
 #include "scene/Scene.h"
 #include "scene/gameplay/data/ComponentJson.h"
 #include "script/EngineLua.h"
+#include "script/ScriptHooks.h"
 #include "sequencer/SequenceJson.h"
 #include "sequencer/camera/CameraSystemJson.h"
 #include "world/PartitionLevel.h"
@@ -148,6 +151,8 @@ void registerSceneHooks() {
     CameraSystem::registerSceneHooks(hooks);
     Sequencer::registerSceneHooks(hooks);
     hooks.bindAnimator = bindAnimator;
+    Anim::registerSceneHooks(hooks);
+    scriptLibraries().animation = Anim::Lua::open;
     hooks.editorAnimation.showClip = showEditorClip;
     hooks.editorAnimation.advance = [](Animator& animator, float dt) { animator.update(dt, 0.0f); };
     hooks.releaseLightProfiles = LightProfiles::releaseTexture;

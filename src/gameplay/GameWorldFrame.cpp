@@ -5,9 +5,9 @@
 // behaviour trees, game AI, triggers, openables, interaction); sequences; the effective input (neutral while a
 // sequence drives the view); click-to-move and the gameplay runtime; the XR pawn; fixed 60 Hz steps of character
 // movement, 2D bodies and physics (at most six a frame, a latched jump seen by one step); the rigid bodies read
-// back; animation of characters, wanderers and other skeletal meshes; animation events to scripts; faces,
-// attachments and deformers; effects; cameras; streaming; the runtime's late work; view models; the network
-// server's work.
+// back; animation of characters, wanderers and other skeletal meshes (through their animation graphs, root motion
+// moving meshes that are not characters); animation events to scripts; faces, socket attachments and deformers;
+// effects; cameras; streaming; the runtime's late work; view models; the network server's work.
 //
 // The frame time is capped at 0.1 s, so a stall costs at most six physics steps and never builds a backlog; a
 // frame time that is not a finite number or below 0 counts as 0.
@@ -15,6 +15,9 @@
 #include "gameplay/GameWorld.h"
 
 #include "anim/Animator.h"
+#include "anim/runtime/ActorAnimation.h"
+#include "anim/runtime/AnimComponents.h"
+#include "anim/runtime/Sockets.h"
 #include "core/input/InputMap.h"
 #include "gameplay/GameFramework.h"
 #include "physics/Physics.h"
@@ -126,9 +129,13 @@ void GameWorld::tick(Scene& playScene, const GameInput& input, float dt) {
         tickWander(playScene, entity, dt);
     }
     animateOtherMeshes(playScene, dt);
+    Anim::dispatchEvents(playScene, [this](entt::entity entity, const Anim::Event& event) {
+        scripts.animNotify(entity, event.name, Anim::eventTypeName(std::uint32_t(event.type)), event.source);
+    });
     if (playHooks().tickFaces) {
         playHooks().tickFaces(playScene, dt);
     }
+    Anim::updateSocketAttachments(playScene, true);
     if (playHooks().updateAttachments) {
         for (const entt::entity moved : playHooks().updateAttachments(playScene)) {
             teleport(playScene, moved);
@@ -290,16 +297,26 @@ void GameWorld::animateOtherMeshes(Scene& playScene, float dt) {
         if (registry.any_of<CharacterComponent, WanderAIComponent>(entity) || mesh.externallyAnimated) {
             continue;
         }
-        Scene::ensureAnimator(mesh);
-        if (!mesh.animator || !mesh.animator->model) {
-            continue;
+        // The animation graph animates the mesh when it has one; else the animator plays its preview clip.
+        Anim::tickActor(playScene, entity, dt * mesh.playRate, nullptr, [&mesh, dt] {
+            Scene::ensureAnimator(mesh);
+            if (!mesh.animator || !mesh.animator->model) {
+                return;
+            }
+            Animator& animator = *mesh.animator;
+            const std::int32_t clip = animator.model->findClip(mesh.previewClip);
+            if (clip != animator.clip) {
+                animator.play(clip, 0.2f, true, 1.0f);
+            }
+            animator.update(dt * mesh.playRate, 0.0f);
+        });
+        // Root motion moves and turns the actor, unless it hangs on a socket.
+        glm::vec3 moved(0.0f);
+        float turned = 0.0f, step = 0.0f;
+        if (!registry.all_of<SocketAttachComponent>(entity) && Anim::rootMotionOf(playScene, entity, moved, turned, step)) {
+            auto& transform = registry.get<TransformComponent>(entity);
+            transform.position += moved;
+            transform.rotation.y += turned;
         }
-        Animator& animator = *mesh.animator;
-        const std::int32_t clip = animator.model->findClip(mesh.previewClip);
-        if (clip != animator.clip) {
-            animator.play(clip, 0.2f, true, 1.0f);
-        }
-        // Without an animation graph runtime the animator itself advances (no root motion to take).
-        animator.update(dt * mesh.playRate, 0.0f);
     }
 }

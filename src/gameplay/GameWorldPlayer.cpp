@@ -7,6 +7,7 @@
 #include "gameplay/GameWorld.h"
 
 #include "anim/Animator.h"
+#include "anim/runtime/ActorAnimation.h"
 #include "physics/CharacterMovement.h"
 #include "physics/Physics.h"
 #include "scene/CameraComponents.h"
@@ -72,10 +73,23 @@ void GameWorld::animateCharacter(Scene& playScene, entt::entity actor, const Gam
     auto& mesh = registry.get<SkeletalMeshComponent>(actor);
     const float speed = glm::length(glm::vec2(character.velocity.x, character.velocity.z));
     character.lastSpeed = speed;
-    Scene::ensureAnimator(mesh);
-    if (mesh.animator && mesh.animator->model) {
-        mesh.animator->update(dt, speed);
-    }
+    Anim::ActorMotion motion;
+    motion.speed = speed;
+    motion.grounded = character.onGround;
+    motion.verticalSpeed = character.velocity.y;
+    motion.direction =
+        speed > 0.15f ? wrap180(glm::degrees(std::atan2(character.velocity.x, character.velocity.z)) - character.yaw)
+                      : 0.0f;
+    motion.hasVelocity = true;
+    motion.velocity = character.velocity;
+    motion.desiredVelocity = character.velocity;
+    // The graph animates the character when it has one; its own clip player otherwise.
+    Anim::tickActor(playScene, actor, dt, &motion, [&mesh, dt, speed] {
+        Scene::ensureAnimator(mesh);
+        if (mesh.animator && mesh.animator->model) {
+            mesh.animator->update(dt, speed);
+        }
+    });
 }
 
 void GameWorld::initWander(Scene& playScene, entt::entity actor) {

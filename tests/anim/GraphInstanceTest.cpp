@@ -230,8 +230,9 @@ TEST(GraphInstance, RootMotionModes) {
         instance.clipSettings = settings;
         instance.update(0.25f, nullptr);
         EXPECT_EQ(instance.rootMotionDelta.valid, handed) << rootMode;
-        if (handed)
+        if (handed) {
             EXPECT_NEAR(instance.rootMotionDelta.translation.z, 0.5f, 1e-4f);
+        }
         EXPECT_EQ(instance.pose.pose.translations[0].z > 0.1f, rootMoves) << rootMode;
     }
 }
@@ -404,8 +405,9 @@ TEST(Montages, RootMotionByModeAndMask) {
         instance.playMontage(m, 1.0f, "");
         instance.update(0.25f, nullptr);
         EXPECT_EQ(instance.rootMotionDelta.valid, handed) << mode << masked;
-        if (handed)
+        if (handed) {
             EXPECT_NEAR(instance.rootMotionDelta.translation.z, 0.5f, 1e-4f);
+        }
         EXPECT_EQ(instance.pose.pose.translations[0].z > 0.1f, rootMoves) << mode << masked;
     }
 }
