@@ -10,6 +10,8 @@
 #include "core/Log.h"
 #include "files/project/Projects.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <set>
 
