@@ -16,6 +16,7 @@
 #include "script/ScriptHooks.h"
 #include "sequencer/SequenceJson.h"
 #include "sequencer/camera/CameraSystemJson.h"
+#include "ui/lua/UILua.h"
 #include "world/PartitionLevel.h"
 #include "world/decals/Decals.h"
 #include "world/landscape/chunks/LandscapeChunks.h"
@@ -158,6 +159,7 @@ void registerSceneHooks() {
     hooks.releaseLightProfiles = LightProfiles::releaseTexture;
     EngineLua::apiTables().lighting = EngineLua::registerLightingApi;
     EngineLua::apiTables().data = DataTables::registerLua;
+    UILua::registerScriptHooks();
 }
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {
