@@ -66,6 +66,7 @@ kelmor_link(anim glm::glm)
 pkg_check_modules(COOK_LUA REQUIRED IMPORTED_TARGET lua5.4)
 kelmor_link(cook_plan PkgConfig::COOK_LUA)
 kelmor_link(script PkgConfig::COOK_LUA) # the script system's Lua state
+kelmor_link(script_graph_compiler PkgConfig::COOK_LUA) # the parse check of generated modules
 
 # Particles: GLM's noise extension drives the noise field and the preset lights.
 kelmor_link(particle_emitters glm::glm)
