@@ -81,7 +81,8 @@ struct Item {
     float score = 0.0f;               ///< final score in [0, 1]
     bool alive = true;                ///< false once a filtering test rejected it
     std::int32_t filteredBy = -1;     ///< the rejecting test's index in the query
-    std::vector<float> values;        ///< raw value per test (by query index); NaN where there was none
+    std::vector<float> values;        ///< raw value per test (by query index); NaN where there was none;
+                                      ///< filled when the run finishes
 };
 
 /// Valid items first, those by score, highest first; a stable sort.
@@ -155,22 +156,33 @@ public:
 
     bool resolveContext(const std::string& name, Context& out);
     void generate(const Generator& generator);
-    void evaluate(const Test& test, Item& item, std::int32_t index);
+    /// Applies the test (the query's test number `index`) to the item at `item` in `items`.
+    void evaluate(const Test& test, std::size_t item, std::int32_t index);
     void finish();
+    /// The result with the items moved out (the runner keeps no items afterwards).
+    Result takeResult();
 
 private:
     struct CachedContext {
         std::string name;
         Context context;
     };
+    /// A test's settings, read from its JSON and its contexts resolved once, at its first evaluation.
+    struct PreparedTest;
 
     float draw();
     std::uint32_t nextState();
+    /// The result's fields without the items.
+    Result summary() const;
     void addItem(const glm::vec3& point, entt::entity entity, bool project, float reach);
+    const PreparedTest& prepare(const Test& test, std::int32_t index);
 
     std::shared_ptr<const Query> query_;
     Environment environment_;
     std::vector<CachedContext> contextCache_;
+    std::vector<std::shared_ptr<PreparedTest>> prepared_; ///< by test index; null until first evaluated
+    /// Raw values while the run goes, item-major (item * tests + test); moved into the items when it finishes.
+    std::vector<float> values_;
 };
 
 /// Runs the query to the end at once.

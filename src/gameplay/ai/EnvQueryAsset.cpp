@@ -17,6 +17,7 @@
 #include "core/Log.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace AI::EQS {
@@ -326,9 +327,45 @@ std::vector<std::int32_t> orderTests(std::vector<std::int32_t> indices, const Qu
 }
 
 void rankItems(std::vector<Item>& items) {
-    std::stable_sort(items.begin(), items.end(), [](const Item& x, const Item& y) {
-        return x.alive && (!y.alive || x.score > y.score);
-    });
+    // One 64-bit key per item, compared as a whole: the alive flag above the score's bits turned into an
+    // unsigned order (negative scores below positive ones; NaN gets a fixed place instead of breaking the
+    // sort). The keys are sorted and the items then moved once into their places.
+    struct Key {
+        std::uint64_t rank;
+        std::uint32_t index;
+    };
+    std::vector<Key> keys(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const float score = items[i].score == 0.0f ? 0.0f : items[i].score; // -0 ranks as 0
+        std::uint32_t bits;
+        std::memcpy(&bits, &score, sizeof bits);
+        bits = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+        keys[i] = {(std::uint64_t(items[i].alive) << 32) | bits, std::uint32_t(i)};
+        if (!items[i].alive) {
+            keys[i].rank = 0; // filtered items keep their order whatever their scores
+        }
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) { return x.rank > y.rank; });
+    // Put each item in its place by following the permutation's cycles (no second list of items).
+    std::vector<std::uint32_t> source(items.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        source[i] = keys[i].index; // the item that belongs at i
+    }
+    for (std::size_t start = 0; start < source.size(); ++start) {
+        if (source[start] == start) {
+            continue;
+        }
+        Item held = std::move(items[start]);
+        std::size_t at = start;
+        while (source[at] != start) {
+            const std::size_t from = source[at];
+            items[at] = std::move(items[from]);
+            source[at] = std::uint32_t(at);
+            at = from;
+        }
+        items[at] = std::move(held);
+        source[at] = std::uint32_t(at);
+    }
 }
 
 } // namespace AI::EQS

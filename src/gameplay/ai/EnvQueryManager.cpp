@@ -53,7 +53,7 @@ double Manager::tick(double budgetMilliseconds) {
         }
         Request done = std::move(pending.front());
         pending.erase(pending.begin());
-        Result result = done.run->result();
+        Result result = done.run->takeResult();
         const auto alive = std::count_if(result.items.begin(), result.items.end(), [](const Item& item) {
             return item.alive;
         });

@@ -101,6 +101,7 @@ Runner::Runner(std::shared_ptr<const Query> query, Environment environment, std:
         indices[i] = std::int32_t(i);
     }
     testOrder = orderTests(std::move(indices), *query_);
+    prepared_.resize(query_->tests.size());
 }
 
 std::uint32_t Runner::nextState() {
@@ -164,6 +165,7 @@ void Runner::generate(const Generator& generator) {
             const float spacing = std::max(floatOr(params, "spacing", 2.0f), 0.25f);
             const float half = hasNumber(params, "halfSize") ? std::max(floatOr(params, "halfSize", 10.0f), 0.5f) : 10.0f;
             const int n = int(std::min(std::floor(half / spacing), 64.0f));
+            items.reserve(std::min(kMaxItems, items.size() + std::size_t(2 * n + 1) * std::size_t(2 * n + 1)));
             // Items past the cap would be dropped after the generator: stop making them.
             for (int j = -n; j <= n && items.size() < kMaxItems; ++j) {
                 for (int i = -n; i <= n && items.size() < kMaxItems; ++i) {
@@ -237,106 +239,172 @@ void Runner::generate(const Generator& generator) {
     }
 }
 
-void Runner::evaluate(const Test& test, Item& item, std::int32_t index) {
+struct Runner::PreparedTest {
+    enum Kind { Distance, Dot, Trace, PathLength, Reachable, Tag, Lua, Random, Unknown };
+    Kind kind = Unknown;
+    bool resolved = false; ///< the test's context resolved (and, for "dot", its "to:" context)
+    Context context;
+    glm::vec3 axis{0.0f};  ///< "dot": the direction compared against
+    bool flat = true;      ///< "dot": y components zeroed
+    int distanceMode = 0;  ///< 0 3-D, 1 "2d", 2 "height"
+    glm::vec3 raise{0.0f}, itemRaise{0.0f}; ///< "trace": heights above the positions
+    std::string text;      ///< "tag": the tag; "lua": the function
+    bool yesNo = false;    ///< the value reads as yes or no
+    bool want = true;
+    bool hasMin = false, hasMax = false;
+    double min = 0.0, max = 0.0;
+};
+
+const Runner::PreparedTest& Runner::prepare(const Test& test, std::int32_t index) {
+    std::shared_ptr<PreparedTest>& slot = prepared_[std::size_t(index)];
+    if (slot) {
+        return *slot;
+    }
+    slot = std::make_shared<PreparedTest>();
+    PreparedTest& p = *slot;
     const json& params = test.params;
     const std::string& type = test.type;
+    p.yesNo = isYesNoTest(type);
+    p.want = boolOr(params, "want", true);
+    p.hasMin = hasNumber(params, "min");
+    p.hasMax = hasNumber(params, "max");
+    p.min = numberOr(params, "min", 0.0);
+    p.max = numberOr(params, "max", 0.0);
+    // Contexts resolve here in the order a first evaluation would ask for them, each name once per run.
+    if (type == "distance") {
+        p.kind = PreparedTest::Distance;
+        p.resolved = resolveContext(textOr(params, "to", "querier"), p.context);
+        const std::string mode = textOr(params, "mode", "3d");
+        p.distanceMode = mode == "2d" ? 1 : mode == "height" ? 2 : 0;
+    } else if (type == "dot") {
+        p.kind = PreparedTest::Dot;
+        p.resolved = resolveContext(textOr(params, "from", "querier"), p.context);
+        if (p.resolved) {
+            p.axis = p.context.forward;
+            const std::string along = textOr(params, "a", "forward");
+            if (along.compare(0, 3, "to:") == 0) {
+                Context target;
+                p.resolved = resolveContext(along.substr(3), target);
+                if (p.resolved) {
+                    p.axis = target.positions.front() - p.context.positions.front();
+                }
+            }
+            p.flat = boolOr(params, "2d", true);
+            if (p.flat) {
+                p.axis.y = 0.0f;
+            }
+        }
+    } else if (type == "trace") {
+        p.kind = PreparedTest::Trace;
+        p.resolved = environment_.trace && resolveContext(textOr(params, "from", "querier"), p.context);
+        p.raise = glm::vec3(0.0f, floatOr(params, "height", 1.6f), 0.0f);
+        p.itemRaise = glm::vec3(0.0f, floatOr(params, "itemHeight", 1.0f), 0.0f);
+    } else if (type == "path_length" || type == "reachable") {
+        p.kind = type == "reachable" ? PreparedTest::Reachable : PreparedTest::PathLength;
+        p.resolved = environment_.pathLength && resolveContext(textOr(params, "from", "querier"), p.context);
+    } else if (type == "tag") {
+        p.kind = PreparedTest::Tag;
+        p.text = textOr(params, "tag", "");
+    } else if (type == "lua") {
+        p.kind = PreparedTest::Lua;
+        p.text = textOr(params, "function", "");
+    } else if (type == "random") {
+        p.kind = PreparedTest::Random;
+    }
+    return p;
+}
+
+void Runner::evaluate(const Test& test, std::size_t itemIndex, std::int32_t index) {
+    const PreparedTest& p = prepare(test, index);
+    Item& item = items[itemIndex];
     bool hasValue = false;
     float value = 0.0f;
-    Context context;
-    if (type == "distance") {
-        if (resolveContext(textOr(params, "to", "querier"), context)) {
-            const std::string mode = textOr(params, "mode", "3d");
+    switch (p.kind) {
+    case PreparedTest::Distance:
+        if (p.resolved) {
             hasValue = true;
             value = std::numeric_limits<float>::max();
-            for (const glm::vec3& p : context.positions) {
+            for (const glm::vec3& at : p.context.positions) {
                 float d;
-                if (mode == "2d") {
-                    const float dx = item.position.x - p.x, dz = item.position.z - p.z;
+                if (p.distanceMode == 1) {
+                    const float dx = item.position.x - at.x, dz = item.position.z - at.z;
                     d = std::sqrt(dx * dx + dz * dz);
-                } else if (mode == "height") {
-                    d = item.position.y - p.y;
+                } else if (p.distanceMode == 2) {
+                    d = item.position.y - at.y;
                 } else {
-                    d = distance3(item.position, p);
+                    d = distance3(item.position, at);
                 }
                 value = std::min(value, d);
             }
         }
-    } else if (type == "dot") {
-        if (resolveContext(textOr(params, "from", "querier"), context)) {
-            const glm::vec3 from = context.positions.front();
-            glm::vec3 a = context.forward;
-            const std::string along = textOr(params, "a", "forward");
+        break;
+    case PreparedTest::Dot:
+        if (p.resolved) {
+            glm::vec3 b = item.position - p.context.positions.front();
+            if (p.flat) {
+                b.y = 0.0f;
+            }
             hasValue = true;
-            if (along.compare(0, 3, "to:") == 0) {
-                Context target;
-                hasValue = resolveContext(along.substr(3), target);
-                if (hasValue) {
-                    a = target.positions.front() - from;
-                }
-            }
-            if (hasValue) {
-                glm::vec3 b = item.position - from;
-                if (boolOr(params, "2d", true)) {
-                    a.y = 0.0f;
-                    b.y = 0.0f;
-                }
-                value = cosine(a, b);
-            }
+            value = cosine(p.axis, b);
         }
-    } else if (type == "trace") {
-        if (environment_.trace && resolveContext(textOr(params, "from", "querier"), context)) {
-            const float height = floatOr(params, "height", 1.6f), itemHeight = floatOr(params, "itemHeight", 1.0f);
-            const glm::vec3 to = item.position + glm::vec3(0.0f, itemHeight, 0.0f);
+        break;
+    case PreparedTest::Trace:
+        if (p.resolved) {
             hasValue = true;
-            for (const glm::vec3& p : context.positions) {
-                if (environment_.trace(p + glm::vec3(0.0f, height, 0.0f), to)) {
+            const glm::vec3 to = item.position + p.itemRaise;
+            for (const glm::vec3& at : p.context.positions) {
+                if (environment_.trace(at + p.raise, to)) {
                     value = 1.0f;
                     break;
                 }
             }
         }
-    } else if (type == "path_length") {
+        break;
+    case PreparedTest::PathLength: {
         float length = 0.0f;
-        if (environment_.pathLength && resolveContext(textOr(params, "from", "querier"), context) &&
-            environment_.pathLength(context.positions.front(), item.position, length)) {
+        if (p.resolved && environment_.pathLength(p.context.positions.front(), item.position, length)) {
             hasValue = true;
             value = length;
         }
-    } else if (type == "reachable") {
-        if (environment_.pathLength && resolveContext(textOr(params, "from", "querier"), context)) {
+        break;
+    }
+    case PreparedTest::Reachable:
+        if (p.resolved) {
             float length = 0.0f;
             hasValue = true;
-            value = environment_.pathLength(context.positions.front(), item.position, length) ? 1.0f : 0.0f;
+            value = environment_.pathLength(p.context.positions.front(), item.position, length) ? 1.0f : 0.0f;
         }
-    } else if (type == "tag") {
+        break;
+    case PreparedTest::Tag:
         hasValue = true;
-        value = item.entity != entt::null && environment_.hasTag &&
-                        environment_.hasTag(item.entity, textOr(params, "tag", ""))
-                    ? 1.0f
-                    : 0.0f;
-    } else if (type == "lua") {
+        value = item.entity != entt::null && environment_.hasTag && environment_.hasTag(item.entity, p.text) ? 1.0f
+                                                                                                            : 0.0f;
+        break;
+    case PreparedTest::Lua: {
         float result = 0.0f;
-        if (environment_.luaTest && environment_.luaTest(textOr(params, "function", ""), item, result)) {
+        if (environment_.luaTest && environment_.luaTest(p.text, item, result)) {
             hasValue = true;
             value = result;
         }
-    } else if (type == "random") {
+        break;
+    }
+    case PreparedTest::Random:
         hasValue = true;
         value = draw();
+        break;
+    case PreparedTest::Unknown:
+        break;
     }
-    if (item.values.size() < query_->tests.size()) {
-        item.values.resize(query_->tests.size(), 0.0f);
-    }
-    item.values[std::size_t(index)] = hasValue ? value : std::numeric_limits<float>::quiet_NaN();
+    values_[itemIndex * query_->tests.size() + std::size_t(index)] =
+        hasValue ? value : std::numeric_limits<float>::quiet_NaN();
     if (test.purpose == Purpose::Score) {
         return;
     }
     bool keep = hasValue;
-    if (keep && isYesNoTest(type)) {
-        keep = (value > 0.5f) == boolOr(params, "want", true);
+    if (keep && p.yesNo) {
+        keep = (value > 0.5f) == p.want;
     } else if (keep) {
-        keep = !(hasNumber(params, "min") && numberOr(params, "min", 0.0) > double(value)) &&
-               !(hasNumber(params, "max") && double(value) > numberOr(params, "max", 0.0));
+        keep = !(p.hasMin && p.min > double(value)) && !(p.hasMax && double(value) > p.max);
     }
     if (!keep) {
         item.alive = false;
@@ -345,6 +413,9 @@ void Runner::evaluate(const Test& test, Item& item, std::int32_t index) {
 }
 
 void Runner::finish() {
+    const std::size_t testCount = query_->tests.size();
+    values_.resize(items.size() * testCount, 0.0f);
+    auto valueOf = [&](std::size_t item, std::int32_t index) { return values_[item * testCount + std::size_t(index)]; };
     std::vector<double> totals(items.size(), 0.0);
     for (const std::int32_t index : testOrder) {
         const Test& test = query_->tests[std::size_t(index)];
@@ -352,22 +423,32 @@ void Runner::finish() {
             continue;
         }
         float lo = std::numeric_limits<float>::max(), hi = -std::numeric_limits<float>::max();
-        for (const Item& item : items) {
-            if (item.alive && std::size_t(index) < item.values.size() && !std::isnan(item.values[std::size_t(index)])) {
-                lo = std::min(lo, item.values[std::size_t(index)]);
-                hi = std::max(hi, item.values[std::size_t(index)]);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const float v = valueOf(i, index);
+            if (items[i].alive && !std::isnan(v)) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
             }
         }
         lo = floatOr(test.params, "clampMin", lo);
         hi = floatOr(test.params, "clampMax", hi);
         const bool yesNo = isYesNoTest(test.type);
         const bool want = boolOr(test.params, "want", true);
+        enum { Linear, Inverse, Square, Root, Constant } curve = Linear;
+        if (test.curve == "inverse") {
+            curve = Inverse;
+        } else if (test.curve == "square") {
+            curve = Square;
+        } else if (test.curve == "sqrt") {
+            curve = Root;
+        } else if (test.curve == "constant") {
+            curve = Constant;
+        }
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const Item& item = items[i];
-            if (!item.alive || std::size_t(index) >= item.values.size() || std::isnan(item.values[std::size_t(index)])) {
+            const float v = valueOf(i, index);
+            if (!items[i].alive || std::isnan(v)) {
                 continue;
             }
-            const float v = item.values[std::size_t(index)];
             double g;
             if (yesNo) {
                 g = (v > 0.5f) == want ? 1.0 : 0.0;
@@ -377,14 +458,21 @@ void Runner::finish() {
                 g = (double(v) - double(lo)) / (double(hi) - double(lo));
                 g = std::isnan(g) ? 0.0 : std::clamp(g, 0.0, 1.0);
             }
-            if (test.curve == "inverse") {
+            switch (curve) {
+            case Inverse:
                 g = 1.0 - g;
-            } else if (test.curve == "square") {
+                break;
+            case Square:
                 g = g * g;
-            } else if (test.curve == "sqrt") {
+                break;
+            case Root:
                 g = std::sqrt(g);
-            } else if (test.curve == "constant") {
+                break;
+            case Constant:
                 g = g > 0.0 ? 1.0 : 0.0;
+                break;
+            case Linear:
+                break;
             }
             totals[i] += test.weight >= 0.0f ? double(test.weight) * g : double(-test.weight) * (1.0 - g);
         }
@@ -400,7 +488,10 @@ void Runner::finish() {
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         items[i].score = !items[i].alive ? 0.0f : lo < hi ? float((totals[i] - lo) / (hi - lo)) : 1.0f;
+        items[i].values.assign(values_.begin() + std::ptrdiff_t(i * testCount),
+                               values_.begin() + std::ptrdiff_t((i + 1) * testCount));
     }
+    std::vector<float>().swap(values_);
     rankItems(items);
     found = alive > 0;
     if (found) {
@@ -437,6 +528,9 @@ bool Runner::step(double budgetMilliseconds) {
                 continue;
             }
             generate(query_->generators[std::size_t(cursor++)]);
+            if (cursor >= query_->generators.size()) {
+                values_.assign(items.size() * query_->tests.size(), 0.0f); // the items are final now
+            }
             ++work;
             outOfTime = limited && elapsedMilliseconds(start) >= budgetMilliseconds;
             continue;
@@ -446,8 +540,8 @@ bool Runner::step(double budgetMilliseconds) {
             cursor = 0;
             continue;
         }
-        Item& item = items[std::size_t(cursor++)];
-        if (!item.alive) {
+        const auto item = std::size_t(cursor++);
+        if (!items[item].alive) {
             continue;
         }
         const std::int32_t index = testOrder[std::size_t(phase - 1)];
@@ -462,11 +556,10 @@ bool Runner::step(double budgetMilliseconds) {
     return finished;
 }
 
-Result Runner::result() const {
+Result Runner::summary() const {
     Result result;
     result.finished = finished;
     result.found = found;
-    result.items = items;
     result.bestIndex = bestIndex;
     result.bestPosition = bestPosition;
     result.bestEntity = bestEntity;
@@ -477,10 +570,23 @@ Result Runner::result() const {
     return result;
 }
 
+Result Runner::result() const {
+    Result result = summary();
+    result.items = items;
+    return result;
+}
+
+Result Runner::takeResult() {
+    Result result = summary();
+    result.items = std::move(items);
+    items.clear();
+    return result;
+}
+
 Result runQuery(std::shared_ptr<const Query> query, const Environment& environment, std::uint32_t seed) {
     Runner runner(std::move(query), environment, seed);
     runner.step(0.0);
-    return runner.result();
+    return runner.takeResult();
 }
 
 } // namespace AI::EQS

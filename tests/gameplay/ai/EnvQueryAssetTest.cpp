@@ -169,6 +169,19 @@ TEST(EnvQueryAsset, TestOrderAndRanking) {
     rankItems(none);
     EXPECT_EQ(none[0].filteredBy, 0);
     EXPECT_EQ(none[2].filteredBy, 2);
+    // Scores of any sign: negative below positive, -0 equal to 0 (ties keep their order).
+    std::vector<Item> signs(5);
+    const float signed_[] = {-2.0f, 0.0f, 3.0f, -0.0f, -0.5f};
+    for (int i = 0; i < 5; ++i) {
+        signs[std::size_t(i)].score = signed_[i];
+        signs[std::size_t(i)].filteredBy = i;
+    }
+    rankItems(signs);
+    std::vector<std::int32_t> signOrder;
+    for (const Item& item : signs) {
+        signOrder.push_back(item.filteredBy);
+    }
+    EXPECT_EQ(signOrder, (std::vector<std::int32_t>{2, 1, 3, 4, 0}));
 }
 
 } // namespace
