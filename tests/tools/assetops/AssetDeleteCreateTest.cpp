@@ -191,3 +191,33 @@ TEST(AssetImport, CopiesNamesAndCompanions) {
     }
     EXPECT_EQ(findImporter(".obj"), nullptr);
 }
+
+TEST(AssetImport, ImportersConvertUnderAFreeName) {
+    Project project;
+    TestSupport::TempDir outside;
+    ASSERT_TRUE(TestSupport::writeFile(outside.file("chair.OBJ"), "v 0 0 0"));
+    std::vector<std::string> names;
+    const auto convert = [&names](const std::string&, const std::string& folder, const std::string& name,
+                                  std::string*) {
+        names.push_back(name);
+        const std::string written = folder + "/" + name + ".glb";
+        return TestSupport::writeFile(written, "glb") ? written : std::string();
+    };
+    Importers::registerImporter({"First", {"obj"}, ".glb", convert});
+    Importers::registerImporter({"Wavefront OBJ", {".OBJ", "fbx"}, ".glb", convert});
+    ASSERT_NE(findImporter("Obj"), nullptr);
+    EXPECT_EQ(findImporter("Obj")->name, "Wavefront OBJ"); // the last registered wins
+    project.put("chair.glb", "taken");
+    project.scan();
+    std::string error;
+    const std::size_t from = Log::count();
+    EXPECT_EQ(importFile(project.registry, outside.file("chair.OBJ"), "Content", false, &error), "Content/chair_2.glb");
+    EXPECT_EQ(AssetOpsTest::assetLog(from),
+              std::vector<std::string>{"Imported " + outside.file("chair.OBJ") + " as Content/chair_2.glb (Wavefront OBJ)"});
+    EXPECT_EQ(importFile(project.registry, outside.file("chair.OBJ"), "Content", true, &error), "Content/chair.glb");
+    EXPECT_EQ(names, (std::vector<std::string>{"chair_2", "chair"}));
+    EXPECT_EQ(importFile(project.registry, outside.file("chair.OBJ"), "Engine", false, &error), "");
+    EXPECT_EQ(error, "Nothing can be imported into Engine.");
+    Importers::clearImporters();
+    EXPECT_EQ(findImporter(".obj"), nullptr);
+}
