@@ -10,12 +10,14 @@
 #include "render/lighting/LightProfiles.h"
 
 #include "render/lighting/LightingLevel.h"
+#include "render/particles/Particles.h"
 #include "scene/Scene.h"
 #include "scene/gameplay/data/ComponentJson.h"
 #include "script/EngineLua.h"
 #include "script/ScriptHooks.h"
 #include "sequencer/SequenceJson.h"
 #include "sequencer/camera/CameraSystemJson.h"
+#include "tools/lua/ToolsLua.h"
 #include "ui/lua/UILua.h"
 #include "world/PartitionLevel.h"
 #include "world/decals/Decals.h"
@@ -154,12 +156,14 @@ void registerSceneHooks() {
     hooks.bindAnimator = bindAnimator;
     Anim::registerSceneHooks(hooks);
     scriptLibraries().animation = Anim::Lua::open;
+    hooks.editorAnimation.tickParticles = Particles::tick;
     hooks.editorAnimation.showClip = showEditorClip;
     hooks.editorAnimation.advance = [](Animator& animator, float dt) { animator.update(dt, 0.0f); };
     hooks.releaseLightProfiles = LightProfiles::releaseTexture;
     EngineLua::apiTables().lighting = EngineLua::registerLightingApi;
     EngineLua::apiTables().data = DataTables::registerLua;
     UILua::registerScriptHooks();
+    ToolsLua::registerHooks();
 }
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {
