@@ -13,16 +13,40 @@
 
 namespace Json {
 
+namespace {
+
+/// Bytes the depth scan must look at outside strings (brackets, quotes, a slash that may open a comment), and
+/// inside them (the closing quote, an escape); everything else is passed over by one table look-up each.
+struct ScanTables {
+    bool outside[256] = {};
+    bool inside[256] = {};
+    constexpr ScanTables() {
+        for (unsigned char c : {'[', ']', '{', '}', '"', '/'})
+            outside[c] = true;
+        inside[static_cast<unsigned char>('"')] = inside[static_cast<unsigned char>('\\')] = true;
+    }
+};
+constexpr ScanTables kScan;
+
+} // namespace
+
 bool depthWithin(std::string_view text, int limit, Comments comments) {
     int depth = 0;
     bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
+    const size_t size = text.size();
+    for (size_t i = 0; i < size; ++i) {
+        const bool* interesting = inString ? kScan.inside : kScan.outside;
+        while (i < size && !interesting[static_cast<unsigned char>(text[i])])
+            ++i;
+        if (i == size)
+            break;
         const char c = text[i];
-        if (!inString && comments == Comments::Skipped && c == '/' && i + 1 < text.size() &&
-            (text[i + 1] == '/' || text[i + 1] == '*')) {
+        if (!inString && c == '/') {
             // A comment holds no brackets that count: skip to where the parser ends it (a line comment at a
             // line feed, carriage return or zero byte; an unclosed block comment runs to the end, which the
             // parser then refuses).
+            if (comments != Comments::Skipped || i + 1 >= size || (text[i + 1] != '/' && text[i + 1] != '*'))
+                continue;
             const bool line = text[i + 1] == '/';
             const size_t end =
                 line ? text.find_first_of(std::string_view("\n\r\0", 3), i + 2) : text.find("*/", i + 2);
@@ -33,15 +57,15 @@ bool depthWithin(std::string_view text, int limit, Comments comments) {
         } else if (inString) {
             if (c == '\\')
                 ++i;
-            else if (c == '"')
-                inString = false;
+            else
+                inString = false; // the closing quote
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
             if (++depth > limit)
                 return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
+        } else {
+            --depth; // ']' or '}'
         }
     }
     return true;

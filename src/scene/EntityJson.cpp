@@ -316,6 +316,7 @@ json Scene::writeEntity(entt::entity entity) {
 }
 
 void Scene::readComponents(entt::entity entity, const json& object) {
+    const SceneJson::KeySketch keys(object); // the readers below ask for some fifty keys, most of them absent
     if (const json* place = member(object, "transform")) {
         TransformComponent& transform = registry.get<TransformComponent>(entity);
         readVec3(*place, "position", transform.position);

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace SceneJson {
 
@@ -29,13 +30,57 @@ std::int32_t toInt32(const json& value);
 /// A number as an unsigned 64-bit integer (a fraction is cut); booleans and other types throw error 302.
 std::uint64_t toUint64(const json& value);
 
+/// A sketch of one object's keys, for the time that object is asked for many keys that it mostly lacks (an
+/// actor's object is asked for some fifty while it holds five or so): one bit per key, from its first two letters,
+/// so that `member` answers most absent keys without a search. It must not outlive the object, and the object must
+/// not change while it lives. The sketch of the calling thread is the latest one made; it gives way to the one
+/// before it when it goes.
+class KeySketch {
+public:
+    explicit KeySketch(const json& object) : object_(&object), previous_(current()) {
+        if (object.is_object()) {
+            for (const auto& entry : object.get_ref<const json::object_t&>()) {
+                bits_ |= bitOf(entry.first.c_str());
+            }
+        }
+        current() = this;
+    }
+    ~KeySketch() { current() = previous_; }
+    KeySketch(const KeySketch&) = delete;
+    KeySketch& operator=(const KeySketch&) = delete;
+
+    /// False when the sketch is of `object` and shows that `key` is not among its keys.
+    static bool mayHold(const json& object, const char* key) {
+        const KeySketch* sketch = current();
+        return !sketch || sketch->object_ != &object || (sketch->bits_ & bitOf(key)) != 0;
+    }
+
+private:
+    static std::uint64_t bitOf(const char* key) {
+        const auto first = static_cast<unsigned char>(key[0]);
+        const unsigned second = first ? static_cast<unsigned char>(key[1]) : 0u;
+        return std::uint64_t(1) << ((first * 31u + second) & 63u);
+    }
+    static const KeySketch*& current() {
+        thread_local const KeySketch* sketch = nullptr;
+        return sketch;
+    }
+
+    const json* object_;
+    const KeySketch* previous_;
+    std::uint64_t bits_ = 0;
+};
+
 /// The member under `key`, or null when `object` is not an object or has no such key.
 inline const json* member(const json& object, const char* key) {
-    if (!object.is_object()) {
+    if (!object.is_object() || !KeySketch::mayHold(object, key)) {
         return nullptr;
     }
-    auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
+    // By view: the key's length is taken once, not again at every comparison of the search.
+    const auto& members = object.get_ref<const json::object_t&>();
+    const std::string_view wanted(key);
+    auto found = members.find(wanted);
+    return found == members.end() ? nullptr : &found->second;
 }
 
 /// The library's value-with-default access: the fallback when the key is missing, error 302 for a present value

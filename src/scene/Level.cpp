@@ -10,6 +10,13 @@
 // When that fails part way, the scene is cleared again and the kept document read back, so the caller finds the
 // level it had. The level therefore exists twice in memory while a load runs.
 //
+// A player waits on the load, so two parts of it leave the loading thread. The open level is written into its
+// kept document on a worker while this thread parses the new text: parsing touches nothing of the scene, and the
+// worker is the scene's only user until it is joined, before anything else reads or changes the scene. And the
+// two documents, trees of millions of small blocks whose freeing would add about a third to the wait, are freed
+// on a worker after the load; one such release runs at a time, and a load that finds one still running frees its
+// own documents itself.
+//
 // Saving builds the whole text in memory and hands it to Files::writeSafely (a temporary file beside the target,
 // moved over it), so a failed save leaves the previous file as it was.
 //
@@ -25,12 +32,41 @@
 #include "files/pak/Pak.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <string_view>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 using nlohmann::json;
+
+namespace {
+
+/// Frees the documents of a finished load on a worker thread of its own (see the top of the file). The worker is
+/// not waited for: while one still runs, or when no thread can start, the documents are freed here instead. (A
+/// wait could never end in a child process forked while a worker ran: the child has no such thread.)
+void releaseInBackground(json&& first, json&& second) {
+    static std::atomic<bool> busy{false};
+    if (!busy.exchange(true)) {
+        try {
+            std::thread([a = std::move(first), b = std::move(second)]() mutable {
+                a = json();
+                b = json();
+                busy.store(false);
+            }).detach();
+            return;
+        } catch (const std::system_error&) {
+            busy.store(false);
+        }
+    }
+    first = json();
+    second = json();
+}
+
+} // namespace
 
 json Scene::toJson() {
     json document(json::value_t::object);
@@ -96,31 +132,41 @@ bool Scene::loadLevel(const std::string& path, int cellMode) {
         Log::print(2, "LogLevel", "Cannot open %s", path.c_str());
         return false;
     }
+    // The worker writes the open level while this thread parses; every road out below joins it first.
+    std::future<json> writing = std::async(std::launch::deferred, [this] { return toJson(); });
+    if (registry.alive() > 0) {
+        try {
+            writing = std::async(std::launch::async, [this] { return toJson(); });
+        } catch (const std::system_error&) {
+            // No thread: the deferred write runs on this thread when it is asked for.
+        }
+    }
     json document;
     std::string reason;
-    if (!Cook::parseJson(bytes, document, reason)) {
-        Log::print(2, "LogLevel", "Failed to parse %s: %s", path.c_str(), reason.c_str());
-        return false;
-    }
+    const bool parsed = Cook::parseJson(bytes, document, reason);
     bytes = std::string();
-    const json* entities = SceneJson::member(document, "entities");
-    if (!entities || !entities->is_array()) {
-        Log::print(2, "LogLevel", "Failed to parse %s: %s", path.c_str(), "not a level file (no \"entities\")");
-        return false;
-    }
-
+    const json* entities = parsed ? SceneJson::member(document, "entities") : nullptr;
     json kept;
-    World::PartitionState keptPartition;
-    std::shared_ptr<Lighting::BuiltData> keptLighting;
+    std::string keepFailure;
     try {
-        kept = toJson();
-        keptPartition = partition;
-        keptLighting = builtLighting;
+        kept = writing.get();
     } catch (const std::exception& failure) {
-        // Only memory can run out here; the scene is still untouched.
-        Log::print(2, "LogLevel", "Failed to load %s: %s. The open level was kept.", path.c_str(), failure.what());
+        keepFailure = failure.what(); // only memory can run out here; the scene is still untouched
+    }
+    if (!parsed || !entities || !entities->is_array() || !keepFailure.empty()) {
+        if (!parsed) {
+            Log::print(2, "LogLevel", "Failed to parse %s: %s", path.c_str(), reason.c_str());
+        } else if (!entities || !entities->is_array()) {
+            Log::print(2, "LogLevel", "Failed to parse %s: %s", path.c_str(), "not a level file (no \"entities\")");
+        } else {
+            Log::print(2, "LogLevel", "Failed to load %s: %s. The open level was kept.", path.c_str(),
+                       keepFailure.c_str());
+        }
+        releaseInBackground(std::move(document), std::move(kept));
         return false;
     }
+    const World::PartitionState keptPartition = partition;
+    const std::shared_ptr<Lighting::BuiltData> keptLighting = builtLighting;
 
     try {
         clear();
@@ -138,6 +184,7 @@ bool Scene::loadLevel(const std::string& path, int cellMode) {
         } catch (const std::exception&) {
             // Best effort: the scene keeps what was read back up to here.
         }
+        releaseInBackground(std::move(document), std::move(kept));
         return false;
     }
 
@@ -148,6 +195,7 @@ bool Scene::loadLevel(const std::string& path, int cellMode) {
         levelPath = path;
         builtLighting.reset();
     }
+    releaseInBackground(std::move(document), std::move(kept));
     return true;
 }
 

@@ -9,7 +9,9 @@
 // IdComponent storage and then kept current by three listeners on that storage: construction and update map the
 // uid to the entity (newest wins), destruction erases the entry only when it still names the dying entity. The
 // index can go stale when a uid is written in place without a patch; a lookup checks the entry against the
-// component and drops it when it no longer matches, and does not search further.
+// component and drops it when it no longer matches, and does not search further. Clearing the scene drops the
+// index and its listeners with it: a level load then makes its actors without touching the index once each, and
+// the next lookup builds it again in one pass.
 //
 // The uid counter (nextUid) stays above every uid createEntity handed out or was given since construction or the
 // last clear, so loading a level (which makes every actor with its stored uid) leaves it above the level's uids.
@@ -46,6 +48,15 @@ void unmapUid(entt::registry& registry, entt::entity entity) {
     auto found = index->entries.find(registry.get<IdComponent>(entity).uid);
     if (found != index->entries.end() && found->second == entity) {
         index->entries.erase(found);
+    }
+}
+
+/// Removes the uid index and its three listeners; the next findByUid builds it again.
+void dropUidIndex(entt::registry& registry) {
+    if (registry.ctx().erase<UidIndex>()) {
+        registry.on_construct<IdComponent>().disconnect<&mapUid>();
+        registry.on_update<IdComponent>().disconnect<&mapUid>();
+        registry.on_destroy<IdComponent>().disconnect<&unmapUid>();
     }
 }
 
@@ -101,6 +112,7 @@ void Scene::clear() {
         (void)entity;
         releaseLandscape(land);
     }
+    dropUidIndex(registry);
     registry.clear();
     nightOverride = -1.0f;
     timeOfDayActive = false;
@@ -124,6 +136,7 @@ entt::entity Scene::findByUid(std::uint64_t uid) {
     if (!index) {
         index = &registry.ctx().emplace<UidIndex>();
         const auto& ids = registry.storage<IdComponent>();
+        index->entries.reserve(ids.size());
         // The walk runs from the last element to the first, so of two actors with one uid the earlier one stays.
         for (auto [entity, id] : ids.each()) {
             index->entries[id.uid] = entity;

@@ -1,6 +1,7 @@
 #include "EntityReadError.h"
 #include "core/Log.h"
 #include "scene/CameraComponents.h"
+#include "scene/JsonValues.h"
 #include "scene/MeshComponents.h"
 #include "scene/Scene.h"
 
@@ -342,3 +343,24 @@ TEST(EntityJson, EnvironmentObjectsWriteEveryKey) {
 }
 
 } // namespace
+
+TEST(EntityJson, AKeySketchAnswersLikeTheSearchItStandsIn) {
+    // Keys that share first letters, an empty key, a one-letter key and keys of their own length.
+    const json object = json::parse(R"({"": 1, "a": 2, "ab": 3, "abc": 4, "transform": 5, "tr": 6})");
+    const json other = json::parse(R"({"b": 7, "pointLight": 8})");
+    const char* keys[] = {"", "a", "ab", "abc", "abd", "b", "transform", "transfore", "tr", "t", "pointLight", "zz"};
+    const SceneJson::KeySketch sketch(object);
+    for (const char* key : keys) {
+        const auto found = object.find(key);
+        EXPECT_EQ(SceneJson::member(object, key), found == object.end() ? nullptr : &*found) << key;
+        const auto theirs = other.find(key);
+        EXPECT_EQ(SceneJson::member(other, key), theirs == other.end() ? nullptr : &*theirs) << key;
+    }
+    {
+        const SceneJson::KeySketch inner(other);
+        EXPECT_EQ(SceneJson::member(other, "b"), &other["b"]);
+        EXPECT_EQ(SceneJson::member(object, "abc"), &object["abc"]);
+    }
+    EXPECT_EQ(SceneJson::member(object, "transform"), &object["transform"]); // the outer sketch again
+    EXPECT_EQ(SceneJson::member(object, "pointLight"), nullptr);
+}

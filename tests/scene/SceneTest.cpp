@@ -58,6 +58,18 @@ TEST(Scene, FindByUidFollowsCreationDestructionAndPatches) {
     EXPECT_FALSE(scene.registry.valid(b)); // the slot is reused with a new version
     EXPECT_EQ(entt::to_entity(c), entt::to_entity(b));
     EXPECT_EQ(scene.findByUid(uidOf(scene, c)), c);
+
+    // Clearing drops the index; the actors made after it are found, those before are not, and the index follows
+    // again once it is rebuilt.
+    const std::uint64_t cleared = uidOf(scene, c);
+    scene.clear();
+    EXPECT_EQ(scene.findByUid(cleared), entt::null);
+    const entt::entity d = scene.createEntity("d", 7);
+    EXPECT_EQ(scene.findByUid(7), d);
+    const entt::entity e = scene.createEntity("e", 30);
+    EXPECT_EQ(scene.findByUid(30), e);
+    scene.destroyEntity(d);
+    EXPECT_EQ(scene.findByUid(7), entt::null);
 }
 
 TEST(Scene, DuplicateUids) {
