@@ -98,8 +98,8 @@ BENCHMARK(BM_BareGlmChains)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    BenchRatios::Reporter reporter({{"attachment update, 10,000 actors in 5-deep chains", "BM_UpdateAttachments",
-                                     "BM_BareGlmChains", ""}});
+    BenchRatios::Reporter reporter(
+        {{"attachment update, 10,000 actors in 5-deep chains", "BM_UpdateAttachments", "BM_BareGlmChains", ""}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

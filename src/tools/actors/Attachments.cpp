@@ -172,8 +172,7 @@ std::vector<entt::entity> updateAttachments(Scene& scene) {
     for (auto& [depth, entity] : lists.order) {
         depth = depthOf(scene, entity, lists.visited);
     }
-    std::sort(lists.order.begin(), lists.order.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(lists.order.begin(), lists.order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [depth, entity] : lists.order) {
         if (!placeChild(scene, entity, moved)) {
             lists.broken.push_back(entity);

@@ -65,7 +65,7 @@ bool readJsonFile(const std::string& path, json& document) {
 }
 
 std::uint64_t unsignedOf(const json& value) {
-    return value.is_number_unsigned() ? value.get<std::uint64_t>()
+    return value.is_number_unsigned()                                   ? value.get<std::uint64_t>()
            : value.is_number_integer() && value.get<std::int64_t>() > 0 ? std::uint64_t(value.get<std::int64_t>())
                                                                         : 0;
 }

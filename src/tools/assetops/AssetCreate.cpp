@@ -51,7 +51,8 @@ std::string newAsset(Registry& registry, const std::string& kindName, const std:
         return failed(error, "There is no kind of asset called " + kindName + ".");
     }
     if (!kind->newFile || kind->extensions.empty()) {
-        return failed(error, "A new " + kind->name + " cannot be made from here yet (nothing in the engine makes one).");
+        return failed(error,
+                      "A new " + kind->name + " cannot be made from here yet (nothing in the engine makes one).");
     }
     const std::string place = registry.isFolder(folder) ? registry.diskPath(folder) : std::string();
     if (place.empty()) {
@@ -262,8 +263,8 @@ std::string importFile(Registry& registry, const std::string& source, const std:
         return importThrough(registry, *importer, source, folder, replace, error);
     }
     if (typeForExtension(extension) == nullptr) {
-        return failed(error, sourcePath.filename().string() + ": not a kind of file the engine uses (" + extension +
-                                 ").");
+        return failed(error,
+                      sourcePath.filename().string() + ": not a kind of file the engine uses (" + extension + ").");
     }
     const std::string place = registry.isFolder(folder) ? registry.diskPath(folder) : std::string();
     if (place.empty()) {
@@ -302,8 +303,9 @@ std::string importFile(Registry& registry, const std::string& source, const std:
     }
     const int copied = gltf ? copyCompanions(companions, fs::absolute(sourcePath, code).parent_path(), destination) : 0;
     const std::string result =
-        destination != home ? registry.ownerRelativePathIn(folder, genericText(target.lexically_relative(home).string()))
-                            : registry.ownerRelativePathIn(folder, stem + extension);
+        destination != home
+            ? registry.ownerRelativePathIn(folder, genericText(target.lexically_relative(home).string()))
+            : registry.ownerRelativePathIn(folder, stem + extension);
     const std::string extra = copied > 0 ? " (+" + std::to_string(copied) + " of its files)" : std::string();
     Log::print(0, "LogAsset", "Imported %s as %s%s", source.c_str(), result.c_str(), extra.c_str());
     afterChange(registry);

@@ -46,8 +46,8 @@ std::string percentEncoded(const std::string& path) {
     static const char* hex = "0123456789ABCDEF";
     std::string result;
     for (const unsigned char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '-' || c == '_' || c == '.' || c == '~';
         if (plain) {
             result += char(c);
         } else {
@@ -159,8 +159,8 @@ bool moveIntoFolder(const std::string& item, const std::string& folder, std::str
         if (statusCode || !fs::exists(status)) {
             break;
         }
-        destination = fs::path(folder) / (source.stem().string() + " (" + std::to_string(n) + ")" +
-                                          source.extension().string());
+        destination =
+            fs::path(folder) / (source.stem().string() + " (" + std::to_string(n) + ")" + source.extension().string());
     }
     return moveFile(source, destination, error);
 }

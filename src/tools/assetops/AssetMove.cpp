@@ -193,7 +193,8 @@ MoveReport applyPlan(Registry& registry, const RenamePlan& plan) {
             fs::remove_all(backup, code);
             return report;
         }
-        manifest["rewritten"].push_back({{"file", referrer.after}, {"was", referrer.before}, {"backup", referrer.copy}});
+        manifest["rewritten"].push_back(
+            {{"file", referrer.after}, {"was", referrer.before}, {"backup", referrer.copy}});
         referrers.push_back(std::move(referrer));
     }
     const std::string manifestPath = backup + "/What.json";

@@ -30,7 +30,8 @@ void addFolderAssets(Registry& registry, RenamePlan& plan, const std::string& fo
         if (asset->builtIn) {
             continue;
         }
-        plan.moves.emplace_back(asset->path, newPrefix + asset->path.substr(std::min(oldPrefix.size(), asset->path.size())));
+        plan.moves.emplace_back(asset->path,
+                                newPrefix + asset->path.substr(std::min(oldPrefix.size(), asset->path.size())));
     }
 }
 
@@ -134,8 +135,8 @@ void planReferences(Registry& registry, RenamePlan& plan) {
                 }
                 continue;
             }
-            const fs::path targetAfter = targetMoves ? fs::path(registry.ownerPathFile(newPathOf(target->path)))
-                                                     : fs::path(target->diskPath);
+            const fs::path targetAfter =
+                targetMoves ? fs::path(registry.ownerPathFile(newPathOf(target->path))) : fs::path(target->diskPath);
             const std::string newText = gltfReference(reference, targetAfter, folderAfter);
             if (newText != slashes(reference)) {
                 names[reference] = newText;
@@ -171,8 +172,9 @@ void planReferences(Registry& registry, RenamePlan& plan) {
                 plan.notes.push_back(file + " names " + oldText + " in quotes that " + newText +
                                      " cannot stand in without escaping (it is left as it is there).");
             } else if (count == 0) {
-                plan.notes.push_back(file + " names " + oldText + " in a way that cannot be rewritten (it is left as it "
-                                            "is).");
+                plan.notes.push_back(file + " names " + oldText +
+                                     " in a way that cannot be rewritten (it is left as it "
+                                     "is).");
             }
         }
     }
@@ -219,15 +221,17 @@ RenamePlan planRename(Registry& registry, const std::string& path, const std::st
 RenamePlan planMove(Registry& registry, const std::vector<std::string>& paths, const std::string& folder) {
     registry.pumpDetails(0.0);
     RenamePlan plan;
-    plan.what = (paths.size() == 1 ? "Move " + baseName(paths[0]) : "Move " + std::to_string(paths.size()) + " assets") +
-                " to " + folder;
+    plan.what =
+        (paths.size() == 1 ? "Move " + baseName(paths[0]) : "Move " + std::to_string(paths.size()) + " assets") +
+        " to " + folder;
     const std::string place = registry.isFolder(folder) ? registry.diskPath(folder) : std::string();
     if (place.empty()) {
         plan.problems.push_back("There is no folder " + folder + ".");
         return plan;
     }
     if (registry.isReadOnly(folder)) {
-        plan.problems.push_back(folder + " belongs to the engine or to a built-in plugin: nothing can be moved into it.");
+        plan.problems.push_back(folder +
+                                " belongs to the engine or to a built-in plugin: nothing can be moved into it.");
         return plan;
     }
     const std::string prefix = registry.ownerRelativePath(folder);

@@ -11,9 +11,8 @@ namespace AssetRegistry {
 
 /// Converts a file: (source path as given, destination folder on disk, wanted name without extension, error text
 /// out, may be null) -> the path of the written file, or empty with the reason in the error text.
-using ImportFunction =
-    std::function<std::string(const std::string& source, const std::string& folder, const std::string& name,
-                              std::string* error)>;
+using ImportFunction = std::function<std::string(const std::string& source, const std::string& folder,
+                                                 const std::string& name, std::string* error)>;
 
 struct Importer {
     std::string name; ///< "Wavefront OBJ"

@@ -235,8 +235,8 @@ std::vector<std::uint64_t> levelUids(const std::string& path) {
 TEST(MoveToLevel, UidsLinksAndGroups) {
     TestSupport::TempDir folder;
     const std::string level = folder.file("Target.klevel");
-    writeText(level, json{{"entities", {entityJson(1), entityJson(2),
-                                        json{{"uid", 5}, {"group", {{"id", 7}}}}}}}.dump());
+    writeText(level,
+              json{{"entities", {entityJson(1), entityJson(2), json{{"uid", 5}, {"group", {{"id", 7}}}}}}}.dump());
     Scene scene;
     const entt::entity a = scene.createEntity("A", 5);
     const entt::entity b = scene.createEntity("B", 9);
@@ -301,12 +301,12 @@ TEST(MoveToLevel, FailuresChangeNothing) {
         std::string message;
     };
     const std::string target = folder.file("T.klevel");
-    for (const Case& c : {Case{target, "not json", target + " is not a level file"},
-                          Case{target, R"({"entities": {}})", target + " is not a level file"},
-                          Case{folder.file("missing.klevel"), "", "cannot read " + folder.file("missing.klevel")},
-                          Case{target,
-                               json{{"entities", {entityJson(1)}}, {"worldPartition", {{"nextUid", UINT64_MAX}}}}.dump(),
-                               "the level has no free uid"}}) {
+    for (const Case& c :
+         {Case{target, "not json", target + " is not a level file"},
+          Case{target, R"({"entities": {}})", target + " is not a level file"},
+          Case{folder.file("missing.klevel"), "", "cannot read " + folder.file("missing.klevel")},
+          Case{target, json{{"entities", {entityJson(1)}}, {"worldPartition", {{"nextUid", UINT64_MAX}}}}.dump(),
+               "the level has no free uid"}}) {
         if (!c.text.empty()) {
             writeText(c.file, c.text);
         }

@@ -68,8 +68,8 @@ TEST(Attachments, RefusalsChangeNothing) {
 TEST(Attachments, AttachKeepsThePlaceAndTheOffsetReproducesIt) {
     Scene scene;
     // A uniform parent scale: the offset of a turned child below a stretched parent would need a shear.
-    const entt::entity parent = placed(scene, 1, glm::vec3(3.0f, 1.0f, -2.0f), glm::vec3(10.0f, 40.0f, 5.0f),
-                                       glm::vec3(1.5f));
+    const entt::entity parent =
+        placed(scene, 1, glm::vec3(3.0f, 1.0f, -2.0f), glm::vec3(10.0f, 40.0f, 5.0f), glm::vec3(1.5f));
     const entt::entity child =
         placed(scene, 2, glm::vec3(5.0f, 0.0f, 1.0f), glm::vec3(-20.0f, 15.0f, 30.0f), glm::vec3(1.0f));
     const TransformComponent before = transformOf(scene, child);
@@ -105,8 +105,8 @@ TEST(Attachments, FiveDeepChainFollowsItsRootInOneUpdate) {
     for (std::size_t i = 1; i < chain.size(); ++i) {
         // Turned 60 degrees about +Y around the root: +X turns towards -Z.
         const float along = float(i + 1);
-        expectVec(transformOf(scene, chain[i]).position,
-                  glm::vec3(0.5f * along, 0.0f, 10.0f - 0.8660254f * along), 1e-4f * along);
+        expectVec(transformOf(scene, chain[i]).position, glm::vec3(0.5f * along, 0.0f, 10.0f - 0.8660254f * along),
+                  1e-4f * along);
         EXPECT_NEAR(transformOf(scene, chain[i]).rotation.y, 60.0f, 1e-3f);
     }
     EXPECT_TRUE(updateAttachments(scene).empty());
@@ -225,8 +225,7 @@ TEST(EditorFields, ReadingRules) {
     const entt::entity actor = scene.createEntity("A", 1);
     EXPECT_THROW(readEditorFields(scene, actor, json::array()), json::type_error);
     scene.registry.emplace<MovementLockComponent>(actor);
-    readEditorFields(scene, actor,
-                     json::parse(R"({"lockMovement": false, "group": {"id": 5},
+    readEditorFields(scene, actor, json::parse(R"({"lockMovement": false, "group": {"id": 5},
                                      "attach": {"parent": 3, "position": [1, "y", 3], "scale": [2, 2]}})"));
     EXPECT_TRUE(scene.registry.all_of<MovementLockComponent>(actor));
     EXPECT_EQ(scene.registry.get<GroupComponent>(actor).id, 5u);

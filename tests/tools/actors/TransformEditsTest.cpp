@@ -34,7 +34,7 @@ void expectNear(const glm::mat4& a, const glm::mat4& b, float tolerance) {
 }
 
 entt::entity transformed(Scene& scene, const glm::vec3& position, const glm::vec3& rotation = glm::vec3(0.0f),
-                    const glm::vec3& scale = glm::vec3(1.0f)) {
+                         const glm::vec3& scale = glm::vec3(1.0f)) {
     const entt::entity actor = scene.createEntity("A");
     TransformComponent& transform = scene.registry.get<TransformComponent>(actor);
     transform.position = position;

@@ -153,10 +153,10 @@ TEST(AssetImport, CopiesNamesAndCompanions) {
               "Content/Art/wall.png");
 
     // A glTF model whose buffer name is taken goes, with its files, into a sub-folder.
-    const nlohmann::json model = {{"asset", {{"version", "2.0"}}},
-                                  {"buffers", {{{"uri", "tree.bin"}, {"byteLength", 4}}}},
-                                  {"images", {{{"uri", "bark%20dark.png"}}, {{"uri", "../secret.png"}},
-                                              {{"uri", "/etc/hostname"}}}}};
+    const nlohmann::json model = {
+        {"asset", {{"version", "2.0"}}},
+        {"buffers", {{{"uri", "tree.bin"}, {"byteLength", 4}}}},
+        {"images", {{{"uri", "bark%20dark.png"}}, {{"uri", "../secret.png"}}, {{"uri", "/etc/hostname"}}}}};
     ASSERT_TRUE(TestSupport::writeFile(outside.file("Trees/tree.gltf"), model.dump()));
     ASSERT_TRUE(TestSupport::writeFile(outside.file("Trees/tree.bin"), "1234"));
     ASSERT_TRUE(TestSupport::writeFile(outside.file("Trees/bark dark.png"), "bark"));
@@ -173,7 +173,8 @@ TEST(AssetImport, CopiesNamesAndCompanions) {
     EXPECT_EQ(project.read("Art/tree.bin"), "someone else's");
     const std::vector<std::string> log = AssetOpsTest::assetLog(from);
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0], "Imported " + outside.file("Trees/tree.gltf") + " as Content/Art/Trees_tree/tree.gltf (+2 of its files)");
+    EXPECT_EQ(log[0],
+              "Imported " + outside.file("Trees/tree.gltf") + " as Content/Art/Trees_tree/tree.gltf (+2 of its files)");
 
     struct Case {
         std::string source;
@@ -181,11 +182,12 @@ TEST(AssetImport, CopiesNamesAndCompanions) {
         std::string message;
     };
     ASSERT_TRUE(TestSupport::writeFile(outside.file("notes.xyz"), "x"));
-    for (const Case& c : {Case{outside.file("none.png"), "Content", "There is no file " + outside.file("none.png") + "."},
-                          Case{outside.path().string(), "Content", "There is no file " + outside.path().string() + "."},
-                          Case{outside.file("notes.xyz"), "Content", "notes.xyz: not a kind of file the engine uses (.xyz)."},
-                          Case{outside.file("Textures/wall.png"), "Engine",
-                               "Engine belongs to the engine or to a built-in plugin: nothing can be imported into it."}}) {
+    for (const Case& c :
+         {Case{outside.file("none.png"), "Content", "There is no file " + outside.file("none.png") + "."},
+          Case{outside.path().string(), "Content", "There is no file " + outside.path().string() + "."},
+          Case{outside.file("notes.xyz"), "Content", "notes.xyz: not a kind of file the engine uses (.xyz)."},
+          Case{outside.file("Textures/wall.png"), "Engine",
+               "Engine belongs to the engine or to a built-in plugin: nothing can be imported into it."}}) {
         EXPECT_EQ(importFile(project.registry, c.source, c.folder, false, &error), "");
         EXPECT_EQ(error, c.message);
     }
@@ -212,8 +214,8 @@ TEST(AssetImport, ImportersConvertUnderAFreeName) {
     std::string error;
     const std::size_t from = Log::count();
     EXPECT_EQ(importFile(project.registry, outside.file("chair.OBJ"), "Content", false, &error), "Content/chair_2.glb");
-    EXPECT_EQ(AssetOpsTest::assetLog(from),
-              std::vector<std::string>{"Imported " + outside.file("chair.OBJ") + " as Content/chair_2.glb (Wavefront OBJ)"});
+    EXPECT_EQ(AssetOpsTest::assetLog(from), std::vector<std::string>{"Imported " + outside.file("chair.OBJ") +
+                                                                     " as Content/chair_2.glb (Wavefront OBJ)"});
     EXPECT_EQ(importFile(project.registry, outside.file("chair.OBJ"), "Content", true, &error), "Content/chair.glb");
     EXPECT_EQ(names, (std::vector<std::string>{"chair_2", "chair"}));
     EXPECT_EQ(importFile(project.registry, outside.file("chair.OBJ"), "Engine", false, &error), "");

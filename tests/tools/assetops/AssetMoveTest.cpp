@@ -177,16 +177,19 @@ TEST(AssetMove, PlanProblemsAndNotes) {
     Registry& r = project.registry;
     for (const Case& c : {
              Case{planRename(r, "Content/A.png", "A"), "Rename A to A:\n  cannot: That is its name already."},
-             Case{planRename(r, "Content/Nope.png", "B"), "Rename Content/Nope.png to B:\n  cannot: There is no asset Content/Nope.png."},
+             Case{planRename(r, "Content/Nope.png", "B"),
+                  "Rename Content/Nope.png to B:\n  cannot: There is no asset Content/Nope.png."},
              Case{planRename(r, "Content/A.png", "a/b"),
                   "Rename A to a/b:\n  cannot: A name cannot have any of  \\ / : * ? \" < > |"},
-             Case{planMove(r, {"Content/A.png"}, "Content"), "Move A.png to Content:\n  cannot: They are in that folder already."},
+             Case{planMove(r, {"Content/A.png"}, "Content"),
+                  "Move A.png to Content:\n  cannot: They are in that folder already."},
              Case{planMove(r, {"Content/A.png"}, "Content/Props"),
                   "Move A.png to Content/Props:\n  cannot: There is a file called A.png in Content/Props already."},
              Case{planFolderMove(r, "Content/Props", "Content/Props/Sub"),
                   "Move the folder Props to Content/Props/Sub:\n  cannot: A folder cannot be moved into itself."},
              Case{planFolderMove(r, "Content", "Content/Props"),
-                  "Move the folder Content to Content/Props:\n  cannot: Content is where content starts: it cannot be moved or renamed."},
+                  "Move the folder Content to Content/Props:\n  cannot: Content is where content starts: it cannot be "
+                  "moved or renamed."},
          }) {
         EXPECT_EQ(planText(c.plan), c.text);
     }

@@ -55,7 +55,8 @@ protected:
                 end
                 return table.concat(parts, " ")
             end
-            result = show()" + expression + ")\n";
+            result = show()" + expression +
+                                  ")\n";
         if (!scripts_.runString(chunk, "test", error)) {
             const std::size_t colon = error.find(": ");
             return "error: " + (colon == std::string::npos ? error : error.substr(colon + 2));
@@ -122,14 +123,16 @@ TEST_F(ToolsLuaTest, PhysicsQueriesOnTheRealWorld) {
               "true 0.000 0.000 -9.000 0.000 0.000 1.000 " + handle(crate) + " 8.500");
     EXPECT_EQ(eval("Engine.sphere_cast(0, 0, 0, 0, 0, 0, 0.5)"), "false");
     EXPECT_NE(eval("Engine.sphere_cast(0, 0, 0, 0, 0, -1)").find("#7"), std::string::npos);
-    EXPECT_EQ(eval("Engine.sphere_cast(0, 'up', 0, 0, 0, -1, 1)").rfind(
-                  "error: argument 1: a position (or direction) here is three numbers x, y, z (got string for y)", 0),
-              0u);
-    EXPECT_EQ(eval("Engine.sphere_cast(0, 0, 0, 0, 0, nil, 1)").rfind(
-                  "error: argument 4: a position (or direction) here is three numbers x, y, z (got nil for z)", 0),
-              0u);
-    EXPECT_EQ(eval("Engine.sphere_cast({}, 0, 0, 0, 0, 1, 1)").rfind(
-                  "error: argument 1: a position (or direction) here is three numbers x, y, z (got table)", 0),
+    EXPECT_EQ(
+        eval("Engine.sphere_cast(0, 'up', 0, 0, 0, -1, 1)")
+            .rfind("error: argument 1: a position (or direction) here is three numbers x, y, z (got string for y)", 0),
+        0u);
+    EXPECT_EQ(
+        eval("Engine.sphere_cast(0, 0, 0, 0, 0, nil, 1)")
+            .rfind("error: argument 4: a position (or direction) here is three numbers x, y, z (got nil for z)", 0),
+        0u);
+    EXPECT_EQ(eval("Engine.sphere_cast({}, 0, 0, 0, 0, 1, 1)")
+                  .rfind("error: argument 1: a position (or direction) here is three numbers x, y, z (got table)", 0),
               0u);
     // Both bodies of the crate overlap the box: the actor is listed once; a negative size counts as positive.
     EXPECT_EQ(eval("Engine.box_overlap(0, 0, -10, -1, -1, -1)"), "{" + handle(crate) + "}");
