@@ -15,7 +15,9 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -74,6 +76,9 @@ struct LandscapeComponent {
     /// The bilinear height at a point, its coordinates clamped to the grid (at most 0.999 of the way into the last
     /// cell); 0 without resolution² heights.
     float heightAt(float x, float z) const;
+    /// The bilinear height of a grid of n x n heights spaced `step` apart over `size` metres (n at least 2, step
+    /// the grid's positive finite spacing), for callers that checked the grid once and sample it many times.
+    static float bilinearHeight(const float* heights, std::size_t n, float size, float step, float x, float z);
     /// True when the cell under the point is cut out (a point on a shared edge belongs to the cell on its positive
     /// side); false without a hole mask of (resolution − 1)² bytes or outside the grid.
     bool isHole(float x, float z) const;
@@ -94,6 +99,33 @@ struct LandscapeComponent {
     /// two triangles per cell that is not a hole.
     void collisionPoints(std::vector<glm::vec3>& points, std::vector<std::uint32_t>& indices) const;
 };
+
+// Inline: the world's generators sample millions of points a run.
+inline float LandscapeComponent::heightAt(float x, float z) const {
+    if (resolution < 2 || !std::isfinite(size) || size <= 0.0f) {
+        return 0.0f;
+    }
+    const float step = size / static_cast<float>(resolution - 1);
+    const std::size_t n = static_cast<std::size_t>(resolution);
+    if (!std::isfinite(step) || step <= 0.0f || heights.size() != n * n) {
+        return 0.0f;
+    }
+    return bilinearHeight(heights.data(), n, size, step, x, z);
+}
+
+inline float LandscapeComponent::bilinearHeight(const float* heights, std::size_t n, float size, float step, float x,
+                                                float z) {
+    const float largest = static_cast<float>(n - 1) - 0.001f;
+    const float gx = std::clamp(((std::isfinite(x) ? x : 0.0f) + size / 2.0f) / step, 0.0f, largest);
+    const float gz = std::clamp(((std::isfinite(z) ? z : 0.0f) + size / 2.0f) / step, 0.0f, largest);
+    // The clamp keeps both below n - 1; the min guards grids so large that the margin rounds away.
+    const std::size_t ix = std::min(static_cast<std::size_t>(gx), n - 2);
+    const std::size_t iz = std::min(static_cast<std::size_t>(gz), n - 2);
+    const float fx = gx - static_cast<float>(ix);
+    const float fz = gz - static_cast<float>(iz);
+    const float* row = heights + iz * n + ix;
+    return (row[0] * (1.0f - fx) + row[1] * fx) * (1.0f - fz) + (row[n] * (1.0f - fx) + row[n + 1] * fx) * fz;
+}
 
 /// One grass type of a landscape: which paint layer grows it and how it looks.
 struct LandscapeGrassType {

@@ -46,24 +46,6 @@ bool isFinitePoint(const glm::vec3& p) {
 
 } // namespace
 
-float LandscapeComponent::heightAt(float x, float z) const {
-    const float step = sampleStep(*this);
-    if (step == 0.0f || heights.size() != sampleCount(*this)) {
-        return 0.0f;
-    }
-    const std::size_t n = static_cast<std::size_t>(resolution);
-    const float largest = static_cast<float>(resolution - 1) - 0.001f;
-    const float gx = std::clamp((finiteOrZero(x) + size / 2.0f) / step, 0.0f, largest);
-    const float gz = std::clamp((finiteOrZero(z) + size / 2.0f) / step, 0.0f, largest);
-    // The clamp keeps both below resolution - 1; the min guards grids so large that the margin rounds away.
-    const std::size_t ix = std::min(static_cast<std::size_t>(gx), n - 2);
-    const std::size_t iz = std::min(static_cast<std::size_t>(gz), n - 2);
-    const float fx = gx - static_cast<float>(ix);
-    const float fz = gz - static_cast<float>(iz);
-    const float* row = heights.data() + iz * n + ix;
-    return (row[0] * (1.0f - fx) + row[1] * fx) * (1.0f - fz) + (row[n] * (1.0f - fx) + row[n + 1] * fx) * fz;
-}
-
 bool LandscapeComponent::isHole(float x, float z) const {
     if (resolution < 2 || holes.empty()) {
         return false;

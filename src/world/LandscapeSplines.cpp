@@ -28,12 +28,9 @@ void applyBand(const PlacedLandscape& placed, const LandscapeSplineComponent& ba
     const float half = band.width / 2.0f;
     const float reach = half + band.falloff;
     const float blend = std::max(0.001f, band.falloff);
-    glm::vec3 low = points[0];
-    glm::vec3 high = points[0];
-    for (const glm::vec3& p : points) {
-        low = glm::min(low, p);
-        high = glm::max(high, p);
-    }
+    const PointBounds bounds = boundsOf(points);
+    const glm::vec3 low = bounds.low;
+    const glm::vec3 high = bounds.high;
     int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
     if (!samplesUnder(placed, low.x - reach, low.z - reach, high.x + reach, high.z + reach, c0, r0, c1, r1)) {
         return;

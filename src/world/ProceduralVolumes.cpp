@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 namespace WorldGen {
@@ -108,6 +109,60 @@ private:
     std::unordered_map<std::uint64_t, std::vector<Kept>> cells_;
 };
 
+/// The same test in a flat grid over the volume's box (cells of `spacing`, one cell of margin), for boxes whose grid
+/// stays within `kMostSpacingCells`: each cell holds the head of a list of the points kept in it.
+class FlatSpacingGrid {
+public:
+    static constexpr double kMostSpacingCells = 16777216.0;
+
+    static bool fits(float hx, float hz, float spacing) {
+        const double columns = std::ceil(2.0 * double(hx) / double(spacing)) + 3.0;
+        const double rows = std::ceil(2.0 * double(hz) / double(spacing)) + 3.0;
+        return columns * rows <= kMostSpacingCells;
+    }
+
+    FlatSpacingGrid(const glm::vec3& centre, float hx, float hz, float spacing)
+        : spacing_(spacing), originX_(centre.x - hx), originZ_(centre.z - hz),
+          columns_(std::int32_t(std::ceil(2.0 * double(hx) / double(spacing))) + 3),
+          rows_(std::int32_t(std::ceil(2.0 * double(hz) / double(spacing))) + 3),
+          heads_(std::size_t(columns_) * std::size_t(rows_), -1) {}
+
+    bool accept(const glm::vec3& p) {
+        const std::int32_t cx = std::clamp(std::int32_t((p.x - originX_) / spacing_) + 1, 1, columns_ - 2);
+        const std::int32_t cz = std::clamp(std::int32_t((p.z - originZ_) / spacing_) + 1, 1, rows_ - 2);
+        const float limit = spacing_ * spacing_;
+        for (std::int32_t dz = -1; dz <= 1; ++dz) {
+            for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                for (std::int32_t at = heads_[cellOf(cx + dx, cz + dz)]; at >= 0; at = next_[std::size_t(at)]) {
+                    const glm::vec2 q = points_[std::size_t(at)];
+                    const float ex = q.x - p.x;
+                    const float ez = q.y - p.z;
+                    if (ex * ex + ez * ez < limit) {
+                        return false;
+                    }
+                }
+            }
+        }
+        const std::size_t cell = cellOf(cx, cz);
+        points_.emplace_back(p.x, p.z);
+        next_.push_back(heads_[cell]);
+        heads_[cell] = std::int32_t(points_.size() - 1);
+        return true;
+    }
+
+private:
+    std::size_t cellOf(std::int32_t x, std::int32_t z) const { return std::size_t(z) * std::size_t(columns_) + std::size_t(x); }
+
+    float spacing_;
+    float originX_;
+    float originZ_;
+    std::int32_t columns_;
+    std::int32_t rows_;
+    std::vector<std::int32_t> heads_;
+    std::vector<std::int32_t> next_;
+    std::vector<glm::vec2> points_;
+};
+
 glm::quat turnUpTo(const glm::vec3& normal) {
     const glm::vec3 m = glm::normalize(normal);
     const float c = m.y;
@@ -163,7 +218,12 @@ std::vector<PCGPoint> scatterRule(Scene& scene, entt::entity entity, std::int32_
     const float cosMax = cosOf(rule.maxSlope);
     const float cosMin = cosOf(rule.minSlope);
     const float spacing = std::max(0.0f, rule.minSpacing);
+    const bool flat = spacing > 0.0f && FlatSpacingGrid::fits(hx, hz, spacing);
     SpacingGrid kept(spacing > 0.0f ? spacing : 1.0f);
+    std::optional<FlatSpacingGrid> keptFlat;
+    if (flat) {
+        keptFlat.emplace(centre, hx, hz, spacing);
+    }
     for (std::int32_t row = 0; row < rows; ++row) {
         for (std::int32_t column = 0; column < columns; ++column) {
             const float r1 = random.draw();
@@ -202,7 +262,7 @@ std::vector<PCGPoint> scatterRule(Scene& scene, entt::entity entity, std::int32_
                 }
             }
             const glm::vec3 position(x, h - rule.sink, z);
-            if (spacing > 0.0f && !kept.accept(position)) {
+            if (spacing > 0.0f && !(flat ? keptFlat->accept(position) : kept.accept(position))) {
                 continue;
             }
             points.push_back({position, n, (1.0f - r3) * rule.scaleMin + r3 * rule.scaleMax,

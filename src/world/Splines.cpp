@@ -127,14 +127,22 @@ bool sampleLandscapes(const std::vector<PlacedLandscape>& landscapes, float x, f
         const LandscapeComponent& land = *placed.landscape;
         const float dx = x - placed.position.x;
         const float dz = z - placed.position.z;
-        if (!(std::fabs(dx) <= land.size / 2.0f && std::fabs(dz) <= land.size / 2.0f) || land.isHole(dx, dz)) {
+        if (!(std::fabs(dx) <= land.size / 2.0f && std::fabs(dz) <= land.size / 2.0f) ||
+            (!land.holes.empty() && land.isHole(dx, dz))) {
             continue;
         }
-        height = land.heightAt(dx, dz) + placed.position.y;
         const float f = land.size / float(std::max(land.resolution - 1, 1));
-        const float gx = land.heightAt(dx + f, dz) - land.heightAt(dx - f, dz);
-        const float gz = land.heightAt(dx, dz + f) - land.heightAt(dx, dz - f);
-        normal = glm::normalize(glm::vec3(-gx, 2.0f * f, -gz));
+        const std::size_t n = std::size_t(std::max(land.resolution, 0));
+        if (n >= 2 && std::isfinite(f) && f > 0.0f && land.heights.size() == n * n) {
+            const auto h = [&](float u, float v) {
+                return LandscapeComponent::bilinearHeight(land.heights.data(), n, land.size, f, u, v);
+            };
+            height = h(dx, dz) + placed.position.y;
+            normal = glm::normalize(glm::vec3(h(dx - f, dz) - h(dx + f, dz), 2.0f * f, h(dx, dz - f) - h(dx, dz + f)));
+        } else {
+            height = placed.position.y; // a grid that cannot be sampled reads as flat ground
+            normal = glm::vec3(0.0f, 1.0f, 0.0f);
+        }
         if (which) {
             *which = &placed;
         }
@@ -181,6 +189,18 @@ PolylineHit nearestOnPolyline(const std::vector<glm::vec3>& points, const glm::v
         walked += std::sqrt(q);
     }
     return hit;
+}
+
+PointBounds boundsOf(const std::vector<glm::vec3>& points) {
+    PointBounds bounds{points[0], points[0], 0.0f};
+    double sum = 0.0;
+    for (const glm::vec3& p : points) {
+        bounds.low = glm::min(bounds.low, p);
+        bounds.high = glm::max(bounds.high, p);
+        sum += p.y;
+    }
+    bounds.meanY = float(sum / double(points.size()));
+    return bounds;
 }
 
 bool samplesUnder(const PlacedLandscape& placed, float x0, float z0, float x1, float z1, int& c0, int& r0, int& c1,

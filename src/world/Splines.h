@@ -57,6 +57,15 @@ bool sampleLandscapes(const std::vector<PlacedLandscape>& landscapes, float x, f
                       float* dz = nullptr);
 PolylineHit nearestOnPolyline(const std::vector<glm::vec3>& points, const glm::vec3& query);
 
+/// The box of a list of points and their mean height.
+struct PointBounds {
+    glm::vec3 low{0.0f};
+    glm::vec3 high{0.0f};
+    float meanY = 0.0f;
+};
+/// Bounds of a non-empty list.
+PointBounds boundsOf(const std::vector<glm::vec3>& points);
+
 /// The sample rectangle of a landscape under the horizontal box [x0, x1] x [z0, z1]: false when it is empty.
 bool samplesUnder(const PlacedLandscape& placed, float x0, float z0, float x1, float z1, int& c0, int& r0, int& c1,
                   int& r1);

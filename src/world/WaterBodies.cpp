@@ -93,15 +93,10 @@ int makeRiverParts(Scene& scene, const WaterBodyComponent& body, std::uint64_t u
 
 /// The carve of one landscape: heights lowered toward the bed, paint layer 2 raised; the heights changed.
 int carveLandscape(const PlacedLandscape& placed, const WaterBodyComponent& body, const std::vector<glm::vec3>& points) {
-    glm::vec3 low = points[0];
-    glm::vec3 high = points[0];
-    double meanY = 0.0;
-    for (const glm::vec3& p : points) {
-        low = glm::min(low, p);
-        high = glm::max(high, p);
-        meanY += p.y;
-    }
-    const float mean = float(meanY / double(points.size()));
+    const PointBounds bounds = boundsOf(points);
+    const glm::vec3 low = bounds.low;
+    const glm::vec3 high = bounds.high;
+    const float mean = bounds.meanY;
     const bool lake = body.kind == 1;
     const float shore = std::max(0.5f, body.shoreBlend);
     const float half = body.width / 2.0f;
@@ -212,17 +207,10 @@ int buildWaterParts(Scene& scene, entt::entity entity) {
         if (outline.empty()) {
             return 0;
         }
-        glm::vec3 low = outline[0];
-        glm::vec3 high = outline[0];
-        double meanY = 0.0;
-        for (const glm::vec3& p : outline) {
-            low = glm::min(low, p);
-            high = glm::max(high, p);
-            meanY += p.y;
-        }
-        const glm::vec3 centre((low.x + high.x) / 2.0f, float(meanY / double(outline.size())), (low.z + high.z) / 2.0f);
-        makeWaterPart(scene, body, uid, base + " Surface", centre, glm::vec2(high.x - low.x, high.z - low.z), 0.0f,
-                      glm::vec2(0.0f));
+        const PointBounds b = boundsOf(outline);
+        const glm::vec3 centre((b.low.x + b.high.x) / 2.0f, b.meanY, (b.low.z + b.high.z) / 2.0f);
+        makeWaterPart(scene, body, uid, base + " Surface", centre, glm::vec2(b.high.x - b.low.x, b.high.z - b.low.z),
+                      0.0f, glm::vec2(0.0f));
         return 1;
     }
     const std::vector<glm::vec3> course = bodyCurve(scene, entity, body, std::max(4.0f, body.width));
