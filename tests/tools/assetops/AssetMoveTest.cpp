@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,4 +234,22 @@ TEST(AssetUndo, RefusalsKeepTheReport) {
               "Failed: The backup folder " + report.backupFolder + " is gone: it cannot be undone.");
     EXPECT_EQ(project.registry.history.size(), 1u);
     EXPECT_TRUE(project.has("B.png"));
+}
+
+TEST(AssetMove, HistoryKeepsTheLastThirtyTwo) {
+    Project project;
+    project.put("N0.json", "{}");
+    project.scan();
+    std::set<std::string> folders;
+    for (int i = 0; i < 33; ++i) {
+        const RenamePlan plan =
+            planRename(project.registry, "Content/N" + std::to_string(i) + ".json", "N" + std::to_string(i + 1));
+        const MoveReport report = applyPlan(project.registry, plan);
+        ASSERT_TRUE(report.ok) << report.error;
+        folders.insert(report.backupFolder);
+    }
+    EXPECT_EQ(folders.size(), 33u); // one backup folder each, also within one second
+    ASSERT_EQ(project.registry.history.size(), 32u);
+    EXPECT_EQ(project.registry.history.front().what, "Rename N1 to N2");
+    EXPECT_EQ(project.registry.history.back().what, "Rename N32 to N33");
 }
