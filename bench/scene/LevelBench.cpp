@@ -5,7 +5,7 @@
 // bare parse of their text.
 //
 // Level load and save of a generated level of 100,000 actors (each with its transform and a point or spot light),
-// beside the JSON library's bare parse of the same text, in one run. Memory: the peak resident size one load adds
+// beside the JSON library's bare parse of the same text, in one run; the ratios (aim: at most 1.5) follow the table. Memory: the peak resident size one load adds
 // to the process (loadPeakMB; a load over an open level also keeps that level as a document while it runs).
 
 #include "render/lighting/LightingLevel.h"
@@ -13,6 +13,8 @@
 #include "scene/Scene.h"
 #include "scene/WaterComponents.h"
 #include "world/PartitionLevel.h"
+
+#include "BenchRatios.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,8 +41,9 @@ const bool hooksRegistered = [] {
 constexpr int kActors = 100000;
 
 const std::string& levelPath() {
+    static const BenchRatios::ScratchFolder scratch("kelmor-level-bench");
     static const std::string path = [] {
-        const std::string file = (std::filesystem::temp_directory_path() / "kelmor-bench-level.klevel").string();
+        const std::string file = (scratch.path() / "level.klevel").string();
         Scene scene;
         for (int i = 0; i < kActors; ++i) {
             const entt::entity actor = scene.createEntity("Actor " + std::to_string(i));
@@ -227,3 +230,11 @@ BENCHMARK(BM_ComponentActorsBareParse)->Unit(benchmark::kMillisecond)->MinTime(1
 BENCHMARK(BM_ComponentActorsFromJson)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return BenchRatios::runWithRatios(
+        argc, argv,
+        {{"level load / bare parse", "BM_LoadLevel", "BM_BareParse", ""},
+         {"level load over an open level / bare parse", "BM_LoadLevelOverOpenLevel", "BM_BareParse", ""},
+         {"entity objects read / bare parse", "BM_ComponentActorsFromJson", "BM_ComponentActorsBareParse", ""}});
+}

@@ -1,28 +1,34 @@
 // The cook's texture workers: 64 pictures of 1024 x 1024 cooked to BC7 with
 // every worker the machine offers (at most 8) against one worker. Each
 // iteration cooks into a fresh output folder, so the cook cache serves
-// nothing. The ratio of the two real times is the workers' speed-up.
+// nothing. The ratio of the two real times is the workers' speed-up,
+// printed after the table.
 
 #include "files/media/Picture.h"
 #include "tools/cook/CookPlan.h"
 
+#include "BenchRatios.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
+/// The scratch folder holding the project ("project") and each iteration's output; removed at exit.
+const BenchRatios::ScratchFolder& scratch() {
+    static const BenchRatios::ScratchFolder folder("kelmor-cook-bench");
+    return folder;
+}
+
 const fs::path& pictureProject() {
     static const fs::path root = [] {
-        const fs::path folder = fs::temp_directory_path() / ("kelmor-cook-bench-" + std::to_string(::getpid()));
+        const fs::path folder = scratch().path() / "project";
         fs::create_directories(folder / "Content/Textures");
         std::vector<unsigned char> pixels(1024 * 1024 * 4);
         for (int picture = 0; picture < 64; ++picture) {
@@ -37,7 +43,6 @@ const fs::path& pictureProject() {
             const fs::path path = folder / "Content/Textures" / ("photo" + std::to_string(picture) + ".png");
             Picture::writePng(path.string(), 1024, 1024, 4, pixels.data(), false);
         }
-        std::atexit([] { fs::remove_all(pictureProject()); });
         return folder;
     }();
     return root;
@@ -52,7 +57,7 @@ void cookPictures(benchmark::State& state) {
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path output = root.parent_path() / (root.filename().string() + "-out" + std::to_string(run++));
+        const fs::path output = scratch().path() / ("out" + std::to_string(run++));
         fs::remove_all(output);
         options.outputFolder = output.string();
         state.ResumeTiming();
@@ -75,3 +80,9 @@ BENCHMARK(cookPictures)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterat
 BENCHMARK(cookPictures)->Arg(allWorkers())->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    const std::string all = std::to_string(allWorkers());
+    return BenchRatios::runWithRatios(
+        argc, argv, {{"speed-up: one worker / " + all + " workers", "cookPictures/1", "cookPictures/" + all, ""}});
+}

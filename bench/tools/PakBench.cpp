@@ -7,7 +7,7 @@
 //   - Pak::readFile of 10,000 small files from one mounted pak against the
 //     same files read loose.
 // After the run a summary prints the ratios (ours / zlib's; below 1 is
-// faster or smaller).
+// faster or smaller), also when only aggregates are reported.
 
 #include "files/deflate/Deflate.h"
 #include "files/pak/Pak.h"
@@ -15,6 +15,7 @@
 #include "files/pak/RawDeflate.h"
 
 #include "../../tests/files/SampleData.h"
+#include "BenchRatios.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -151,11 +152,11 @@ void compressZlib(benchmark::State& state) {
 // 10,000 small files (100 B to 4 KiB of text or JSON), loose in a folder and
 // packed into one pak (compressed where it pays).
 struct SmallFiles {
-    std::filesystem::path folder;
+    BenchRatios::ScratchFolder scratch{"kelmor-pak-bench"};
+    std::filesystem::path folder = scratch.path();
     std::string pak;
     std::vector<std::string> relative;
     SmallFiles() {
-        folder = std::filesystem::temp_directory_path() / ("kelmor-pak-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder / "loose");
         pak = (folder / "small.kpak").string();
         Pak::Writer writer;
@@ -172,10 +173,6 @@ struct SmallFiles {
             relative.push_back(name);
         }
         writer.finish();
-    }
-    ~SmallFiles() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 };
 
@@ -216,24 +213,6 @@ void readFileLoose(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kSmallFiles);
 }
 
-// Keeps every run's time and counters for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-            auto it = run.counters.find("outputBytes");
-            if (it != run.counters.end())
-                bytes[run.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-    std::map<std::string, double> bytes;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -243,24 +222,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Deflate6/zlib", compressZlib)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReadFile10000/pak", readFilePak)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReadFile10000/loose", readFileLoose)->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    auto ratio = [&](const char* ours, const char* theirs, const std::map<std::string, double>& table) {
-        auto a = table.find(ours);
-        auto b = table.find(theirs);
-        return a == table.end() || b == table.end() || b->second == 0 ? -1.0 : a->second / b->second;
-    };
-    std::printf("\nRatios (ours / reference; below 1 is faster or smaller):\n");
-    std::printf("  inflate time     Pak::inflateRaw / zlib inflate : %.3f\n",
-                ratio("Inflate/Pak::inflateRaw", "Inflate/zlib", reporter.seconds));
-    std::printf("  level 6 time     Deflate::compress / zlib       : %.3f\n",
-                ratio("Deflate6/Deflate::compress", "Deflate6/zlib", reporter.seconds));
-    std::printf("  level 6 size     Deflate::compress / zlib       : %.4f\n",
-                ratio("Deflate6/Deflate::compress", "Deflate6/zlib", reporter.bytes));
-    std::printf("  10,000 reads     mounted pak / loose files      : %.3f\n",
-                ratio("ReadFile10000/pak", "ReadFile10000/loose", reporter.seconds));
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatios::runWithRatios(
+        argc, argv,
+        {{"inflate time: Pak::inflateRaw / zlib inflate", "Inflate/Pak::inflateRaw", "Inflate/zlib", ""},
+         {"level 6 time: Deflate::compress / zlib", "Deflate6/Deflate::compress", "Deflate6/zlib", ""},
+         {"level 6 size: Deflate::compress / zlib", "Deflate6/Deflate::compress", "Deflate6/zlib", "outputBytes"},
+         {"10,000 reads: mounted pak / loose files", "ReadFile10000/pak", "ReadFile10000/loose", ""}});
 }

@@ -5,6 +5,8 @@
 
 #include "tools/registry/AssetRegistry.h"
 
+#include "BenchRatios.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,20 +14,17 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-// A tree of 50 top folders with 19 folders each (1,000 folders), 20 files per folder.
+// A tree of 50 top folders with 19 folders each (1,000 folders), 20 files per folder, removed at exit.
 const std::string& tree() {
-    static std::string root = [] {
-        std::string base =
-            (std::filesystem::temp_directory_path() / ("kelmor-registry-bench-" + std::to_string(getpid()))).string();
+    static const BenchRatios::ScratchFolder scratch("kelmor-registry-bench");
+    static const std::string root = [] {
+        const std::string base = scratch.path().string();
         const char* extensions[] = {".png", ".json", ".klevel", ".lua", ".wav"};
-        int folders = 0;
         auto fill = [&](const std::filesystem::path& folder) {
             std::filesystem::create_directories(folder);
-            ++folders;
             for (int i = 0; i < 20; ++i) {
                 std::ofstream out(folder / ("asset_" + std::to_string(i) + extensions[i % 5]));
                 out << i;
@@ -37,7 +36,6 @@ const std::string& tree() {
             for (int sub = 0; sub < 19; ++sub)
                 fill(topFolder / ("Part" + std::to_string(sub)));
         }
-        std::atexit([] { std::filesystem::remove_all(tree()); });
         return base;
     }();
     return root;
@@ -63,6 +61,12 @@ void FindPrintf(benchmark::State& state) {
             state.SkipWithError("find failed");
     state.counters["files"] = 20000;
 }
-BENCHMARK(FindPrintf)->Unit(benchmark::kMillisecond);
+// find runs in a child process: its time is the parent's real time, not the parent's CPU time spent waiting.
+BENCHMARK(FindPrintf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return BenchRatios::runWithRatios(
+        argc, argv, {{"content fingerprint / find -printf", "RegistryFingerprint", "FindPrintf", ""}});
+}
