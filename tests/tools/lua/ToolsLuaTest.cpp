@@ -188,3 +188,15 @@ TEST_F(ToolsLuaTest, AssetsTable) {
     EXPECT_NE(eval("Assets.info()").find("string expected"), std::string::npos);
     registry.setRoots({});
 }
+
+TEST_F(ToolsLuaTest, RegistrationSkipsAMissingActorTableAndReadsThePicture) {
+    std::string error;
+    ASSERT_TRUE(scripts_.runString("Actor = 5; Engine.pointer = nil", "test", error)) << error;
+    ActorTools::registerScript(scripts_.state(), &scene_, &world_);
+    EXPECT_EQ(eval("Actor"), "5");
+    world_.picture.pointerX = 0.25f;
+    world_.picture.pointerY = 0.75f;
+    world_.picture.clicked = true;
+    EXPECT_EQ(eval("Engine.pointer()"), "0.250 0.750 true");
+    EXPECT_EQ(eval("type(Data)"), "table");
+}
