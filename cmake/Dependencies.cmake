@@ -67,6 +67,7 @@ pkg_check_modules(COOK_LUA REQUIRED IMPORTED_TARGET lua5.4)
 kelmor_link(cook_plan PkgConfig::COOK_LUA)
 kelmor_link(script PkgConfig::COOK_LUA) # the script system's Lua state
 kelmor_link(script_graph_compiler PkgConfig::COOK_LUA) # the parse check of generated modules
+kelmor_link(script_graph_runtime PkgConfig::COOK_LUA) # the graph runtime host
 
 # Particles: GLM's noise extension drives the noise field and the preset lights.
 kelmor_link(particle_emitters glm::glm)
