@@ -7,6 +7,8 @@
 #include "tools/importers/GltfWriter.h"
 #include "tools/importers/ImportScene.h"
 
+#include "BenchRatios.h"
+
 #define TINYGLTF_IMPLEMENTATION
 #define TINYGLTF_NO_STB_IMAGE
 #define TINYGLTF_NO_STB_IMAGE_WRITE
@@ -21,12 +23,11 @@
 namespace {
 
 struct Scenes {
-    std::filesystem::path folder;
+    BenchRatios::ScratchFolder scratch{"kelmor-importers-bench"};
+    std::filesystem::path folder = scratch.path();
     std::vector<Importers::Scene> ours;
     std::vector<tinygltf::Model> theirs;
     Scenes() {
-        folder = std::filesystem::temp_directory_path() / "kelmor-importers-bench";
-        std::filesystem::create_directories(folder);
         ours.push_back(GameGen::fighterOutfit(GameGen::cosmetics().front()));
         ours.push_back(GameGen::fighterAnimationLibrary());
         for (size_t i = 0; i < ours.size(); ++i) {
@@ -39,15 +40,12 @@ struct Scenes {
             theirs.push_back(std::move(model));
         }
     }
-    ~Scenes() { std::filesystem::remove_all(folder); }
 };
 
 Scenes& scenes() {
     static Scenes s;
     return s;
 }
-
-double oursTime = 0, theirsTime = 0;
 
 void BM_WriteGlb(benchmark::State& state) {
     Scenes& s = scenes();
@@ -73,28 +71,8 @@ void BM_TinygltfWrite(benchmark::State& state) {
 BENCHMARK(BM_WriteGlb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TinygltfWrite)->Unit(benchmark::kMillisecond);
 
-/// Prints the ratio of the two runs' times per iteration after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.benchmark_name() == "BM_WriteGlb")
-                oursTime = run.GetAdjustedRealTime();
-            if (run.benchmark_name() == "BM_TinygltfWrite")
-                theirsTime = run.GetAdjustedRealTime();
-        }
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (oursTime > 0 && theirsTime > 0)
-        std::printf("writeGlb / tinygltf: %.2f\n", oursTime / theirsTime);
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatios::runWithRatios(argc, argv, {{"writeGlb / tinygltf", "BM_WriteGlb", "BM_TinygltfWrite", ""}});
 }
