@@ -97,6 +97,11 @@ TEST_F(Playbacks, LoopingWrapsAndPingPongCountsReturns) {
     ASSERT_EQ(finished(), 1);
     EXPECT_EQ(tree.events.back().widgetName, "intro_done");
     EXPECT_EQ(tree.events.back().text, "Short");
+    tree.play("Short", UI::PlayPingPong, 2, 1.0f, nullptr);
+    tree.advanceAnimations(2.5f);
+    EXPECT_EQ(finished(), 1);
+    tree.advanceAnimations(1.5f);
+    EXPECT_EQ(finished(), 2);
 }
 
 TEST_F(Playbacks, ReverseScopesAndVanishedScopes) {

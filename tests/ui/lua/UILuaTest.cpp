@@ -6,6 +6,8 @@
 #include "LogSupport.h"
 #include "TestSupport.h"
 #include "core/Log.h"
+#include "scene/Scene.h"
+#include "script/ScriptSystem.h"
 #include "ui/lua/UILua.h"
 
 #include <lauxlib.h>
@@ -202,6 +204,7 @@ TEST_F(UILuaTest, BindingsEvaluateEveryFrame) {
     EXPECT_EQ(tree->find("Ok")->text, "Button");
     EXPECT_EQ(tree->find("Field")->text, "typed");
     EXPECT_EQ(TestSupport::countLoggedStarting("UI binding Volume.value: "), 1u);
+    EXPECT_FLOAT_EQ(tree->find("Volume")->value, 0.5f);
     EXPECT_EQ(TestSupport::countLoggedStarting("UI binding Check.opacity: "), 1u);
     ASSERT_EQ(run("t:hide() score = 7"), "");
     frame();
@@ -209,6 +212,38 @@ TEST_F(UILuaTest, BindingsEvaluateEveryFrame) {
     ASSERT_EQ(run("t:show() label:unbind('text') score = 9"), "");
     frame();
     EXPECT_EQ(tree->find("Label")->text, "5");
+}
+
+// The script system reaches the UI only through the slots start-up fills: begin registers the table on a cleared
+// screen, each update runs bindings, the screen and the handlers with the host's input, and the end clears it.
+TEST_F(UILuaTest, ScriptSystemPlaysTheScreen) {
+    UILua::registerScriptHooks();
+    Scene scene;
+    ScriptSystem scripts;
+    UILua::screenOf(scripts).add(std::make_unique<UI::Tree>(), 0);
+    ASSERT_TRUE(scripts.begin(&scene));
+    EXPECT_TRUE(UILua::screenOf(scripts).entries.empty());
+    std::string error;
+    ASSERT_TRUE(scripts.runString("t = UI.show('" + path(dir) + "') clicked = 0 "
+                                  "t:find('Ok'):on_clicked(function() clicked = clicked + 1 end)",
+                                  "test", error))
+        << error;
+    UILua::setViewport(scripts, 800, 600);
+    UI::Input& frameInput = UILua::inputOf(scripts);
+    frameInput.pointer = {10, 10};
+    frameInput.hasPointer = true;
+    frameInput.pointerDown = true;
+    frameInput.text = "typed";
+    scripts.update(0.016f);
+    EXPECT_TRUE(frameInput.text.empty());
+    frameInput.pointerDown = false;
+    scripts.update(0.016f);
+    lua_getglobal(scripts.state(), "clicked");
+    EXPECT_EQ(lua_tointeger(scripts.state(), -1), 1);
+    lua_pop(scripts.state(), 1);
+    scripts.stop();
+    EXPECT_TRUE(UILua::screenOf(scripts).entries.empty());
+    UILua::dropScreen(scripts);
 }
 
 } // namespace
