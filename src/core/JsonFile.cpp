@@ -1,5 +1,5 @@
-// JSON files from disk: a read of a regular file (Files::readRegularFile), then the depth-bounded parse; and the
-// writers' pass that keeps every number of a document finite.
+// JSON files from disk: a read of a regular file (Files::readRegularFile), then the depth-bounded parse; the
+// writers' pass that keeps every number of a document finite, and the pretty-printed safe write.
 
 #include "core/JsonFile.h"
 
@@ -33,6 +33,12 @@ bool readFile(const std::string& path, nlohmann::json& document, std::string& er
     }
     document = std::move(read);
     return true;
+}
+
+bool writeFile(const std::string& path, nlohmann::json document, std::string* error) {
+    storeFiniteNumbers(document);
+    return Files::writeSafely(path, document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+                              error);
 }
 
 float floatOf(const nlohmann::json& value) {

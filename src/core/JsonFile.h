@@ -27,4 +27,10 @@ constexpr uint64_t kMaxFileBytes = uint64_t(256) << 20;
 bool readFile(const std::string& path, nlohmann::json& document, std::string& error,
               std::string* parserMessage = nullptr, Comments comments = Comments::Refused);
 
+/// Writes the document through Files::writeSafely as text indented by two
+/// blanks, non-ASCII characters as UTF-8 (invalid bytes replaced), every
+/// number finite (storeFiniteNumbers) and one final line feed. On false
+/// `error` (when given) says why and the old file is untouched.
+bool writeFile(const std::string& path, nlohmann::json document, std::string* error = nullptr);
+
 } // namespace Json

@@ -68,6 +68,20 @@ TEST(JsonFile, CommentsReadOnlyWhenTheReaderTakesThem) {
     EXPECT_EQ(error, only + " is not valid JSON");
 }
 
+// The writer's text: two-blank indents, UTF-8 as it is (bad bytes replaced), finite numbers, one final line feed;
+// it reads back.
+TEST(JsonFile, WritesTextThatReadsBack) {
+    TestSupport::TempDir dir;
+    const std::string path = dir.file("out/written.json");
+    nlohmann::json document = {{"name", "caf\xC3\xA9 \xFF"}, {"far", std::numeric_limits<double>::infinity()}};
+    std::string error;
+    ASSERT_TRUE(Json::writeFile(path, document, &error)) << error;
+    EXPECT_EQ(TestSupport::readFile(path),
+              "{\n  \"far\": 3.4028234663852886e+38,\n  \"name\": \"caf\xC3\xA9 \xEF\xBF\xBD\"\n}\n");
+    nlohmann::json read;
+    EXPECT_TRUE(Json::readFile(path, read, error)) << error;
+}
+
 // A FIFO named where a file was expected has no writer: a reader that opened it blocking would wait for ever.
 TEST(JsonFile, AFifoInAFilesPlaceIsRefusedAtOnce) {
     TestSupport::TempDir dir;

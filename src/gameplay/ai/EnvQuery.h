@@ -130,8 +130,9 @@ struct Result {
 /// Most items a run keeps.
 constexpr std::size_t kMaxItems = 4096;
 
-/// One run of a query: generation, then one phase per test (cheapest first), then scoring and the pick.
-class Runner {
+/// One run of a query: generation, then one phase per test (cheapest first), then scoring and the pick. The
+/// run's answer so far is the Result it is made of.
+class Runner : public Result {
 public:
     Runner(std::shared_ptr<const Query> query, Environment environment, std::uint32_t seed);
 
@@ -142,16 +143,6 @@ public:
     std::vector<std::int32_t> testOrder;
     std::int32_t phase = 0;
     std::uint64_t cursor = 0;
-    bool finished = false;
-    bool found = false;
-    std::vector<Item> items;
-    std::int32_t bestIndex = -1;
-    glm::vec3 bestPosition{0.0f};
-    entt::entity bestEntity = entt::null;
-    float bestScore = 0.0f;
-    double milliseconds = 0.0;
-    std::int32_t steps = 0;
-    std::string error;
     std::uint32_t seed = 1;
 
     bool resolveContext(const std::string& name, Context& out);
@@ -172,8 +163,6 @@ private:
 
     float draw();
     std::uint32_t nextState();
-    /// The result's fields without the items.
-    Result summary() const;
     void addItem(const glm::vec3& point, entt::entity entity, bool project, float reach);
     const PreparedTest& prepare(const Test& test, std::int32_t index);
 

@@ -9,6 +9,7 @@
 // instead of a type error.
 
 #include "gameplay/ai/EnvQuery.h"
+#include "gameplay/ai/FileStamps.h"
 
 #include "core/Files.h"
 #include "core/JsonFile.h"
@@ -151,10 +152,6 @@ bool parseTest(const json& entry, std::vector<Test>& tests, std::string* error) 
     return true;
 }
 
-bool unchanged(const Files::FileStamp& a, const Files::FileStamp& b) {
-    return a.exists == b.exists && a.writeTime == b.writeTime && a.size == b.size &&
-           (a.contentHash == b.contentHash || a.contentHash == 0 || b.contentHash == 0);
-}
 
 } // namespace
 
@@ -243,9 +240,7 @@ json Query::toJson() const {
 }
 
 bool Query::save(const std::string& file, std::string* error) const {
-    json document = toJson();
-    Json::storeFiniteNumbers(document);
-    return Files::writeSafely(file, document.dump(2, ' ', false, json::error_handler_t::replace) + "\n", error);
+    return Json::writeFile(file, toJson(), error);
 }
 
 bool Query::load(const std::string& file, std::string* error) {
@@ -265,7 +260,7 @@ std::shared_ptr<Query> query(const std::string& path) {
     };
     static std::map<std::string, Entry> cache;
     const Files::FileStamp stamp = Files::stamp(path);
-    if (const auto it = cache.find(path); it != cache.end() && unchanged(it->second.stamp, stamp)) {
+    if (const auto it = cache.find(path); it != cache.end() && sameFileState(it->second.stamp, stamp)) {
         return it->second.query;
     }
     auto loaded = std::make_shared<Query>();

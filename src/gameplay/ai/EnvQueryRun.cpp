@@ -556,29 +556,12 @@ bool Runner::step(double budgetMilliseconds) {
     return finished;
 }
 
-Result Runner::summary() const {
-    Result result;
-    result.finished = finished;
-    result.found = found;
-    result.bestIndex = bestIndex;
-    result.bestPosition = bestPosition;
-    result.bestEntity = bestEntity;
-    result.bestScore = bestScore;
-    result.milliseconds = milliseconds;
-    result.steps = steps;
-    result.error = error;
-    return result;
-}
-
 Result Runner::result() const {
-    Result result = summary();
-    result.items = items;
-    return result;
+    return static_cast<const Result&>(*this);
 }
 
 Result Runner::takeResult() {
-    Result result = summary();
-    result.items = std::move(items);
+    Result result = std::move(static_cast<Result&>(*this));
     items.clear();
     return result;
 }

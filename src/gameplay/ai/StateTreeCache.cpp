@@ -8,6 +8,7 @@
 // asset counts as unreadable), so "../../x" or "/etc/x" in a tree file reads nothing outside the game.
 
 #include "gameplay/ai/StateTree.h"
+#include "gameplay/ai/FileStamps.h"
 
 #include "assets/Assets.h"
 #include "core/Log.h"
@@ -30,10 +31,6 @@ std::map<std::string, Entry>& cache() {
     return entries;
 }
 
-bool unchanged(const Files::FileStamp& a, const Files::FileStamp& b) {
-    return a.exists == b.exists && a.writeTime == b.writeTime && a.size == b.size &&
-           (a.contentHash == b.contentHash || a.contentHash == 0 || b.contentHash == 0);
-}
 
 bool exists(const std::string& path) {
     std::error_code error;
@@ -68,10 +65,10 @@ std::shared_ptr<StateTree> loadStateTree(const std::string& assetPath, const std
 std::shared_ptr<StateTree> stateTree(const std::string& path) {
     const Files::FileStamp stamp = Files::stamp(path);
     auto& entries = cache();
-    if (const auto it = entries.find(path); it != entries.end() && unchanged(it->second.stamp, stamp)) {
+    if (const auto it = entries.find(path); it != entries.end() && sameFileState(it->second.stamp, stamp)) {
         bool fresh = true;
         for (const StateTreeDependency& dependency : it->second.dependencies) {
-            if (!unchanged(dependency.stamp, Files::stamp(dependency.path))) {
+            if (!sameFileState(dependency.stamp, Files::stamp(dependency.path))) {
                 fresh = false;
                 break;
             }

@@ -307,37 +307,28 @@ bool parseDocument(StateTree& tree, const json& document, std::string* error) {
     return true;
 }
 
+/// Sets the key to the value when `write` holds, else removes it: how a kept object gets a field's default
+/// dropped.
+void setOrErase(json& object, const char* key, bool write, json value) {
+    if (write) {
+        object[key] = std::move(value);
+    } else {
+        object.erase(key);
+    }
+}
+
 json writeCondition(const StateTreeCondition& condition) {
     json object = condition.params.is_object() ? condition.params : json::object();
     object["type"] = condition.type;
-    if (!condition.key.empty()) {
-        object["key"] = condition.key;
-    } else {
-        object.erase("key");
+    setOrErase(object, "key", !condition.key.empty(), condition.key);
+    setOrErase(object, "op", condition.op != "true", condition.op);
+    setOrErase(object, "value", !condition.value.is_null(), condition.value);
+    setOrErase(object, "invert", condition.invert, true);
+    json nested = json::array();
+    for (const StateTreeCondition& child : condition.conditions) {
+        nested.push_back(writeCondition(child));
     }
-    if (condition.op == "true") {
-        object.erase("op");
-    } else {
-        object["op"] = condition.op;
-    }
-    if (!condition.value.is_null()) {
-        object["value"] = condition.value;
-    } else {
-        object.erase("value");
-    }
-    if (condition.invert) {
-        object["invert"] = true;
-    } else {
-        object.erase("invert");
-    }
-    object.erase("conditions");
-    if (!condition.conditions.empty()) {
-        json nested = json::array();
-        for (const StateTreeCondition& child : condition.conditions) {
-            nested.push_back(writeCondition(child));
-        }
-        object["conditions"] = std::move(nested);
-    }
+    setOrErase(object, "conditions", !nested.empty(), std::move(nested));
     return object;
 }
 
@@ -352,16 +343,8 @@ json writeConditions(const std::vector<StateTreeCondition>& conditions) {
 json writeTask(const StateTreeTask& task) {
     json object = task.params.is_object() ? task.params : json::object();
     object["type"] = task.type;
-    if (!task.name.empty()) {
-        object["name"] = task.name;
-    } else {
-        object.erase("name");
-    }
-    if (task.complete) {
-        object.erase("complete");
-    } else {
-        object["complete"] = false;
-    }
+    setOrErase(object, "name", !task.name.empty(), task.name);
+    setOrErase(object, "complete", !task.complete, false);
     return object;
 }
 
@@ -561,9 +544,7 @@ json StateTree::toJson() const {
 }
 
 bool StateTree::save(const std::string& file, std::string* error) const {
-    json document = toJson();
-    Json::storeFiniteNumbers(document);
-    return Files::writeSafely(file, document.dump(2, ' ', false, json::error_handler_t::replace) + "\n", error);
+    return Json::writeFile(file, toJson(), error);
 }
 
 bool StateTree::load(const std::string& file, std::string* error) {
