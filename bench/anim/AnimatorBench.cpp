@@ -1,9 +1,13 @@
 // 100 animators of 65 bones in locomotion (idle, walk and run sampled and
-// blended, then the bone matrices), against a bare GLM loop that does the
-// same work by hand: the same key searches and interpolations, the same
-// nlerp blends and the same parent-times-local matrix products.
+// blended, then the bone matrices), and 100 instances of the default
+// locomotion graph (its blend space at a run-walk speed, state machine and
+// slot, then the node matrices), against a bare GLM loop that does the same
+// work by hand: the same key searches and interpolations, the same nlerp
+// blends and the same parent-times-local matrix products.
 
+#include "anim/AnimInstance.h"
 #include "anim/Animator.h"
+#include "anim/LocomotionGraph.h"
 
 #include "AnimTestModels.h"
 
@@ -40,6 +44,29 @@ void animators(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * actors);
 }
 BENCHMARK(animators)->Unit(benchmark::kMicrosecond);
+
+void graphInstances(benchmark::State& state) {
+    auto model = AnimTest::sixtyFiveBones();
+    auto graph =
+        std::make_shared<const Anim::Graph>(Anim::makeLocomotionGraph("Idle", "Walk", "Run", "Idle", 1.3f, 3.1f));
+    std::vector<Anim::Instance> list(actors);
+    std::vector<std::vector<glm::mat4>> matrices(actors);
+    for (int i = 0; i < actors; ++i) {
+        Anim::Instance& instance = list[size_t(i)];
+        instance.bind(model, graph);
+        instance.setParameter("speed", 2.2f);
+        instance.update(0.01f * float(i), nullptr);
+    }
+    for (auto _ : state) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            list[i].update(dt, nullptr);
+            model->globalMatrices(list[i].pose.pose, matrices[i]);
+        }
+        benchmark::DoNotOptimize(matrices.back().data());
+    }
+    state.SetItemsProcessed(state.iterations() * actors);
+}
+BENCHMARK(graphInstances)->Unit(benchmark::kMicrosecond);
 
 // The same work written directly on GLM types.
 struct Track {

@@ -12,6 +12,8 @@
 #include "anim/AnimGraphRecords.h"
 #include "anim/AnimFileRead.h"
 
+#include <algorithm>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -90,6 +92,27 @@ const Graph::Node* Graph::findNode(int32_t id) const {
         if (node.id == id)
             return &node;
     return nullptr;
+}
+
+int32_t Graph::nodeIndex(int32_t id) const {
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].id == id)
+            return int32_t(i);
+    return -1;
+}
+
+int32_t Graph::nextNodeId() const {
+    int32_t largest = 0;
+    for (const Node& node : nodes)
+        largest = std::max(largest, node.id);
+    return largest < std::numeric_limits<int32_t>::max() ? largest + 1 : largest;
+}
+
+int32_t Graph::parameterIndex(const std::string& parameterName) const {
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i].name == parameterName)
+            return int32_t(i);
+    return -1;
 }
 
 int32_t Graph::Node::stateIndex(const std::string& stateName) const {

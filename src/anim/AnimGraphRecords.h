@@ -151,6 +151,12 @@ struct Graph {
     static std::string nodeLabel(const Node& node);
     /// The node with that id, or null.
     const Node* findNode(int32_t id) const;
+    /// Position of the node with that id in `nodes`; -1 when none.
+    int32_t nodeIndex(int32_t id) const;
+    /// The largest node id plus 1, at least 1.
+    int32_t nextNodeId() const;
+    /// Position of the parameter called `name`; -1 when none.
+    int32_t parameterIndex(const std::string& parameterName) const;
 
     /// True when the graph can run; else false with one sentence naming the
     /// node at fault (the error text is untouched on success).

@@ -190,12 +190,7 @@ void Instance::clearControlOverrides(const std::string& name) {
 // ---- Queries ---------------------------------------------------------------------------------------------------
 
 int32_t Instance::nodeIndexOf(int32_t id) const {
-    if (!graph)
-        return -1;
-    for (size_t i = 0; i < graph->nodes.size(); ++i)
-        if (graph->nodes[i].id == id)
-            return int32_t(i);
-    return -1;
+    return graph ? graph->nodeIndex(id) : -1;
 }
 
 int32_t Instance::stateMachineIndex(const std::string& name) const {

@@ -278,6 +278,39 @@ bool ControlRig::removeKey(const std::string& control, float time) {
     return false;
 }
 
+std::vector<ControlRig::Control> controlsAt(const ControlRig& rig, float time) {
+    std::vector<ControlRig::Control> result = rig.controls;
+    for (ControlRig::Control& control : result) {
+        const ControlRig::Track* track = rig.findTrack(control.name);
+        if (!track || track->keys.empty())
+            continue;
+        const std::vector<ControlRig::Key>& keys = track->keys;
+        ControlRig::Key key;
+        if (time <= keys.front().time) {
+            key = keys.front();
+        } else if (time >= keys.back().time) {
+            key = keys.back();
+        } else {
+            size_t k = 1;
+            while (k < keys.size() && keys[k].time < time)
+                ++k;
+            const ControlRig::Key& a = keys[k - 1];
+            const ControlRig::Key& b = keys[k];
+            const float span = b.time - a.time;
+            const float t = span != 0.0f ? (time - a.time) / span : 0.0f;
+            key.rotation = a.rotation + (b.rotation - a.rotation) * t;
+            key.translation = a.translation + (b.translation - a.translation) * t;
+            key.target = a.target + (b.target - a.target) * t;
+            key.weight = a.weight + (b.weight - a.weight) * t;
+        }
+        control.rotation = key.rotation;
+        control.translation = key.translation;
+        control.target = key.target;
+        control.weight = key.weight;
+    }
+    return result;
+}
+
 bool controlRigFromJson(ControlRig& rig, const json& document, std::string* error) {
     try {
         return readRig(rig, document, error);

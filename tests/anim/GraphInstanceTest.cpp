@@ -92,6 +92,24 @@ TEST(GraphInstance, ParametersAndTriggers) {
     EXPECT_TRUE(instance.controlOverrides.empty());
 }
 
+TEST(GraphInstance, GraphLookupsAndNodeKinds) {
+    auto g = graphOf({clipNode(4, "Idle"), node(9, Graph::Rest)}, 4);
+    g->parameters = {{"speed", Graph::Float, 0.0f}};
+    EXPECT_EQ(g->nodeIndex(9), 1);
+    EXPECT_EQ(g->nodeIndex(5), -1);
+    EXPECT_EQ(g->nextNodeId(), 10);
+    EXPECT_EQ(Graph().nextNodeId(), 1);
+    EXPECT_EQ(g->parameterIndex("speed"), 0);
+    EXPECT_EQ(g->parameterIndex("Speed"), -1);
+    int32_t kind = -1;
+    EXPECT_TRUE(Anim::parseNodeKind("motion_matching", kind));
+    EXPECT_EQ(kind, Graph::MotionMatching);
+    EXPECT_FALSE(Anim::parseNodeKind("Clip", kind));
+    EXPECT_EQ(Anim::nodeInputLabels(Graph::Select), (std::vector<std::string>{"0 / False", "1 / True"}));
+    EXPECT_EQ(Anim::nodeInputLabels(Graph::ControlRig), (std::vector<std::string>{"Source"}));
+    EXPECT_TRUE(Anim::nodeInputLabels(Graph::Clip).empty());
+}
+
 TEST(GraphInstance, NodeCountChangeRebuildsEveryNode) {
     auto g = graphOf({clipNode(1, "Idle")}, 1);
     Instance instance;
@@ -311,6 +329,26 @@ TEST(StateMachines, EntryPriorityTriggersAndEvents) {
     instance.update(0.0f, nullptr);
     EXPECT_EQ(instance.currentStateName(""), "Air");
     EXPECT_EQ(instance.currentStateName("Nobody"), "");
+}
+
+TEST(StateMachines, ATriggerTakenByOneMachineIsGoneForTheNext) {
+    auto g = machineGraph();
+    Graph::Node second = g->nodes[3];
+    second.id = 5;
+    second.name = "Legs";
+    g->nodes.push_back(second);
+    Graph::Node both = node(6, Graph::Blend);
+    both.inputs = {4, 5};
+    both.alpha = 0.5f;
+    g->nodes.push_back(both);
+    g->output = 6;
+    Instance instance;
+    instance.bind(AnimTest::threeBones(), g);
+    instance.update(0.1f, nullptr);
+    instance.fireTrigger("jump");
+    instance.update(0.1f, nullptr);
+    EXPECT_EQ(instance.currentStateName("Body"), "Air"); // evaluated first, it takes the trigger
+    EXPECT_EQ(instance.currentStateName("Legs"), "Ground");
 }
 
 TEST(StateMachines, BlendsFollowTheirCurveAndRestartFromTheScreen) {

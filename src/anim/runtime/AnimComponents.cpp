@@ -11,12 +11,9 @@
 #include "anim/AnimGraphRecords.h"
 #include "anim/AnimInstance.h"
 #include "anim/AnimJson.h"
-#include "anim/runtime/ActorAnimation.h"
-#include "anim/runtime/Sockets.h"
 #include "core/JsonNumbers.h"
 #include "scene/MeshComponents.h"
 #include "scene/Scene.h"
-#include "scene/SceneHooks.h"
 
 #include <nlohmann/json.hpp>
 
@@ -126,18 +123,6 @@ bool rootMotionOf(Scene& scene, entt::entity entity, glm::vec3& translation, flo
     yaw = graph->rootMotionYaw;
     deltaTime = graph->rootMotionDeltaTime;
     return true;
-}
-
-void registerSceneHooks(SceneHooks& hooks) {
-    hooks.animation.write = writeAnimationComponents;
-    hooks.animation.read = readAnimationComponents;
-    hooks.animation.copy = copyAnimationComponents;
-    hooks.editorAnimation.tickActor = [](Scene& scene, entt::entity entity, float dt,
-                                         const std::function<void()>& fallback) {
-        tickActor(scene, entity, dt, nullptr, fallback);
-    };
-    hooks.editorAnimation.discardEvents = [](Scene& scene) { dispatchEvents(scene, {}); };
-    hooks.editorAnimation.placeSocketAttachments = [](Scene& scene) { updateSocketAttachments(scene, false); };
 }
 
 } // namespace Anim

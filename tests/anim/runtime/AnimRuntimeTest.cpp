@@ -142,7 +142,7 @@ TEST_F(AnimatedScene, TickSetsParametersAndFootstepsAndFallsBack) {
     const std::string steps = clipGraph("Steps", "Walk", {{"FootL", 0.1f, 0.0f}, {"FootR", 0.2f, 0.0f}});
     const entt::entity a = actor("A", steps);
     for (const auto& [speed, moving, gain] :
-         {std::tuple{0.15f, 0.0f, 0.75f}, {0.16f, 1.0f, 0.75f}, {3.1f, 1.0f, 1.2f}, {2.2f, 1.0f, 0.975f}}) {
+         {std::tuple{0.15f, 0.0f, 0.75f}, {0.16f, 1.0f, 0.75f}, {3.1f, 1.0f, 1.2f}, {4.0f, 1.0f, 1.2f}, {2.2f, 1.0f, 0.975f}}) {
         Anim::ActorMotion motion;
         motion.speed = speed;
         int fallbacks = 0;
