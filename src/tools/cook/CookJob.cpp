@@ -8,12 +8,16 @@
 #include "files/pak/PakHash.h"
 #include "files/pak/PakPath.h"
 #include "files/project/Projects.h"
+#include "script/graph/GraphModel.h"
+#include "script/graph/compiler/GraphCompiler.h"
 #include "tools/content/FileDependencies.h"
 
 #include <lua.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <set>
 
 // One job of the cook: read the source, build its cook key (what the result
 // depends on: the settings that shape the kind, the class and flags, the
@@ -44,6 +48,60 @@ const char* classWord(int32_t textureClass) {
 
 std::string hexOf(const std::string& bytes) {
     return Pak::toHex64(Pak::hash64(bytes.data(), bytes.size(), 0));
+}
+
+bool isGraphReference(const std::string& text) {
+    const std::string extension = AsciiText::lowerExtension(text);
+    return extension == ".kgraph" || extension == ".kbp" || extension == ".kbpfl" || extension == ".kbpml" ||
+           extension == ".kbpi";
+}
+
+/// The file a graph reference names: inside the project through the index, else an engine or plugin path that
+/// must stay inside the project, its enabled plugins or the engine folder (empty when it does not).
+std::string referencedFile(const std::filesystem::path& root, const ProjectIndex& index, const std::string& reference,
+                           const std::string& referring, std::string& relative) {
+    relative = resolveReference(index, reference, referring);
+    if (!relative.empty()) return (root / relative).string();
+    std::string file;
+    return Projects::resolveContained(reference, file) ? file : std::string();
+}
+
+void collectGraphReferences(const nlohmann::json& value, std::vector<std::string>& out) {
+    if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        if (isGraphReference(text)) out.push_back(text);
+    } else if (value.is_structured()) {
+        for (const nlohmann::json& item : value) collectGraphReferences(item, out);
+    }
+}
+
+/// The key part of a graph script: "|" + reference + ":" + its digest (or "-") for every graph it uses, directly
+/// or through the graphs it uses.
+std::string graphReferenceKey(const std::filesystem::path& root, const ProjectIndex& index, const std::string& source,
+                              const std::string& bytes) {
+    std::string key;
+    std::set<std::string> visited;
+    std::vector<std::pair<std::string, std::string>> stack{{source, bytes}};
+    while (!stack.empty()) {
+        const auto [path, text] = std::move(stack.back());
+        stack.pop_back();
+        nlohmann::json document;
+        std::string error;
+        if (!parseJson(text, document, error)) continue;
+        std::vector<std::string> references;
+        collectGraphReferences(document, references);
+        std::sort(references.begin(), references.end());
+        for (const std::string& reference : references) {
+            std::string relative;
+            const std::string file = referencedFile(root, index, reference, path, relative);
+            if (!visited.insert(AsciiText::lowerCase(reference)).second) continue;
+            std::string read;
+            const bool ok = !file.empty() && readWholeFile(file, read);
+            key += "|" + reference + ":" + (ok ? hexOf(read) : std::string("-"));
+            if (ok) stack.push_back({relative.empty() ? reference : relative, std::move(read)});
+        }
+    }
+    return key;
 }
 
 int writeChunk(lua_State*, const void* data, size_t size, void* user) {
@@ -115,6 +173,8 @@ void CookJob::run(Job& job) const {
     if (job.keepVertexOrder)
         key += "|k";
     key += "|" + job.source + "|" + hexOf(source) + dependencyKey(job);
+    if (job.kind == "script" && AsciiText::lowerExtension(job.source) == ".kgraph")
+        key += graphReferenceKey(root_, index_, job.source, source);
     job.keyHash = Pak::hash64(key.data(), key.size(), 0);
 
     const std::filesystem::path storeFile =
@@ -198,13 +258,31 @@ void CookJob::cookLevel(Job& job, const std::string& source) const {
         job.error = job.source + ": the binary level does not read back as its text";
 }
 
-void CookJob::cookScript(Job& job, const std::string& source) const {
+void CookJob::cookScript(Job& job, const std::string& text) const {
+    std::string source = text;
     if (AsciiText::lowerExtension(job.source) == ".kgraph") {
-        // Graphs compile to Lua through the graph compiler, which this build
-        // does not have yet: every graph reports that it does not compile.
-        job.error = job.source + ": the graph does not compile (open it in the editor: its errors are shown on its "
-                                 "nodes)";
-        return;
+        // A graph compiles to Lua first; the graphs it names are read from the project being cooked.
+        nlohmann::json document;
+        std::string error;
+        KGraph::Asset asset;
+        if (!parseJson(text, document, error) || !asset.fromJson(document, &error)) {
+            job.error = job.source + ": " + error;
+            return;
+        }
+        KGraph::CompileOptions options;
+        options.key = job.source;
+        options.resolver = [this, &job](const std::string& reference, KGraph::Asset& out) {
+            std::string relative;
+            const std::string file = referencedFile(root_, index_, reference, job.source, relative);
+            return !file.empty() && out.readFile(file);
+        };
+        KGraph::CompileResult result = KGraph::compile(asset, options);
+        if (!result.ok) {
+            job.error = job.source + ": the graph does not compile (open it in the editor: its errors are shown on its "
+                                     "nodes)";
+            return;
+        }
+        source = std::move(result.lua);
     }
     lua_State* state = luaL_newstate();
     if (!state) {

@@ -157,7 +157,9 @@ TEST_F(CookRunTest, FailedJobsReportTheirCauseAndWriteNothing) {
     TestSupport::writeFile(project() / "Content/Textures/fake.png", "not a picture");
     TestSupport::writeFile(project() / "Scripts/chunk.lua", std::string("\x1bLua\x54\x00", 6));
     TestSupport::writeFile(project() / "Content/Models/empty.glb", "");
-    TestSupport::writeFile(project() / "Scripts/logic.kgraph", R"({"nodes":[]})");
+    TestSupport::writeFile(project() / "Scripts/logic.kgraph",
+                           R"({"kelmor_graph":1,"kind":"class","name":"Logic","graphs":[{"name":"EventGraph",)"
+                           R"("kind":"event","nodes":[{"id":1,"type":"Foo.Bar"}]}]})");
     const CookRun run(project(), out("out"));
     EXPECT_FALSE(run.result.ok);
     const std::string errors = run.allErrors();
@@ -173,6 +175,39 @@ TEST_F(CookRunTest, FailedJobsReportTheirCauseAndWriteNothing) {
     // Failed jobs leave no Store file and are not marked used.
     EXPECT_EQ(cookCache(out("out"))["used"].size(),
               static_cast<size_t>(run.result.cookedCount + run.result.reusedCount));
+}
+
+TEST_F(CookRunTest, GraphsCompileAndRecookWhenAGraphTheyNameChanges) {
+    TestSupport::TempDir small;
+    const auto library = [](const std::string& function) {
+        return R"({"kelmor_graph":2,"kind":"function_library","name":"Lib","graphs":[{"name":")" + function +
+               R"(","kind":"function","nodes":[{"id":1,"type":"FunctionEntry"},{"id":2,"type":"Return"}],)"
+               R"("links":[[1,"Then",2,"In"]]}]})";
+    };
+    TestSupport::writeFile(small.path() / "Scripts/Lib.kbpfl", library("Ping"));
+    TestSupport::writeFile(small.path() / "Scripts/logic.kgraph",
+                           R"({"kelmor_graph":1,"kind":"class","name":"Logic","graphs":[{"name":"EventGraph",)"
+                           R"("kind":"event","nodes":[{"id":1,"type":"Event.BeginPlay"},{"id":2,"type":"CallLibrary",)"
+                           R"("props":{"library":"Scripts/Lib.kbpfl","function":"Ping"}}],)"
+                           R"("links":[[1,"Then",2,"In"]]}]})");
+    const fs::path output = small.path() / "out";
+    const CookRun first(small.path(), output);
+    ASSERT_TRUE(first.result.ok) << first.allErrors();
+    EXPECT_TRUE(fs::exists(output / "Cooked/Scripts/logic.kgraph.luac"));
+    const CookRun again(small.path(), output);
+    for (const Cook::CookedFile& file : again.result.files) EXPECT_TRUE(file.fromCache) << file.source;
+    // The library loses the function: the graph is cooked anew and now fails with the compile text.
+    TestSupport::writeFile(small.path() / "Scripts/Lib.kbpfl", library("Pong"));
+    const CookRun changed(small.path(), output);
+    EXPECT_FALSE(changed.result.ok);
+    EXPECT_NE(changed.allErrors().find("Scripts/logic.kgraph: the graph does not compile (open it in the editor: its "
+                                       "errors are shown on its nodes)"),
+              std::string::npos)
+        << changed.allErrors();
+    TestSupport::writeFile(small.path() / "Scripts/logic.kgraph", R"({"nodes":[]})");
+    const CookRun notAGraph(small.path(), output);
+    EXPECT_NE(notAGraph.allErrors().find("Scripts/logic.kgraph: not a Kelmor Graph file"), std::string::npos)
+        << notAGraph.allErrors();
 }
 
 TEST_F(CookRunTest, KeysFollowTheSettingsOfTheirKindOnly) {
