@@ -1,7 +1,8 @@
 // Fuzzes the undo of a rename: the input is the operation's manifest "What.json" in its backup folder. However the
-// manifest is edited, undo may only put back the file the operation rewrote, from a copy inside its own backup
-// folder: a file outside the operation (its neighbour, the copy the manifest points elsewhere) never changes. The
-// tokens "@LEVEL", "@BACKUP" and "@BASE" in the input stand for the run's paths.
+// manifest is edited, undo may only change the file the operation rewrote (from a copy inside its own backup
+// folder, or by turning names back): a file outside the operation (its neighbour, the file the manifest points a
+// copy at, the copy itself) never changes. The tokens "@LEVEL", "@BACKUP" and "@BASE" in the input stand for the
+// run's paths.
 
 #include "tools/assetops/AssetOperations.h"
 
@@ -74,9 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     AssetRegistry::undo(registry, report, &error);
 
-    const std::string now = read(level);
+    // The rewritten file itself may take its copy back or have names turned back (the manifest's names); nothing
+    // else may change, the copy in the backup folder included.
     if (read(neighbour) != "neighbour" || read(base + "/elsewhere.json") != "elsewhere" ||
-        (now != "{\"a\": \"Content/B.png\"}" && now != "{\"a\": \"Content/A.png\"}")) {
+        read(backup + "/1_level.json") != "{\"a\": \"Content/A.png\"}") {
         std::abort();
     }
     return 0;
