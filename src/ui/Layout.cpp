@@ -193,7 +193,9 @@ glm::mat3 localTransform(const Widget& w) {
     return glm::mat3(glm::vec3(first, 0.0f), glm::vec3(second, 0.0f), glm::vec3(moved, 1.0f));
 }
 
-Rect boundsOf(const Widget& w) {
+} // namespace
+
+Rect worldBounds(const Widget& w) {
     float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
     const float xs[2] = {w.rect.x, w.rect.x + w.rect.w};
     const float ys[2] = {w.rect.y, w.rect.y + w.rect.h};
@@ -208,6 +210,8 @@ Rect boundsOf(const Widget& w) {
     }
     return {minX, minY, maxX - minX, maxY - minY};
 }
+
+namespace {
 
 void placeInBox(Widget& w, const Rect& content) {
     const bool horizontal = w.kind == HorizontalBox;
@@ -395,7 +399,7 @@ void arrangeWidget(Widget& w, const glm::mat3& parentTransform, float parentOpac
     Rect childClip = clip;
     bool childClipping = clipping;
     if (w.clip || w.kind == TextInput || w.kind == ListView || w.kind == ScrollBox) {
-        childClip = clipping ? intersectRects(boundsOf(w), clip) : boundsOf(w);
+        childClip = clipping ? intersectRects(worldBounds(w), clip) : worldBounds(w);
         childClipping = true;
     }
     Rect content = w.rect;

@@ -38,15 +38,6 @@ int subtreeDepth(const Widget& widget) {
     return deepest;
 }
 
-// The level of a widget in its tree: the root is at level 1.
-int levelOf(const Widget& widget) {
-    int level = 0;
-    for (const Widget* w = &widget; w != nullptr; w = w->parent) {
-        ++level;
-    }
-    return level;
-}
-
 void collectNames(const Widget& widget, std::set<std::string>& names) {
     std::vector<const Widget*> stack{&widget};
     while (!stack.empty()) {
@@ -194,7 +185,7 @@ Widget* Tree::add(Widget* parent, std::unique_ptr<Widget>& widget, int index) {
         (capacity == 1 && !parent->children.empty())) {
         return nullptr;
     }
-    if (levelOf(*parent) + subtreeDepth(*widget) > kMaxDepth) {
+    if (parent->level() + subtreeDepth(*widget) > kMaxDepth) {
         return nullptr;
     }
     assignUniqueNames(*widget);
@@ -212,7 +203,7 @@ bool Tree::move(Widget* widget, Widget* newParent, int index) {
     if (capacity == 0 || (newParent != widget->parent && capacity == 1 && !newParent->children.empty())) {
         return false;
     }
-    if (levelOf(*newParent) + subtreeDepth(*widget) > kMaxDepth) {
+    if (newParent->level() + subtreeDepth(*widget) > kMaxDepth) {
         return false;
     }
     Widget* oldParent = widget->parent;

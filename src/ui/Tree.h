@@ -263,6 +263,8 @@ struct GridTracks {
 GridTracks gridTracks(const Widget& grid, glm::vec2 available);
 void clampScroll(Widget& widget);
 Rect intersectRects(const Rect& a, const Rect& b);
+/// The axis-aligned bounds, in tree layout units, of a widget's rectangle mapped through its world transform.
+Rect worldBounds(const Widget& widget);
 /// A picture's pixel size by its header, cached per path; (0, 0) when it cannot be read.
 glm::ivec2 pictureSize(const std::string& path);
 

@@ -341,6 +341,14 @@ bool Widget::canTakeFocus() const {
     return focusable && enabled && isFocusKind(kind);
 }
 
+int Widget::level() const {
+    int count = 0;
+    for (const Widget* w = this; w != nullptr; w = w->parent) {
+        ++count;
+    }
+    return count;
+}
+
 bool Widget::outOfReach() const {
     for (const Widget* w = this; w != nullptr; w = w->parent) {
         if (w->visibility == Hidden || w->visibility == Collapsed) {

@@ -221,6 +221,8 @@ struct Widget {
     glm::vec2 measureText(float wrapWidth);
     std::string shownText() const; ///< `text`, or bullets for a password TextInput
     float caretX() const;
+    /// Levels from the root down to this widget (the root is at level 1).
+    int level() const;
     /// Whether it or an ancestor is Hidden or Collapsed.
     bool outOfReach() const;
 };

@@ -65,12 +65,6 @@ void collectFiles(const json& value, std::set<std::string>& files) {
     }
 }
 
-int levelOf(const Widget& widget) {
-    int level = 0;
-    for (const Widget* w = &widget; w != nullptr; w = w->parent) ++level;
-    return level;
-}
-
 } // namespace
 
 bool Tree::load(const std::string& path, std::string* error) {
@@ -142,7 +136,7 @@ void Tree::expandUserWidgets(Widget& start, int depth) {
         if (!Json::parse(text, document, message) || !document.is_object() || !document.contains("root")) continue;
         std::unique_ptr<Widget> filled;
         try {
-            filled = readWidget(document["root"], levelOf(*widget));
+            filled = readWidget(document["root"], widget->level());
         } catch (const json::exception&) {
             filled = nullptr;
         }

@@ -15,18 +15,7 @@
 
 namespace {
 
-class TextTest : public ::testing::Test {
-  protected:
-    TestSupport::TempDir dir;
-    void SetUp() override {
-        UiTest::useFolder(dir.path().string());
-        Log::clear();
-    }
-    void TearDown() override {
-        UI::setPathResolver(nullptr);
-        UI::Fonts::reset();
-    }
-};
+class TextTest : public UiTest::FolderTest {};
 
 TEST(Utf8, DecodeEncodeAndStepBack) {
     struct Case {

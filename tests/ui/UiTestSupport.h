@@ -1,8 +1,12 @@
 #pragma once
 /// UI tests: the UI's paths resolved to the system's copies of the default fonts and to a test folder.
 
+#include "TestSupport.h"
+#include "core/Log.h"
 #include "ui/Fonts.h"
 #include "ui/Tree.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -22,5 +26,20 @@ inline void useFolder(const std::string& folder, bool withFonts = true) {
     });
     UI::Fonts::reset();
 }
+
+/// A test whose UI paths resolve into a fresh folder (and the system's default fonts), with an empty log; the
+/// resolver and the font registry are reset afterwards.
+class FolderTest : public ::testing::Test {
+  protected:
+    TestSupport::TempDir dir;
+    void SetUp() override {
+        useFolder(dir.path().string());
+        Log::clear();
+    }
+    void TearDown() override {
+        UI::setPathResolver(nullptr);
+        UI::Fonts::reset();
+    }
+};
 
 } // namespace UiTest

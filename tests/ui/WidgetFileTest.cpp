@@ -18,17 +18,8 @@ using nlohmann::json;
 
 namespace {
 
-class WidgetFileTest : public ::testing::Test {
+class WidgetFileTest : public UiTest::FolderTest {
   protected:
-    TestSupport::TempDir dir;
-    void SetUp() override {
-        UiTest::useFolder(dir.path().string());
-        Log::clear();
-    }
-    void TearDown() override {
-        UI::setPathResolver(nullptr);
-        UI::Fonts::reset();
-    }
     void write(const std::string& name, const json& document) {
         ASSERT_TRUE(TestSupport::writeFile(dir.path() / name, document.dump(2) + "\n"));
     }

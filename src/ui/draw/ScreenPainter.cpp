@@ -123,20 +123,6 @@ UI::Rect inset(const UI::Rect& r, const glm::vec4& padding) {
             std::max(0.0f, r.h - padding.y - padding.w)};
 }
 
-UI::Rect boundsInTree(const UI::Widget& w) {
-    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
-    for (float x : {w.rect.x, w.rect.x + w.rect.w}) {
-        for (float y : {w.rect.y, w.rect.y + w.rect.h}) {
-            const glm::vec3 p = w.worldTransform * glm::vec3(x, y, 1.0f);
-            minX = std::min(minX, p.x);
-            minY = std::min(minY, p.y);
-            maxX = std::max(maxX, p.x);
-            maxY = std::max(maxY, p.y);
-        }
-    }
-    return {minX, minY, maxX - minX, maxY - minY};
-}
-
 std::string valueText(float value) {
     char buffer[32];
     std::snprintf(buffer, sizeof(buffer), "%g", static_cast<double>(value));
@@ -498,7 +484,7 @@ void ScreenPainter::drawOwn(UI::Widget& w) {
     }
     case UI::ListView: {
         fillBrush(w, w.brush, r);
-        const UI::Rect bounds = boundsInTree(w);
+        const UI::Rect bounds = UI::worldBounds(w);
         const UI::Rect own = w.clipped ? UI::intersectRects(bounds, w.clipRect) : bounds;
         setClip(true, own);
         for (std::size_t i = 0; i < w.items.size(); ++i) {
