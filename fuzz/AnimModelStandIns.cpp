@@ -1,27 +1,13 @@
-// The model and asset-path services the animation file readers call, stood in
-// so the fuzz build needs no GL: the readers only look names up in a model.
-// Stand-ins that abort must not be reached.
+// The model services the animation file readers must never reach, stood in so
+// the fuzz build needs no GL: the readers only look names up in a model
+// (AnimModelLookups.cpp). Stand-ins that abort must not be reached.
 
-#include "assets/Assets.h"
 #include "assets/model/Model.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-ModelAsset::~ModelAsset() = default;
-int32_t ModelAsset::findNode(const std::string& name) const {
-    for (size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i].name == name)
-            return int32_t(i);
-    return -1;
-}
-int32_t ModelAsset::findClip(const std::string& name) const {
-    for (size_t i = 0; i < clips.size(); ++i)
-        if (clips[i].name == name)
-            return int32_t(i);
-    return -1;
-}
 int32_t ModelAsset::putClip(AnimClip) {
     std::abort();
 }
@@ -36,15 +22,4 @@ void ModelAsset::sampleClip(int32_t, float, Pose&, bool) const {
 }
 void ModelAsset::globalMatrices(const Pose&, std::vector<glm::mat4>&) const {
     std::abort();
-}
-std::string Assets::resolvePath(const std::string& path) {
-    return path;
-}
-bool Assets::liesInside(const std::string&) {
-    return false; // a rig named by path is never read here
-}
-bool Assets::resolveContained(const std::string& path, std::string&, std::string* error) {
-    if (error)
-        *error = path + " is not read here"; // a file named by another file is never opened by these targets
-    return false;
 }

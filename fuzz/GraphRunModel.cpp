@@ -1,8 +1,6 @@
-// A small working model for the graph-run target, in place of the program's model code (which stands on GL): node
-// lookups, the rest pose, linear key sampling and the node matrices, plus the asset-path services (nothing named
-// by a graph is read from disk here).
+// A small working model for the graph-run target, in place of the program's model code (which stands on GL): the
+// rest pose, linear key sampling and the node matrices (the lookups are AnimModelLookups.cpp's).
 
-#include "assets/Assets.h"
 #include "assets/model/Model.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -11,22 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-
-ModelAsset::~ModelAsset() = default;
-
-int32_t ModelAsset::findNode(const std::string& name) const {
-    for (size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i].name == name)
-            return int32_t(i);
-    return -1;
-}
-
-int32_t ModelAsset::findClip(const std::string& name) const {
-    for (size_t i = 0; i < clips.size(); ++i)
-        if (clips[i].name == name)
-            return int32_t(i);
-    return -1;
-}
 
 int32_t ModelAsset::putClip(AnimClip clip) {
     const int32_t found = findClip(clip.name);
@@ -111,16 +93,4 @@ glm::vec4 quatNlerp(const glm::vec4& a, const glm::vec4& b, float t) {
     const glm::vec4 r = a * (1.0f - t) + c * t;
     const float length = std::sqrt(glm::dot(r, r));
     return length > 0.0f ? r / length : glm::vec4(0, 0, 0, 1);
-}
-
-std::string Assets::resolvePath(const std::string& path) {
-    return path;
-}
-bool Assets::liesInside(const std::string&) {
-    return false;
-}
-bool Assets::resolveContained(const std::string& path, std::string&, std::string* error) {
-    if (error)
-        *error = path + " is not read here";
-    return false;
 }
