@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 
 namespace AI::EQS {
@@ -321,6 +322,18 @@ std::vector<std::int32_t> orderTests(std::vector<std::int32_t> indices, const Qu
     return indices;
 }
 
+namespace {
+
+//  63        46 45                          13 12           0
+//  +-----------+------------------------------+--------------+
+//  |   zero    | alive (1) + ordered score (32) | 8191 - index |
+//  +-----------+------------------------------+--------------+
+constexpr std::uint64_t kIndexBits = 13;
+constexpr std::uint64_t kIndexMask = (std::uint64_t(1) << kIndexBits) - 1;
+static_assert(kIndexBits + 33 <= 64 && kIndexMask + 1 >= kMaxItems);
+
+} // namespace
+
 void rankItems(std::vector<Item>& items) {
     // One 64-bit key per item, compared as a whole: the alive flag above the score's bits turned into an
     // unsigned order (negative scores below positive ones; NaN gets a fixed place instead of breaking the
@@ -340,7 +353,20 @@ void rankItems(std::vector<Item>& items) {
             keys[i].rank = 0; // filtered items keep their order whatever their scores
         }
     }
-    std::stable_sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) { return x.rank > y.rank; });
+    if (items.size() <= kIndexMask + 1) {
+        // The generation order joins the key below the rank, so every key is distinct and a plain sort of
+        // one integer per item gives the stable order.
+        std::vector<std::uint64_t> packed(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            packed[i] = (keys[i].rank << kIndexBits) | (kIndexMask - keys[i].index);
+        }
+        std::sort(packed.begin(), packed.end(), std::greater<>());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            keys[i].index = std::uint32_t(kIndexMask - (packed[i] & kIndexMask));
+        }
+    } else {
+        std::stable_sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) { return x.rank > y.rank; });
+    }
     // Put each item in its place by following the permutation's cycles (no second list of items).
     std::vector<std::uint32_t> source(items.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {

@@ -182,6 +182,24 @@ TEST(EnvQueryAsset, TestOrderAndRanking) {
         signOrder.push_back(item.filteredBy);
     }
     EXPECT_EQ(signOrder, (std::vector<std::int32_t>{2, 1, 3, 4, 0}));
+    // Lists longer than a run's cap rank by the same rule.
+    for (const std::size_t count : {std::size_t(4096), std::size_t(9000)}) {
+        std::vector<Item> many(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            many[i].score = float(i % 3);
+            many[i].alive = i % 5 != 0;
+            many[i].filteredBy = std::int32_t(i);
+        }
+        rankItems(many);
+        for (std::size_t i = 1; i < count; ++i) {
+            const Item& a = many[i - 1];
+            const Item& b = many[i];
+            const bool ordered = a.alive != b.alive ? a.alive
+                                 : !a.alive || a.score == b.score ? a.filteredBy < b.filteredBy
+                                                                   : a.score > b.score;
+            ASSERT_TRUE(ordered) << count << " " << i;
+        }
+    }
 }
 
 } // namespace
