@@ -265,3 +265,78 @@ TEST(LandscapeStream, QueriesFindTheOwnerAndItsPieces) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LandscapeStream, PiecesFollowTheirOwnerAndAChangedPieceLeads) {
+    Scene scene;
+    const entt::entity owner = Landscape::createStreamed(scene, "Hills", {0, 0, 0}, 2, 8, 8.0f, 1, 1.0f);
+    auto& stream = scene.registry.get<LandscapeStreamComponent>(owner);
+    stream.layers.autoMaterial = true;
+    const Landscape::UpkeepCounts first = Landscape::applyEditLayers(scene);
+    EXPECT_EQ(first.piecesInStep, 4);
+    ASSERT_EQ(stream.layers.layers.size(), 2u); // "Base" and "Auto Material" made for the owner
+    EXPECT_EQ(stream.layers.layers[1].owner, "auto");
+    const std::vector<entt::entity> pieces = Landscape::piecesOf(scene, owner);
+    for (const entt::entity piece : pieces) {
+        const auto& layers = scene.registry.get<LandscapeLayersComponent>(piece);
+        ASSERT_EQ(layers.layers.size(), 2u);
+        EXPECT_EQ(layers.layers[1].name, "Auto Material");
+    }
+    // The pieces' auto material filled in its default rules; the next pass hands them to the owner.
+    Landscape::applyEditLayers(scene);
+    EXPECT_EQ(stream.layers.autoRules.size(),
+              scene.registry.get<LandscapeLayersComponent>(pieces[0]).autoRules.size());
+    EXPECT_FALSE(stream.layers.autoRules.empty());
+    // A change of alpha on one piece goes to the owner, then to every other piece.
+    scene.registry.get<LandscapeLayersComponent>(pieces[0]).layers[1].alpha = 0.25f;
+    Landscape::applyEditLayers(scene);
+    EXPECT_EQ(stream.layers.layers[1].alpha, 0.25f);
+    for (const entt::entity piece : pieces) {
+        EXPECT_EQ(scene.registry.get<LandscapeLayersComponent>(piece).layers[1].alpha, 0.25f);
+    }
+    // When the owner changed too, the owner wins.
+    scene.registry.get<LandscapeLayersComponent>(pieces[1]).layers[1].alpha = 0.75f;
+    stream.layers.layers[1].alpha = 0.5f;
+    Landscape::applyEditLayers(scene);
+    for (const entt::entity piece : pieces) {
+        EXPECT_EQ(scene.registry.get<LandscapeLayersComponent>(piece).layers[1].alpha, 0.5f);
+    }
+    EXPECT_EQ(Landscape::applyEditLayers(scene), Landscape::UpkeepCounts{});
+}
+
+TEST(LandscapeStream, MergingAnEditLayerDown) {
+    Scene scene;
+    const entt::entity owner = Landscape::createStreamed(scene, "Hills", {0, 0, 0}, 2, 8, 8.0f, 1, 1.0f);
+    auto& stream = scene.registry.get<LandscapeStreamComponent>(owner);
+    stream.layers.layers.resize(3);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        stream.layers.layers[i].id = i + 1;
+        stream.layers.layers[i].name = "L" + std::to_string(i);
+    }
+    stream.layers.layers[1].alpha = 0.5f;
+    stream.layers.nextId = 4;
+    Landscape::applyEditLayers(scene);
+    std::string reason;
+    const struct {
+        int index;
+        const char* reason;
+    } refusals[] = {{0, "no such layer"}, {3, "no such layer"}};
+    for (const auto& r : refusals) {
+        EXPECT_FALSE(Landscape::mergeEditLayer(scene, owner, r.index, &reason));
+        EXPECT_EQ(reason, r.reason);
+    }
+    ASSERT_TRUE(Landscape::mergeEditLayer(scene, owner, 2, &reason));
+    ASSERT_EQ(stream.layers.layers.size(), 2u);
+    EXPECT_EQ(stream.layers.layers[1].alpha, 1.0f);
+    for (const entt::entity piece : Landscape::piecesOf(scene, owner)) {
+        EXPECT_EQ(scene.registry.get<LandscapeLayersComponent>(piece).layers.size(), 2u);
+    }
+    scene.destroyEntity(Landscape::piecesOf(scene, owner)[0]);
+    EXPECT_FALSE(Landscape::mergeEditLayer(scene, owner, 1, &reason));
+    EXPECT_EQ(reason, "merging a layer needs every piece of the landscape loaded (Window > World Partition > Load All)");
+    EXPECT_FALSE(Landscape::mergeEditLayer(scene, scene.createEntity("Plain"), 1, &reason));
+    EXPECT_EQ(reason, "no edit layers");
+}
+
+} // namespace
