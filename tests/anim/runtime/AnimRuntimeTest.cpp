@@ -10,6 +10,7 @@
 #include "anim/Animator.h"
 #include "anim/PhysicsAssets.h"
 #include "anim/Ragdoll.h"
+#include "anim/RigAssets.h"
 #include "anim/lua/AnimLua.h"
 #include "anim/runtime/ActorAnimation.h"
 #include "anim/runtime/AnimComponents.h"
@@ -19,6 +20,7 @@
 #include "scene/Components.h"
 #include "scene/MeshComponents.h"
 #include "scene/Scene.h"
+#include "scene/SceneHooks.h"
 #include "script/EngineLua.h"
 #include "script/ScriptHooks.h"
 #include "script/ScriptSystem.h"
@@ -258,6 +260,52 @@ TEST_F(AnimatedScene, SocketsFollowTheParentWithoutItsScale) {
     EXPECT_TRUE(scene_.registry.all_of<SocketAttachComponent>(child));
     Anim::detachFromSocket(scene_, child);
     EXPECT_FALSE(scene_.registry.all_of<SocketAttachComponent>(child));
+}
+
+TEST_F(AnimatedScene, LevelFilesAndActorCopiesCarryTheComponentsThroughTheHooks) {
+    SceneHooks& hooks = Scene::hooks();
+    const EntityJsonHook saved = hooks.animation;
+    Anim::registerSceneHooks(hooks);
+    const entt::entity hero = actor("Hero", "Content/Hero.kanim");
+    scene_.registry.get<AnimGraphComponent>(hero).rootMotion = "everything";
+    const entt::entity sword = scene_.createEntity("Sword");
+    scene_.registry.emplace<SocketAttachComponent>(sword, SocketAttachComponent{77, "Hand", {1, 0, 0}, {0, 0, 0}});
+    const std::string level = dir_.file("Anim.klevel");
+    ASSERT_TRUE(scene_.saveLevel(level));
+    Scene loaded;
+    ASSERT_TRUE(loaded.loadLevel(level));
+    const entt::entity hero2 = loaded.findByName("Hero"), sword2 = loaded.findByName("Sword");
+    ASSERT_TRUE(loaded.registry.all_of<AnimGraphComponent>(hero2));
+    EXPECT_EQ(loaded.registry.get<AnimGraphComponent>(hero2).graph, "Content/Hero.kanim");
+    EXPECT_EQ(loaded.registry.get<AnimGraphComponent>(hero2).rootMotion, "everything");
+    ASSERT_TRUE(loaded.registry.all_of<SocketAttachComponent>(sword2));
+    EXPECT_EQ(loaded.registry.get<SocketAttachComponent>(sword2).parent, 77u);
+    const entt::entity copy = loaded.copyActor(sword2);
+    ASSERT_TRUE(loaded.registry.all_of<SocketAttachComponent>(copy));
+    EXPECT_EQ(loaded.registry.get<SocketAttachComponent>(copy).socket, "Hand");
+    hooks.animation = saved;
+}
+
+TEST_F(AnimatedScene, ASocketOnAVirtualBoneFollowsItsTarget) {
+    Anim::SkeletonAsset skeleton;
+    skeleton.virtualBones.push_back({"VB_Grip", "Root", "Tip"});
+    Anim::SkeletonAsset::Socket grip;
+    grip.name = "Grip";
+    grip.bone = "VB_Grip";
+    grip.position = glm::vec3(0.5f, 0.0f, 0.0f);
+    skeleton.sockets.push_back(grip);
+    const std::string path = dir_.file("Bones.skeleton");
+    std::string error;
+    ASSERT_TRUE(Anim::writeSkeletonFile(skeleton, path, &error)) << error;
+    Anim::clearAnimationAssetCaches();
+    const entt::entity parent = actor("Parent");
+    scene_.registry.emplace<AnimGraphComponent>(parent).skeleton = path;
+    const entt::entity child = scene_.createEntity("Child");
+    ASSERT_TRUE(Anim::attachToSocket(scene_, child, parent, "Grip", {}, {}));
+    Anim::updateSocketAttachments(scene_, false);
+    const glm::vec3 placed = scene_.registry.get<TransformComponent>(child).position;
+    EXPECT_NEAR(glm::distance(placed, glm::vec3(0.5f, 2.0f, 0.0f)), 0.0f, 1e-5f); // at Tip, not at Root
+    Anim::clearAnimationAssetCaches();
 }
 
 TEST(RagdollPreview, FixedStepsCapsFloorAndPoseRoundTrip) {
