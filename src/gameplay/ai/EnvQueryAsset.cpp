@@ -67,16 +67,25 @@ bool textOf(const json& object, const char* key, std::string& out, const char* f
     return true;
 }
 
+/// An entry's "type" with its default: text, and one of `words`.
+bool readKind(const json& entry, const std::string& what, const char* fallback, const std::vector<std::string>& words,
+              std::string& out, std::string* error) {
+    if (!textOf(entry, "type", out, fallback)) {
+        return fail(error, what + ": \"type\" must be text");
+    }
+    if (!oneOf(words, out)) {
+        return fail(error, "unknown " + what + " \"" + out + "\" (" + joined(words) + ")");
+    }
+    return true;
+}
+
 bool parseGenerator(const json& entry, std::vector<Generator>& generators, std::string* error) {
     if (!entry.is_object()) {
         return fail(error, "a generator must be an object");
     }
     Generator generator;
-    if (!textOf(entry, "type", generator.type, "grid")) {
-        return fail(error, "generator: \"type\" must be text");
-    }
-    if (!oneOf(kGenerators, generator.type)) {
-        return fail(error, "unknown generator \"" + generator.type + "\" (" + joined(kGenerators) + ")");
+    if (!readKind(entry, "generator", "grid", kGenerators, generator.type, error)) {
+        return false;
     }
     if (!textOf(entry, "around", generator.around, "querier")) {
         return fail(error, "generator " + generator.type + ": \"around\" must be text");
@@ -102,11 +111,8 @@ bool parseTest(const json& entry, std::vector<Test>& tests, std::string* error) 
         return fail(error, "a test must be an object");
     }
     Test test;
-    if (!textOf(entry, "type", test.type, "distance")) {
-        return fail(error, "test: \"type\" must be text");
-    }
-    if (!oneOf(kTests, test.type)) {
-        return fail(error, "unknown test \"" + test.type + "\" (" + joined(kTests) + ")");
+    if (!readKind(entry, "test", "distance", kTests, test.type, error)) {
+        return false;
     }
     const std::string context = "test " + test.type + ": ";
     std::string purpose;
