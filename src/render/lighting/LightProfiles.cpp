@@ -22,6 +22,7 @@
 
 #include "core/Log.h"
 #include "files/project/Projects.h"
+#include "render/lighting/LightingShared.h"
 
 #include <glad/gl.h>
 
@@ -37,15 +38,7 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-float smoothStep(float x) {
-    if (x < 0.0f) {
-        return 0.0f;
-    }
-    if (x > 1.0f) {
-        return 1.0f;
-    }
-    return x * x * (3.0f - 2.0f * x);
-}
+using Lighting::smoothUnit;
 
 float cosF(float x) {
     return static_cast<float>(std::cos(static_cast<double>(x)));
@@ -58,16 +51,16 @@ float square(float x) {
 }
 
 float downlight(float t) {
-    return (1.0f - 0.35f * square(t / 55.0f)) * smoothStep((58.0f - t) / 8.0f);
+    return (1.0f - 0.35f * square(t / 55.0f)) * smoothUnit((58.0f - t) / 8.0f);
 }
 
 float spotRings(float t) {
-    return smoothStep((30.0f - t) / 6.0f) * (0.62f + 0.38f * square(0.5f + 0.5f * cosF(((t / 26.0f) * 3.0f) * kPi))) +
-           0.06f * smoothStep((60.0f - t) / 30.0f);
+    return smoothUnit((30.0f - t) / 6.0f) * (0.62f + 0.38f * square(0.5f + 0.5f * cosF(((t / 26.0f) * 3.0f) * kPi))) +
+           0.06f * smoothUnit((60.0f - t) / 30.0f);
 }
 
 float streetLamp(float t) {
-    return (0.38f + 0.62f * expF(-square((t - 62.0f) / 15.0f))) * smoothStep((84.0f - t) / 8.0f);
+    return (0.38f + 0.62f * expF(-square((t - 62.0f) / 15.0f))) * smoothUnit((84.0f - t) / 8.0f);
 }
 
 float wallSconce(float t) {
@@ -75,11 +68,11 @@ float wallSconce(float t) {
 }
 
 float bareBulb(float t) {
-    return 1.0f - 0.75f * smoothStep((t - 130.0f) / 50.0f);
+    return 1.0f - 0.75f * smoothUnit((t - 130.0f) / 50.0f);
 }
 
 float diffuser(float t) {
-    return 0.95f * std::max(cosF(kPi * t / 180.0f), 0.0f) + 0.05f * smoothStep((100.0f - t) / 20.0f);
+    return 0.95f * std::max(cosF(kPi * t / 180.0f), 0.0f) + 0.05f * smoothUnit((100.0f - t) / 20.0f);
 }
 
 struct State {

@@ -229,4 +229,8 @@ glm::vec3 skyRadiance(const Environment& environment, glm::vec3 d) {
     return colour * environment.skyScale * environment.skyTint;
 }
 
+float smoothUnit(float t) {
+    return t <= 0.0f ? 0.0f : (t >= 1.0f ? 1.0f : t * t * (3.0f - 2.0f * t));
+}
+
 } // namespace Lighting

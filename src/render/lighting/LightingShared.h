@@ -3,8 +3,9 @@
 /// methods a project can choose and how they fold into the renderer's GI
 /// level, the lighting environment overrides (KELMOR_GI, KELMOR_FAR_SHADOWS,
 /// KELMOR_LIGHTMAPS, KELMOR_SHADOWS), the octahedral direction mapping and
-/// the Chebyshev visibility weight of probe GI, and the simple sky-and-sun
-/// model the lighting bake uses for rays that leave the level.
+/// the Chebyshev visibility weight of probe GI, the simple sky-and-sun model
+/// the lighting bake uses for rays that leave the level, and the clamped
+/// smooth step of light profiles and the night factor.
 ///
 /// Mobility values are the scene's `LightMobility` (Static 0, Stationary 1,
 /// Movable 2). Everything is a pure function except `environmentOverrides`
@@ -72,5 +73,7 @@ float chebyshevVisibility(float meanDistance, float meanSquaredDistance, float d
 Environment environmentOf(Scene& scene);
 /// The sky's radiance toward the unit direction `d`.
 glm::vec3 skyRadiance(const Environment& environment, glm::vec3 d);
+/// The smooth step of `t` clamped to 0..1: 0 at or below 0, 1 at or above 1, 3t^2 - 2t^3 between (NaN stays NaN).
+float smoothUnit(float t);
 
 } // namespace Lighting

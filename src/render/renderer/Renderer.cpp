@@ -139,11 +139,12 @@ bool Renderer::buildPrograms() {
             ok = (this->*spec.member).load(vertex, fragment, spec.name) && ok;
         }
     }
-    // The upscaler and frame-generation programs, the probe GI programs and
-    // the fluid ray march belong to subsystems that build them on their own
-    // start; none of them exists yet, so there is nothing to build here, and
-    // probe GI and the fluids stay off. The cluster-mesh renderer has no
-    // start-up of its own yet either.
+    // FSR 1's two programs are in the neighbours' table above; KSR and frame
+    // generation build theirs on the first frame that uses them
+    // (SuperResolution::buildPrograms). The probe GI capture and sky and the
+    // scene-capture tone mapping are placeholders until their subsystems
+    // exist, so probe GI stays off; the fluid ray march and the cluster-mesh
+    // program belong to subsystems without a start-up of their own yet.
     return ok;
 }
 

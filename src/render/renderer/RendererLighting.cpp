@@ -271,8 +271,7 @@ void trackCasters(Renderer& renderer, RendererLightingState& state) {
             hash = hashValue(hash, item.material->emissive);
             hash = hashValue(hash, item.material->emissiveStrength);
         }
-        hash ^= item.castShadows ? 1u : 0u;
-        hash *= kHashPrime;
+        hash = hashValue(hash, static_cast<unsigned char>(item.castShadows ? 1 : 0));
         recordCaster(state, key, hash, glm::vec4(item.centre, item.radius));
     }
     // Instanced meshes, one caster per entity: its build revision, world matrix and shadow casting.
@@ -284,8 +283,7 @@ void trackCasters(Renderer& renderer, RendererLightingState& state) {
             const CasterKey key{entity, uint64_t{1} << 63};
             uint64_t hash = hashValue(kHashSeed, cache.revision);
             hash = hashValue(hash, cache.world);
-            hash ^= cache.castShadows ? 1u : 0u;
-            hash *= kHashPrime;
+            hash = hashValue(hash, static_cast<unsigned char>(cache.castShadows ? 1 : 0));
             recordCaster(state, key, hash, clusterBounds(cache.clusters));
         }
     }

@@ -22,6 +22,7 @@
 #include "render/renderer/SunSky.h"
 
 #include "assets/texture/TextureCache.h"
+#include "render/lighting/LightingShared.h"
 #include "render/weather/Weather.h"
 #include "scene/Components.h"
 #include "scene/EnvironmentComponents.h"
@@ -46,10 +47,6 @@ glm::vec3 directionFromAngles(float elevationDegrees, float azimuthDegrees) {
     const float e = elevationDegrees * kSunFogDegrees;
     const float a = azimuthDegrees * kSunFogDegrees;
     return glm::normalize(glm::vec3(std::cos(e) * std::sin(a), std::sin(e), std::cos(e) * std::cos(a)));
-}
-
-float smoothUnit(float t) {
-    return t <= 0.0f ? 0.0f : (t >= 1.0f ? 1.0f : t * t * (3.0f - 2.0f * t));
 }
 
 bool isZero(const glm::vec3& v) {
@@ -165,12 +162,12 @@ bool Renderer::updateEnvironmentLighting(Scene& scene, const Camera& camera) {
     glm::vec3 raw = sun.color * sun.intensity;
 
     // 4. Night factor: 0 above -1 degree, 1 below -9 degrees.
-    nightFactor = smoothUnit((sun.elevation + 1.0f) * -0.125f);
+    nightFactor = Lighting::smoothUnit((sun.elevation + 1.0f) * -0.125f);
     state.nightLights = LocalLights::nightLightsLevel(scene, nightFactor);
 
     // 5. The moon takes the sun's place at night.
     const bool moonLit = nightFactor > 0.5f;
-    const float moonShare = smoothUnit((nightFactor - 0.5f) * 2.0f);
+    const float moonShare = Lighting::smoothUnit((nightFactor - 0.5f) * 2.0f);
     if (moonLit && !scene.timeOfDayActive) {
         direction = directionFromAngles(std::clamp(18.0f - 1.4f * sun.elevation, 22.0f, 62.0f), sun.azimuth + 160.0f);
         sky.skyScale = skyComponent.intensity * 0.45f;
