@@ -10,9 +10,10 @@
 // (13 and 18), profile atlas (22) and light functions (30), the clouds (16)
 // and the reflection captures (19). The sun's raw shadow sampler ends on unit
 // 39, where the virtual shadow maps would put their page pool; until they
-// exist the cascade array serves there. Services with nothing to give this
-// frame (capsules, decals, weather on surfaces) hand over zero counts, and a
-// program that lacks a uniform simply ignores it.
+// exist the cascade array serves there. The weather on surfaces is the
+// gather's (wetness, snow cover, puddles, active). Services with nothing to
+// give this frame (capsules, decals) hand over zero counts, and a program that
+// lacks a uniform simply ignores it.
 //
 // The same file holds the smaller set-ups other passes share: the cascade
 // and capture uniforms, the mist walls drawn over the lit opaque scene, the
@@ -156,7 +157,7 @@ void Renderer::setForwardLitUniforms(Shader& p, const Camera& camera, const glm:
         glActiveTexture(GL_TEXTURE0 + 21);
         glBindTexture(GL_TEXTURE_2D_ARRAY, Decals::surfaceAtlas());
     }
-    setVec4(p, "uWeather", glm::vec4(0.0f));
+    setVec4(p, "uWeather", frameWeather);
     glActiveTexture(GL_TEXTURE0);
 }
 

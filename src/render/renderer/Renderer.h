@@ -483,6 +483,9 @@ public:
     float previousAnimationTime = 0.0f; ///< the animation clock of the frame before, seconds
     bool lightShaftsDrawn = false;
     float frameReflectionIntensity = 1.0f; ///< the level's reflection intensity this frame
+    /// The frame's weather on surfaces as the lit programs read it (uWeather): wetness, snow cover, puddles, and 1
+    /// when either of the first two is active (else 0). Taken from the scene by each gather.
+    glm::vec4 frameWeather{0.0f};
     bool frameJittered = false; ///< this frame's projection carries the temporal jitter
     Scene* effectsScene = nullptr; ///< the scene of the frame, for the passes inside the lighting pass; null outside
     float effectsStep = 0.0f; ///< the frame's time step, seconds
@@ -704,6 +707,8 @@ private:
     void renderStages(Scene& scene, const Camera& camera, const ViewOptions& options);
     void drawFade(const ViewOptions& options);
     void gatherStaticMeshes(Scene& scene, const GatherView& view);
+    /// One glowing panel item per rect light that shows its source; its material lives until the next gather.
+    void gatherRectLightSources(Scene& scene, const GatherView& view);
     /// Rebuilds every landscape's dirty chunks and adds one item per chunk (LandscapeLayers.cpp).
     void gatherLandscapes(Scene& scene, const GatherView& view, const ViewOptions& options);
     void gatherSkeletalMeshes(Scene& scene, const GatherView& view, const ViewOptions& options);
@@ -717,6 +722,7 @@ private:
     void gatherRibbon(ParticleSystemComponent& system, ParticleState& emitter);
     static ParticleBatch particleBatchOf(const ParticleState& emitter);
 
+    std::deque<Material> rectSourceMaterials_; ///< the panels' materials of this gather (stable addresses)
     std::vector<ExternalDraw> externalScratch_;
     std::vector<std::shared_ptr<Mesh>> externalMeshes_; ///< keeps the external meshes of this gather alive
     std::vector<std::shared_ptr<void>> gatherKeepAlive_; ///< models drawn this gather

@@ -5,8 +5,9 @@
 // prepass, AO and clouds, the lighting pass (with water, the see-through pass
 // and particles), screen-space GI, the composite with fog, TAA or KSR, depth
 // of field and motion blur, exposure, bloom and shafts, and the tonemap with
-// the fade on top. Stages whose subsystems are not built yet are present and
-// timed, and draw nothing.
+// the fade on top; frame generation keeps the picture after the fade.
+// Stages whose subsystems are not built yet are present and timed, and draw
+// nothing.
 //
 // The frame gates the scene's post-process settings by the render settings,
 // caps the sun's shadow distance by the shadow quality and blends the storm's
@@ -15,6 +16,7 @@
 
 #include "render/renderer/Renderer.h"
 
+#include "assets/texture/TextureStreaming.h"
 #include "gpu/gl/GLTextures.h"
 #include "render/renderer/Grass.h"
 #include "render/renderer/InstancedMeshes.h"
@@ -36,6 +38,9 @@
 #include <cmath>
 
 namespace {
+
+/// Bytes texture streaming may send to the card in one frame, MiB.
+constexpr int kStreamingAllowanceMiB = 24;
 
 /// Snapshot of the scene values a frame may change, restored on destruction.
 class SceneOverrides {
@@ -218,6 +223,7 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
         if (settings.textureStreaming) {
             TextureStreaming::requestForFrame(*this, camera);
         }
+        TextureStreaming::update(settings.textureStreaming, settings.textureBudgetMB, kStreamingAllowanceMiB);
     }
     GrassInstances::gather(*this, scene, camera.position, options.viewMode);
     // 9. Camera and matrices.
@@ -398,11 +404,22 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         drawFilter = 2;
+        const auto selected = [&](uint32_t entity) {
+            return std::find(options.selection.begin(), options.selection.end(), entity) != options.selection.end();
+        };
         for (const DrawItem& item : drawItems) {
-            if (item.mesh && std::find(options.selection.begin(), options.selection.end(), item.entity) !=
-                                 options.selection.end()) {
+            if (item.mesh && selected(item.entity)) {
                 setModelUniforms(selectionMask, item, 0);
             }
+        }
+        if (instancing) {
+            std::vector<InstanceBatch> selectedBatches;
+            for (const InstanceBatch& batch : instancing->instancedDraws) {
+                if (batch.cache && batch.cache->hasEntity && selected(batch.cache->entity)) {
+                    selectedBatches.push_back(batch);
+                }
+            }
+            drawInstanceBatches(selectionMask, selectedBatches, false, false, false);
         }
         drawFilter = 0;
         glDisable(GL_DEPTH_TEST);
@@ -423,19 +440,20 @@ void Renderer::renderStages(Scene& scene, const Camera& camera, const ViewOption
         presentedTexture = fxaaTarget.colorTextures.empty() ? 0 : fxaaTarget.colorTextures[0];
         presentedFramebuffer = fxaaTarget.framebuffer;
     }
-    // FSR 1 upscales the finished picture; frame generation keeps it.
+    // FSR 1 upscales the finished picture.
     if (upscalerState == 2) {
         FSR1::apply(*this, presentedTexture);
-    }
-    if (settings.frameGeneration && litMode) {
-        SuperResolution::capturePicture(*this, viewProjection,
-                                        upscalers ? upscalers->lastFrameViewProj : viewProjection, cut);
     }
     // 47.
     stats.renderWidth = renderWidth;
     stats.renderHeight = renderHeight;
     // 50. Fade.
     drawFade(options);
+    // 51. Frame generation keeps the finished picture, fade included.
+    if (settings.frameGeneration && litMode) {
+        SuperResolution::capturePicture(*this, viewProjection,
+                                        upscalers ? upscalers->lastFrameViewProj : viewProjection, cut);
+    }
     // 52.
     glUseProgram(0);
     glActiveTexture(GL_TEXTURE0);

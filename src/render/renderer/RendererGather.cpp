@@ -22,13 +22,17 @@
 #include "assets/mesh/Mesh.h"
 #include "assets/model/Model.h"
 #include "render/renderer/GatherView.h"
+#include "render/renderer/LocalLights.h"
 #include "render/renderer/RenderMath.h"
+#include "render/weather/Weather.h"
+#include "scene/LightComponents.h"
 #include "scene/MeshComponents.h"
 #include "scene/PhysicsComponents.h"
 #include "scene/Scene.h"
 #include "scene/WaterComponents.h"
 
 #include <glad/gl.h>
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -166,6 +170,7 @@ void Renderer::gatherAndDraw(Scene& scene, const Camera& camera, const ViewOptio
     orthoTerm_ = camera.orthographic ? std::max(0.01f, camera.orthoHalfHeight) : 0.0f;
 
     gatherStaticMeshes(scene, view);
+    gatherRectLightSources(scene, view);
     gatherLandscapes(scene, view, options);
     gatherSkeletalMeshes(scene, view, options);
     gatherExternalDraws(scene, view, options);
@@ -207,6 +212,39 @@ void Renderer::gatherStaticMeshes(Scene& scene, const GatherView& view) {
         const RigidBodyComponent* body = scene.registry.try_get<RigidBodyComponent>(entity);
         item.lightmapped = component.mobility != MobilityMovable && !(body && body->simulatePhysics);
         recordMotion(id, first);
+    }
+}
+
+void Renderer::gatherRectLightSources(Scene& scene, const GatherView& view) {
+    // 4. The panel: the built-in plane turned to face along the light's local +Z, sized to the light, glowing with
+    // the light's colour at its intensity per square metre (night-only lights at the night-lights level).
+    rectSourceMaterials_.clear();
+    const std::shared_ptr<Mesh> plane = Scene::builtinStaticMesh("Plane", 0);
+    const float nightLevel = LocalLights::nightLightsLevel(scene, nightFactor);
+    for (auto [entity, transform, rect] : scene.registry.view<TransformComponent, RectLightComponent>().each()) {
+        const uint32_t id = entt::to_integral(entity);
+        if (!rect.showSource || isHidden(id)) {
+            continue;
+        }
+        const float w = std::max(0.01f, std::abs(transform.scale.x) * rect.width);
+        const float h = std::max(0.01f, std::abs(transform.scale.y) * rect.height);
+        TransformComponent turned = transform;
+        turned.scale = glm::vec3(1.0f);
+        Material& material = rectSourceMaterials_.emplace_back();
+        material.baseColor = glm::vec4(0.02f, 0.02f, 0.02f, 1.0f);
+        material.roughness = 1.0f;
+        material.emissive = rect.color;
+        material.emissiveStrength = rect.intensity * (rect.nightOnly ? nightLevel : 1.0f) / (w * h);
+        DrawItem& item = drawItems.emplace_back();
+        item.mesh = plane.get();
+        item.model = turned.matrix() * glm::rotate(glm::mat4(1.0f), glm::half_pi<float>(), glm::vec3(1, 0, 0)) *
+                     glm::scale(glm::mat4(1.0f), glm::vec3(w, 1.0f, h));
+        item.material = &material;
+        item.entity = id;
+        item.castShadows = false;
+        item.centre = transform.position;
+        item.radius = std::hypot(w, h) * 0.5f;
+        item.inView = sphereInFrustum(view.planes, item.centre, item.radius);
     }
 }
 
@@ -468,6 +506,9 @@ void Renderer::gatherEnvironmentLists(Scene& scene, const GatherView& view) {
         entry.colors[1] = toLinear(wall.colorB);
         entry.colors[2] = toLinear(wall.colorC);
     }
+    // 17. The weather on surfaces, in the lit programs' order.
+    const Weather::SurfaceWeather weather = Weather::surfaceParams(scene);
+    frameWeather = glm::vec4(weather.wetness, weather.snowCover, weather.puddles, weather.active);
     // 18. Decals: nearest 16 in view within 90 m of their reach.
     decals.clear();
     const auto& layerOf = Scene::hooks().decalLayerOf;

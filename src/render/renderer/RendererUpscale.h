@@ -81,7 +81,8 @@ namespace TextureStreaming {
 float requestedPixels(const Material& material, const Camera& camera, int outputHeight, glm::vec3 centre, float radius);
 
 /// Asks texture streaming for every texture of the frame's draw list that is in view or hidden by occlusion,
-/// at twice its on-screen height in pixels divided by its repeats across the object.
+/// at twice its on-screen height in pixels divided by its repeats across the object, and for those of the visible
+/// instanced clusters alike; a landscape piece asks for its colour map and layer textures at full resolution.
 void requestForFrame(Renderer& renderer, const Camera& camera);
 
 } // namespace TextureStreaming

@@ -10,7 +10,17 @@
 #include "gpu/gl/GLTextures.h"
 #include "assets/mesh/Mesh.h"
 #include "render/renderer/GraphicsSettings.h"
+#include "assets/Assets.h"
+#include "assets/material/Materials.h"
+#include "assets/texture/TextureFileLoad.h"
+#include "assets/texture/TextureStreaming.h"
+#include "assets/texture/TextureUpload.h"
+#include "render/renderer/InstancedMeshes.h"
+#include "render/renderer/RendererUpscale.h"
+#include "render/upscale/UpscalerState.h"
 #include "scene/EnvironmentComponents.h"
+#include "scene/LandscapeComponents.h"
+#include "scene/LightComponents.h"
 #include "scene/MeshComponents.h"
 #include "scene/Scene.h"
 
@@ -18,6 +28,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -458,6 +470,309 @@ TEST_F(RendererGLTest, MotionHistoryOverFramesAndPicking) {
     r.render(scene, Camera{}, ViewOptions{});
     EXPECT_FALSE(item().moved);
     EXPECT_EQ(r.stats.moved, 0);
+}
+
+/// A still scene (no jitter, no eye adaptation, no drifting clouds, no bloom) seen as a game view.
+void makeStill(Scene& scene) {
+    scene.postProcess().taa = false;
+    scene.postProcess().autoExposure = false;
+    scene.postProcess().bloomIntensity = 0.0f;
+    scene.sky().clouds = false;
+}
+
+/// The mean of each channel over the picture, 0..255.
+glm::vec3 meanColour(const TestSupport::Image& image) {
+    glm::vec3 sum(0.0f);
+    for (size_t i = 0; i < image.rgba.size(); i += 4) {
+        sum += glm::vec3(image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]);
+    }
+    return sum / static_cast<float>(image.rgba.size() / 4);
+}
+
+TEST_F(RendererGLTest, WeatherReachesLitSurfaces) {
+    Renderer& r = *renderer_;
+    r.resize(16, 16);
+    struct Row {
+        const char* name;
+        float rain, snow, wetness, snowCover; ///< the weather component's values; no component when all are 0
+        glm::vec4 weather; ///< what the lit programs get: wetness, snow cover, puddles, active
+    };
+    // Wetness and snow cover set on their own leave the clouds (which rain and snow raise) out of the picture.
+    const Row rows[] = {{"dry", 0.0f, 0.0f, 0.0f, 0.0f, glm::vec4(0.0f)},
+                        {"wet", 0.0f, 0.0f, 1.0f, 0.0f, glm::vec4(1.0f, 0.0f, 0.6f, 1.0f)},
+                        {"snow-covered", 0.0f, 0.0f, 0.0f, 1.0f, glm::vec4(0.0f, 1.0f, 0.6f, 1.0f)},
+                        {"rain and snow", 0.5f, 1.0f, -1.0f, -1.0f, glm::vec4(0.5f, 0.85f, 0.6f, 1.0f)}};
+    std::vector<glm::vec3> means;
+    for (const Row& row : rows) {
+        // Grey ground seen from above in the sun, darkened a little so that no channel saturates.
+        Scene scene;
+        makeStill(scene);
+        scene.postProcess().exposure = 0.25f;
+        const entt::entity ground = scene.createEntity("Ground");
+        scene.registry.get<TransformComponent>(ground).position = {0.0f, -0.1f, 0.0f};
+        scene.registry.get<TransformComponent>(ground).scale = {60.0f, 0.2f, 60.0f};
+        scene.registry.emplace<StaticMeshComponent>(ground);
+        if (row.rain != 0.0f || row.snow != 0.0f || row.wetness != 0.0f || row.snowCover != 0.0f) {
+            WeatherComponent& weather = scene.registry.emplace<WeatherComponent>(scene.createEntity("Weather"));
+            weather.rain = row.rain;
+            weather.snow = row.snow;
+            weather.wetness = row.wetness;
+            weather.snowCover = row.snowCover;
+            weather.particles = false;
+        }
+        Camera camera;
+        camera.position = {0.0f, 5.0f, 0.0f};
+        camera.pitch = -80.0f;
+        ViewOptions options;
+        options.gameView = true;
+        r.render(scene, camera, options);
+        r.render(scene, camera, options);
+        EXPECT_EQ(r.frameWeather, row.weather) << row.name;
+        means.push_back(meanColour(readPresented()));
+    }
+    const glm::vec3 dry = means[0], wet = means[1], snowy = means[2];
+    // Wet ground is darker in every channel; snow covers it brighter and bluish white.
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_LT(wet[c], dry[c] - 20.0f) << "channel " << c << ": " << wet[c] << " against " << dry[c];
+        EXPECT_GT(snowy[c], dry[c] + 5.0f) << "channel " << c << ": " << snowy[c] << " against " << dry[c];
+    }
+    EXPECT_GT(snowy.b - snowy.r, dry.b - dry.r);
+}
+
+TEST_F(RendererGLTest, ARectLightShowingItsSourceDrawsItsGlowingPanel) {
+    Renderer& r = *renderer_;
+    r.resize(16, 16);
+    struct Row {
+        const char* name;
+        bool showSource;
+        bool nightOnly;
+        bool hidden;
+        float strength; ///< emissive strength of the panel; negative: no panel
+    };
+    // A 3 m x 2 m panel (width 2 and height 1 scaled by 1.5 and 2) of intensity 6, 6 m ahead, under a night level of
+    // 0.25: it glows with 6 / 6 per square metre, a quarter of that when it shines only at night.
+    const Row rows[] = {{"no rect light", false, false, false, -1.0f},
+                        {"shown", true, false, false, 1.0f},
+                        {"night only, at a quarter night", true, true, false, 0.25f},
+                        {"source not shown", false, false, false, -1.0f},
+                        {"hidden", true, false, true, -1.0f}};
+    TestSupport::Image sky;
+    const auto sameSky = [&sky](const TestSupport::Image& image, int x, int y) {
+        for (int c = 0; c < 3; ++c) {
+            if (std::abs(image.at(x, y)[c] - sky.at(x, y)[c]) > 3) {
+                return false;
+            }
+        }
+        return true;
+    };
+    int brightestRed = 1000;
+    for (const Row& row : rows) {
+        Scene scene;
+        makeStill(scene);
+        scene.sun().elevation = -40.0f;
+        scene.nightOverride = 0.25f;
+        scene.fog().density = 0.0f; // fog would scatter the rect light's own light
+        scene.fog().volumetric = false;
+        const entt::entity panel = scene.createEntity("Panel");
+        TransformComponent& t = scene.registry.get<TransformComponent>(panel);
+        t.position = {0.0f, 0.0f, -6.0f};
+        t.scale = {1.5f, 2.0f, 1.0f};
+        const uint32_t id = entt::to_integral(panel);
+        if (&row != &rows[0]) {
+            RectLightComponent& light = scene.registry.emplace<RectLightComponent>(panel);
+            light.color = {1.0f, 0.2f, 0.1f};
+            light.intensity = 6.0f;
+            light.width = 2.0f;
+            light.height = 1.0f;
+            light.showSource = row.showSource;
+            light.nightOnly = row.nightOnly;
+        }
+        // An editor view captures the sky at once, so every row sees the same sky.
+        ViewOptions options;
+        options.showGrid = false;
+        if (row.hidden) {
+            options.hidden = {id};
+        }
+        r.render(scene, Camera{}, options);
+        r.render(scene, Camera{}, options);
+        const auto item = std::find_if(r.drawItems.begin(), r.drawItems.end(),
+                                       [id](const DrawItem& i) { return i.entity == id; });
+        const TestSupport::Image image = readPresented();
+        if (&row == &rows[0]) {
+            sky = image;
+        }
+        const uint8_t* centre = image.at(8, 8);
+        const uint8_t* skyCentre = sky.at(8, 8);
+        if (row.strength < 0.0f) {
+            EXPECT_EQ(item, r.drawItems.end()) << row.name;
+            for (int y = 0; y < 16; ++y) {
+                for (int x = 0; x < 16; ++x) {
+                    ASSERT_TRUE(sameSky(image, x, y)) << row.name << ": the sky alone at " << x << ", " << y << ": "
+                                                      << int(image.at(x, y)[0]) << " against " << int(sky.at(x, y)[0]);
+                }
+            }
+            continue;
+        }
+        ASSERT_NE(item, r.drawItems.end()) << row.name;
+        EXPECT_FALSE(item->castShadows) << row.name;
+        EXPECT_TRUE(item->inView) << row.name;
+        EXPECT_FLOAT_EQ(item->radius, std::hypot(3.0f, 2.0f) * 0.5f) << row.name;
+        EXPECT_EQ(item->centre, t.position) << row.name;
+        EXPECT_EQ(item->material->emissive, glm::vec3(1.0f, 0.2f, 0.1f)) << row.name;
+        EXPECT_FLOAT_EQ(item->material->emissiveStrength, row.strength) << row.name;
+        // The panel faces the camera and glows red over the sky; above it (it spans rows 6 to 10) the sky stays.
+        const int red = centre[0] - skyCentre[0], green = centre[1] - skyCentre[1], blue = centre[2] - skyCentre[2];
+        EXPECT_GT(red, 30) << row.name << ": " << int(centre[0]) << " over " << int(skyCentre[0]);
+        EXPECT_GT(red, green + 40) << row.name;
+        EXPECT_GT(red, blue + 40) << row.name;
+        EXPECT_LT(red, brightestRed) << row.name << ": dimmer than the brighter panel before";
+        brightestRed = red;
+        EXPECT_TRUE(sameSky(image, 8, 1)) << row.name << ": above the panel";
+    }
+}
+
+TEST_F(RendererGLTest, FrameGenerationKeepsThePictureWithItsFade) {
+    Renderer& r = *renderer_;
+    GraphicsSettings s = plainSettings();
+    s.frameGeneration = true;
+    r.applySettings(s);
+    r.resize(16, 16);
+    Scene scene;
+    makeStill(scene);
+    ViewOptions options;
+    options.fadeColor = {0.2f, 0.4f, 0.6f};
+    options.fadeAmount = 1.0f;
+    r.render(scene, Camera{}, options);
+    ASSERT_TRUE(r.upscalers);
+    const Framebuffer& captured = r.upscalers->frameGenTargets[static_cast<size_t>(r.upscalers->pictureIndex)];
+    ASSERT_NE(captured.framebuffer, 0u);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, captured.framebuffer);
+    const TestSupport::Image image = TestSupport::readPixels(0, 0, 16, 16);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    EXPECT_EQ(image.at(3, 5)[0], 51);
+    EXPECT_EQ(image.at(3, 5)[1], 102);
+    EXPECT_EQ(image.at(3, 5)[2], 153);
+}
+
+TEST_F(RendererGLTest, TextureStreamingRunsEveryFrameWithinTheBudget) {
+    Renderer& r = *renderer_;
+    r.resize(16, 16);
+    // A 1024 x 1024 texture (5.3 MiB with its levels) on a box that fills the view, repeated so rarely that the
+    // box asks for the full resolution.
+    std::vector<uint8_t> pixels(1024u * 1024u * 4u, 128);
+    const uint32_t texture = Textures::upload(pixels.data(), 1024, 1024, false, false, 0.0f);
+    ASSERT_NE(texture, 0u);
+    Scene scene;
+    makeStill(scene);
+    const entt::entity box = scene.createEntity("Box");
+    scene.registry.get<TransformComponent>(box).position = {0.0f, 0.0f, -2.0f};
+    StaticMeshComponent& mesh = scene.registry.emplace<StaticMeshComponent>(box);
+    mesh.material.albedoMap = texture;
+    mesh.material.tiling = 0.01f;
+    struct Row {
+        const char* name;
+        bool streaming;
+        int budgetMB;
+        int level; ///< the texture's resident level after the frame
+    };
+    const Row rows[] = {{"no budget", true, 0, 0},
+                        {"a budget of 1 MiB drops the top levels", true, 1, 2},
+                        {"a large budget brings them back", true, 1536, 0},
+                        {"streaming off keeps the whole chain", false, 1, 0}};
+    for (const Row& row : rows) {
+        GraphicsSettings settings = plainSettings();
+        settings.textureStreaming = row.streaming;
+        settings.textureBudgetMB = row.budgetMB;
+        r.applySettings(settings);
+        const uint32_t frame = TextureStreaming::frameNumber();
+        r.render(scene, Camera{}, ViewOptions{});
+        EXPECT_EQ(TextureStreaming::frameNumber(), frame + 1) << row.name;
+        EXPECT_EQ(TextureStreaming::residentLevel(texture), row.level) << row.name;
+        EXPECT_EQ(TextureStreaming::stats().budgetBytes,
+                  row.streaming ? static_cast<uint64_t>(row.budgetMB) << 20 : 0u)
+            << row.name;
+    }
+    Textures::release(texture);
+}
+
+TEST_F(RendererGLTest, StreamingRequestsComeFromMeshesInstancedClustersAndLandscapePieces) {
+    Renderer& r = *renderer_;
+    r.resize(16, 16);
+    GraphicsSettings settings = plainSettings();
+    settings.textureStreaming = true;
+    settings.textureBudgetMB = 0;
+    r.applySettings(settings);
+    // Fresh 256 x 256 textures start whole; a request for a few pixels brings each down at once, while a texture
+    // nobody asks for keeps its levels.
+    std::vector<uint8_t> pixels(256u * 256u * 4u, 200);
+    const auto fresh = [&pixels] { return Textures::upload(pixels.data(), 256, 256, false, false, 0.0f); };
+    const uint32_t meshTexture = fresh(), instanceTexture = fresh(), unused = fresh();
+    Scene scene;
+    makeStill(scene);
+    const entt::entity box = scene.createEntity("Box");
+    scene.registry.get<TransformComponent>(box).position = {0.0f, 0.0f, -200.0f};
+    scene.registry.emplace<StaticMeshComponent>(box).material.albedoMap = meshTexture;
+    const entt::entity boxes = scene.createEntity("Boxes");
+    scene.registry.get<TransformComponent>(boxes).position = {10.0f, 0.0f, -250.0f};
+    InstancedMeshComponent& instanced = scene.registry.emplace<InstancedMeshComponent>(boxes);
+    instanced.model = "@primitive/Cube";
+    instanced.instances.resize(3);
+    for (size_t i = 0; i < 3; ++i) {
+        instanced.instances[i].position = {static_cast<float>(i) * 2.0f, 0.0f, 0.0f};
+    }
+    r.render(scene, Camera{}, ViewOptions{});
+    ASSERT_TRUE(r.instancing);
+    ASSERT_EQ(r.instancing->instancedCaches.size(), 1u);
+    for (InstancedPart& part : r.instancing->instancedCaches.begin()->second.parts) {
+        part.material.albedoMap = instanceTexture;
+    }
+    r.render(scene, Camera{}, ViewOptions{});
+    EXPECT_EQ(TextureStreaming::residentLevel(unused), 0);
+    EXPECT_GE(TextureStreaming::residentLevel(meshTexture), 3);
+    EXPECT_GE(TextureStreaming::residentLevel(instanceTexture), 3);
+    r.releaseInstancing();
+
+    // A landscape piece asks for its colour map and its layer textures at full resolution, whatever its size.
+    const std::filesystem::path root = std::filesystem::path(KELMOR_TEST_BINARY_DIR) / "streaming-content";
+    std::filesystem::create_directories(root);
+    TestSupport::Image picture;
+    picture.width = picture.height = 64;
+    picture.rgba.assign(64u * 64u * 4u, 90);
+    for (const char* name : {"colour.png", "layer1.png", "layer4.png", "layer6.png"}) {
+        ASSERT_TRUE(TestSupport::savePng((root / name).string(), picture));
+    }
+    Assets::setContentRoot(root.string());
+    Materials::clear();
+    LandscapeComponent land;
+    land.colorMap = "colour.png#rect=0,0,0.5,0.5";
+    land.layerTextures[0] = "layer1.png";
+    land.layerTextures[3] = "layer4.png";
+    land.layerTextures[5] = "layer6.png"; // layer 6 has a texture: six layers are drawn
+    r.drawItems.clear();
+    DrawItem& piece = r.drawItems.emplace_back();
+    piece.landscape = &land;
+    piece.material = &r.defaultMaterial;
+    piece.centre = {0.0f, 0.0f, -5000.0f};
+    piece.radius = 1.0f;
+    for (const char* name : {"colour.png", "layer1.png", "layer4.png", "layer6.png"}) {
+        const uint32_t t = Textures::loadFile(name, true, false, 0.0f);
+        ASSERT_NE(t, 0u) << name;
+        // Far beyond every window of earlier requests: the next update follows this frame's request alone.
+        TextureStreaming::request(t, 1.0f);
+    }
+    TextureStreaming::update(true, 0, 24);
+    EXPECT_GT(TextureStreaming::residentLevel(Textures::loadFile("layer1.png", true, false, 0.0f)), 0);
+    TextureStreaming::requestForFrame(r, Camera{});
+    TextureStreaming::update(true, 0, 24);
+    for (const char* name : {"colour.png", "layer1.png", "layer4.png", "layer6.png"}) {
+        EXPECT_EQ(TextureStreaming::residentLevel(Textures::loadFile(name, true, false, 0.0f)), 0) << name;
+    }
+    r.drawItems.clear();
+    Assets::setContentRoot("");
+    Materials::clear();
+    for (const uint32_t t : {meshTexture, instanceTexture, unused}) {
+        Textures::release(t);
+    }
 }
 
 } // namespace

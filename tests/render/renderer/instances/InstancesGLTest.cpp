@@ -310,4 +310,42 @@ TEST_F(InstancesGLTest, ModelsThatDrawNothingLeaveEmptyCaches) {
     EXPECT_TRUE(r.instancing->instancedDraws.empty());
 }
 
+TEST_F(InstancesGLTest, SelectedInstancedCubesFillTheSelectionMaskAsPlainOnesDo) {
+    Renderer& r = *renderer_;
+    const auto maskOf = [&r](SceneSetup& s) {
+        r.render(s.scene, s.camera, s.options);
+        std::vector<float> mask(static_cast<size_t>(kSide * kSide * 4));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, r.selectionMaskTarget.framebuffer);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_FLOAT, mask.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return mask;
+    };
+    SceneSetup plain, instanced;
+    plain.addPlainCubes();
+    for (auto [entity, mesh] : plain.scene.registry.view<StaticMeshComponent>().each()) {
+        if (plain.scene.registry.get<TransformComponent>(entity).scale.x < 10.0f) { // not the ground
+            plain.options.selection.push_back(entt::to_integral(entity));
+        }
+    }
+    instanced.options.selection = {entt::to_integral(instanced.addInstancedCubes())};
+    const std::vector<float> expected = maskOf(plain);
+    const std::vector<float> got = maskOf(instanced);
+    ASSERT_TRUE(r.selectionDrawn);
+    int covered = 0, differing = 0;
+    for (size_t i = 0; i < got.size(); i += 4) {
+        covered += expected[i] > 0.5f ? 1 : 0;
+        differing += (expected[i] > 0.5f) != (got[i] > 0.5f) ? 1 : 0;
+    }
+    EXPECT_GT(covered, kSide * kSide / 16) << "the selected cubes cover much of the mask";
+    EXPECT_LE(differing, kSide * kSide / 200);
+
+    // An instanced mesh that is not selected stays out of the mask.
+    instanced.options.selection = {entt::to_integral(instanced.scene.createEntity("Other"))};
+    const std::vector<float> none = maskOf(instanced);
+    for (size_t i = 0; i < none.size(); i += 4) {
+        ASSERT_EQ(none[i], 0.0f) << "pixel " << i / 4;
+    }
+}
+
 } // namespace
