@@ -390,7 +390,10 @@ TEST_F(LitShaderGLTest, DirectSunMatchesTheCpuBrdfOnQuadsAndASphere) {
         std::vector<Vertex> vertices;
         glm::mat4 model;
         bool sphere;
+        glm::vec3 sun{0.0f}; ///< towards the sun; zero for the fixture's sun
     };
+    // The fixture's sun keeps V.H near 0.94; the quads lit from behind and seen edge-on bring it down to about 0.2,
+    // where the Fresnel term climbs steeply.
     const std::vector<Shape> shapes = {
         {"facing quad", quadVertices(), quadModel(0.0f, 0.0f), false},
         {"quad turned 35 degrees", quadVertices(), quadModel(35.0f, 0.0f), false},
@@ -398,10 +401,16 @@ TEST_F(LitShaderGLTest, DirectSunMatchesTheCpuBrdfOnQuadsAndASphere) {
         {"quad turned and tilted", quadVertices(), quadModel(-40.0f, 25.0f), false},
         {"back face of a quad", quadVertices(), quadModel(180.0f, 20.0f), false},
         {"sphere", sphereVertices(32, 64), glm::scale(glm::mat4(1.0f), glm::vec3(1.5f)), true},
+        {"grazing quad lit from behind", quadVertices(), quadModel(0.0f, -78.0f), false, {0.0f, 0.35f, -0.94f}},
+        {"grazing quad turned, lit from behind and aside", quadVertices(), quadModel(25.0f, -72.0f), false,
+         {-0.4f, 0.4f, -0.82f}},
     };
     setFrame();
     setInt("uViewMode", 23);
     for (const Shape& shape : shapes) {
+        const glm::vec3 sun = shape.sun == glm::vec3(0.0f) ? sunDir_ : glm::normalize(shape.sun);
+        setVec3("uSunDir", sun);
+        float lowestVoH = 1.0f;
         for (const MaterialCase& material : kMaterials) {
             setMaterial(material);
             draw(shape.vertices, shape.model);
@@ -415,8 +424,9 @@ TEST_F(LitShaderGLTest, DirectSunMatchesTheCpuBrdfOnQuadsAndASphere) {
                         continue;
                     }
                     const glm::vec3 v = glm::normalize(cameraPos_ - hit.position);
-                    const glm::vec3 direct = referenceSun(hit.normal, v, sunDir_, material.albedo, material.roughness,
+                    const glm::vec3 direct = referenceSun(hit.normal, v, sun, material.albedo, material.roughness,
                                                           material.metalness, sunColor_);
+                    lowestVoH = std::min(lowestVoH, glm::dot(v, glm::normalize(v + sun)));
                     const glm::vec3 expected = direct / (glm::vec3(1.0f) + direct);
                     const float* got = &color[(static_cast<size_t>(y) * kSize + x) * 4];
                     for (int c = 0; c < 3; ++c) {
@@ -429,7 +439,11 @@ TEST_F(LitShaderGLTest, DirectSunMatchesTheCpuBrdfOnQuadsAndASphere) {
             EXPECT_LE(worst, 2.0f) << shape.name << ", roughness " << material.roughness << ", metalness "
                                    << material.metalness;
         }
+        if (shape.sun != glm::vec3(0.0f)) {
+            EXPECT_LT(lowestVoH, 0.3f) << shape.name << " is seen at a grazing angle";
+        }
     }
+    setVec3("uSunDir", sunDir_);
 }
 
 TEST_F(LitShaderGLTest, SurfaceViewsShowAlbedoRoughnessAndMetalness) {

@@ -330,6 +330,87 @@ TEST_F(SunSkyGLTest, LitPictureIsShadowedWhereTheSunIsHiddenInTheNearLastAndFarC
     }
 }
 
+TEST_F(SunSkyGLTest, APlateLyingOnTheGroundKeepsItsShortShadowWithoutAcne) {
+    Renderer& r = *renderer_;
+    constexpr int kSide = 128;
+    // A plate 5.5 texels of the first cascade thick lies on the ground under a sun 35 degrees up, seen from close
+    // above its shadow side: its shadow is a strip a few centimetres long whose ground lies only a few texels below
+    // the plate's top along the sun's rays. The cascades alone are judged (no screen-space contact shadows).
+    Scene scene;
+    scene.postProcess().taa = false;
+    scene.postProcess().autoExposure = false;
+    scene.postProcess().bloomIntensity = 0.0f;
+    scene.sun().elevation = 35.0f;
+    scene.sun().contactShadows = false;
+    const entt::entity ground = scene.createEntity("Ground");
+    TransformComponent& g = scene.registry.get<TransformComponent>(ground);
+    g.position = glm::vec3(0.0f, -0.1f, 0.0f);
+    g.scale = glm::vec3(600.0f, 0.2f, 600.0f);
+    scene.registry.emplace<StaticMeshComponent>(ground);
+    Camera camera;
+    camera.position = {-0.5f, 0.5f, 0.0f};
+    camera.pitch = -70.0f;
+    camera.yaw = -90.0f;
+    r.applySettings(skySettings(3));
+    directLight(r, scene, camera, kSide);
+    const float texel = SunSky::state(r).cascades.cascades[0].size / static_cast<float>(kCascadeSize);
+    const float thickness = 5.5f * texel;
+    const entt::entity plate = scene.createEntity("Plate");
+    TransformComponent& t = scene.registry.get<TransformComponent>(plate);
+    t.position = {0.0f, 0.5f * thickness, 0.0f};
+    t.scale = {0.6f, thickness, 0.6f};
+    scene.registry.emplace<StaticMeshComponent>(plate);
+
+    r.applySettings(skySettings(0));
+    const std::vector<float> unshadowed = directLight(r, scene, camera, kSide);
+    r.applySettings(skySettings(3));
+    const std::vector<float> shadowed = directLight(r, scene, camera, kSide);
+
+    // 1 lit ground, 2 ground the plate hides from the sun, 0 anything else.
+    const glm::mat4 inverse = glm::inverse(r.viewProjection);
+    const glm::vec3 toSun = glm::normalize(r.sky.sunDirection);
+    const glm::vec3 lo(-0.3f, 0.0f, -0.3f), hi(0.3f, thickness, 0.3f);
+    std::vector<int> expected(static_cast<size_t>(kSide * kSide), 0);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const glm::vec4 p4 =
+                inverse * glm::vec4((static_cast<float>(x) + 0.5f) / kSide * 2.0f - 1.0f,
+                                    (static_cast<float>(y) + 0.5f) / kSide * 2.0f - 1.0f, 0.5f, 1.0f);
+            const glm::vec3 d = glm::normalize(glm::vec3(p4) / p4.w - camera.position);
+            const glm::vec3 hit = camera.position + d * (-camera.position.y / d.y);
+            if (d.y >= -1e-4f || segmentMeetsBox(camera.position, hit - camera.position, lo, hi)) {
+                continue;
+            }
+            expected[static_cast<size_t>(y * kSide + x)] = segmentMeetsBox(hit, toSun * 1000.0f, lo, hi) ? 2 : 1;
+        }
+    }
+    int strip = 0, dark = 0, litGround = 0, acne = 0;
+    for (int y = 2; y < kSide - 2; ++y) {
+        for (int x = 2; x < kSide - 2; ++x) {
+            const size_t i = static_cast<size_t>(y * kSide + x);
+            if (expected[i] == 2) {
+                ++strip;
+                dark += shadowed[i] < 0.25f * unshadowed[i] ? 1 : 0;
+                continue;
+            }
+            bool awayFromEdges = expected[i] == 1;
+            for (int dy = -2; dy <= 2 && awayFromEdges; ++dy) {
+                for (int dx = -2; dx <= 2 && awayFromEdges; ++dx) {
+                    awayFromEdges = expected[static_cast<size_t>((y + dy) * kSide + x + dx)] == 1;
+                }
+            }
+            if (awayFromEdges) {
+                ++litGround;
+                acne += shadowed[i] > 0.8f * unshadowed[i] && unshadowed[i] > 0.05f ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_GT(strip, 1000) << "the strip of shadow in view (a texel is " << texel << " m)";
+    EXPECT_GT(dark, strip / 5) << "the middle of the strip is in full shadow";
+    EXPECT_GT(litGround, 5000);
+    EXPECT_EQ(acne, 0) << "lit ground stays lit";
+}
+
 TEST_F(SunSkyGLTest, QualityZeroClearsTheLayersOnceThenNothing) {
     Renderer& r = *renderer_;
     r.sky.sunDirection = glm::vec3(0.0f, 1.0f, 0.0f);
