@@ -10,6 +10,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace {
 
 struct SizeCase {
@@ -128,6 +133,104 @@ TEST(ProgramEntry, StartUpGivesScriptsTheDataTable) {
     EXPECT_TRUE(scripts.runString("assert(type(Data.rows) == 'function' and type(Data.find) == 'function')", "test",
                                   error))
         << error;
+}
+
+// Every slot of the scene's hook table by name, and whether the program's start-up filled it.
+#define HOOK_SLOT(member) HookSlot{#member, static_cast<bool>(hooks.member)}
+#define ENTITY_HOOK_SLOTS(member) HOOK_SLOT(member.write), HOOK_SLOT(member.read), HOOK_SLOT(member.copy)
+
+struct HookSlot {
+    const char* name;
+    bool set;
+};
+
+std::vector<HookSlot> sceneHookSlots(const SceneHooks& hooks) {
+    return {ENTITY_HOOK_SLOTS(lightingSettings),
+            ENTITY_HOOK_SLOTS(characters),
+            ENTITY_HOOK_SLOTS(animation),
+            ENTITY_HOOK_SLOTS(mlDeformer),
+            ENTITY_HOOK_SLOTS(gameFramework),
+            ENTITY_HOOK_SLOTS(actorTools),
+            ENTITY_HOOK_SLOTS(physicsEffects),
+            ENTITY_HOOK_SLOTS(schematic),
+            ENTITY_HOOK_SLOTS(ai),
+            ENTITY_HOOK_SLOTS(cameraSystem),
+            ENTITY_HOOK_SLOTS(cameraRigs),
+            ENTITY_HOOK_SLOTS(sprites2D),
+            HOOK_SLOT(landscape.chunkQuadsFor),
+            HOOK_SLOT(landscape.encodeHeights),
+            HOOK_SLOT(landscape.encodeWeights),
+            HOOK_SLOT(landscape.encodeWeights2),
+            HOOK_SLOT(landscape.decodeHeights),
+            HOOK_SLOT(landscape.decodeWeights),
+            HOOK_SLOT(landscape.decodeWeights2),
+            HOOK_SLOT(landscape.layerCount),
+            HOOK_SLOT(landscape.holeCount),
+            HOOK_SLOT(landscape.resizeChunks),
+            HOOK_SLOT(landscape.releaseChunks),
+            ENTITY_HOOK_SLOTS(worldKeys),
+            HOOK_SLOT(writeSequenceJson),
+            HOOK_SLOT(readSequenceJson),
+            HOOK_SLOT(decalLayerOf),
+            HOOK_SLOT(readLevelSettings),
+            HOOK_SLOT(writeLevelSettings),
+            HOOK_SLOT(refreshLevelInstances),
+            HOOK_SLOT(openLevelFiles),
+            HOOK_SLOT(saveSpreadLevel),
+            HOOK_SLOT(afterLevelOpened),
+            HOOK_SLOT(afterLevelSaved),
+            HOOK_SLOT(registerModelMakers),
+            HOOK_SLOT(releaseTrees),
+            HOOK_SLOT(releaseDecalAtlas),
+            HOOK_SLOT(releaseLightProfiles),
+            HOOK_SLOT(bindAnimator),
+            HOOK_SLOT(editorAnimation.tickParticles),
+            HOOK_SLOT(editorAnimation.showClip),
+            HOOK_SLOT(editorAnimation.advance),
+            HOOK_SLOT(editorAnimation.tickActor),
+            HOOK_SLOT(editorAnimation.discardEvents),
+            HOOK_SLOT(editorAnimation.tickFaces),
+            HOOK_SLOT(editorAnimation.placeAttachments),
+            HOOK_SLOT(editorAnimation.placeSocketAttachments),
+            HOOK_SLOT(editorAnimation.applyDeformers)};
+}
+
+#undef ENTITY_HOOK_SLOTS
+#undef HOOK_SLOT
+
+TEST(ProgramEntry, StartUpFillsEveryHookSlotWhoseOwnerIsInTheProgram) {
+    App::registerSceneHooks();
+    const std::vector<HookSlot> slots = sceneHookSlots(Scene::hooks());
+    // Every slot is a function object: a slot added to the table and not listed above fails here.
+    EXPECT_EQ(slots.size() * sizeof(std::function<void()>), sizeof(SceneHooks))
+        << "a hook slot is missing from this test's list";
+    // The slots whose owning subsystem the program does not hold yet (the character maker's faces and grooms, learned
+    // deformers, the physics effects' components, the Schematic classes, the AI components, 2D); each of them must
+    // still be empty, so that an owner's arrival moves its slots off this list.
+    const std::vector<std::string> noOwner = {"characters.write",
+                                              "characters.read",
+                                              "characters.copy",
+                                              "mlDeformer.write",
+                                              "mlDeformer.read",
+                                              "mlDeformer.copy",
+                                              "physicsEffects.write",
+                                              "physicsEffects.read",
+                                              "physicsEffects.copy",
+                                              "schematic.write",
+                                              "schematic.read",
+                                              "schematic.copy",
+                                              "ai.write",
+                                              "ai.read",
+                                              "ai.copy",
+                                              "sprites2D.write",
+                                              "sprites2D.read",
+                                              "sprites2D.copy",
+                                              "editorAnimation.tickFaces",
+                                              "editorAnimation.applyDeformers"};
+    for (const HookSlot& slot : slots) {
+        const bool owned = std::find(noOwner.begin(), noOwner.end(), slot.name) == noOwner.end();
+        EXPECT_EQ(slot.set, owned) << slot.name << (owned ? " is not filled at start-up" : " has an owner now");
+    }
 }
 
 } // namespace
