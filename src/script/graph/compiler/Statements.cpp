@@ -48,14 +48,16 @@ std::string Compiler::emitNode(Emitter& e, const Node& n, const std::string& ent
         return kNone;
     }
     if (t == "Sequence") {
-        bool first = true;
+        // The last wired output is the tail: a long run of sequences costs no stack.
+        std::vector<std::string> wired;
         for (const Pin& p : pins(n.id)) {
-            if (!p.is_output || !isExecKind(p.type.kind) || !hasExecWire(n.id, p.name)) continue;
-            if (!first) e.returnCheck();
-            first = false;
-            chain(p.name);
+            if (p.is_output && isExecKind(p.type.kind) && hasExecWire(n.id, p.name)) wired.push_back(p.name);
         }
-        return kNone;
+        for (std::size_t i = 0; i + 1 < wired.size(); ++i) {
+            chain(wired[i]);
+            e.returnCheck();
+        }
+        return wired.empty() ? kNone : wired.back();
     }
     if ((t == "ForLoopWithBreak" || t == "ForEachWithBreak") && entry == "Break") {
         e.line("v.brk_" + id + " = true");
