@@ -4,6 +4,7 @@
 // Widgets are named by id between frames, so one that a script removed is simply not found; its events are not
 // raised. A popup that is open takes the whole frame: no hover, wheel, tooltip or other keys.
 
+#include "core/JsonNumbers.h"
 #include "ui/Fonts.h"
 #include "ui/Tree.h"
 
@@ -36,7 +37,7 @@ void openPopup(Tree& tree, Widget& w) {
 }
 
 int listRow(const Tree& tree, const Widget& w, const Input& input) {
-    return static_cast<int>(std::floor((tree.pointerToLocal(w, input).y + w.scrollOffset.y) / w.itemHeight));
+    return Json::saturated<int>(std::floor((tree.pointerToLocal(w, input).y + w.scrollOffset.y) / w.itemHeight));
 }
 
 float valueStep(const Widget& w, float fraction) {
@@ -87,7 +88,7 @@ bool Tree::popupFrame(const Input& input, bool down, bool pressed, bool released
     const glm::vec2 p = c->toLocal(point);
     const bool inPopup = p.x >= popup.x && p.x < popup.x + popup.w && p.y >= popup.y && p.y < popup.y + popup.h;
     if (input.hasPointer) {
-        if (inPopup) c->highlighted = first + static_cast<int>(std::floor((p.y - popup.y) / c->itemHeight));
+        if (inPopup) c->highlighted = first + Json::saturated<int>(std::floor((p.y - popup.y) / c->itemHeight));
         if (pressed) pressPoint = point;
         if (released) {
             const bool onBox = p.x >= c->rect.x && p.x < c->rect.x + c->rect.w && p.y >= c->rect.y &&

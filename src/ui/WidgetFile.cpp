@@ -9,6 +9,7 @@
 
 #include "ui/Tree.h"
 
+#include "core/JsonNumbers.h"
 #include "core/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -126,7 +127,7 @@ constexpr BrushField kBrushes[] = {{"brush", &Widget::brush},       {"hovered", 
 
 json floats(const float* values, int count) {
     json array = json::array();
-    for (int i = 0; i < count; ++i) array.push_back(static_cast<double>(values[i]));
+    for (int i = 0; i < count; ++i) array.push_back(Json::storedNumber(values[i]));
     return array;
 }
 
@@ -136,7 +137,7 @@ json writeValue(const Field& field, Widget& w) {
     case Form::String: return *static_cast<std::string*>(p);
     case Form::Bool: return *static_cast<bool*>(p);
     case Form::Int: return *static_cast<int*>(p);
-    case Form::Float: return static_cast<double>(*static_cast<float*>(p));
+    case Form::Float: return Json::storedNumber(*static_cast<float*>(p));
     case Form::Vec2: return floats(&static_cast<glm::vec2*>(p)->x, 2);
     case Form::Colour: case Form::Box: return floats(&static_cast<glm::vec4*>(p)->x, 4);
     case Form::Enum: {
@@ -153,7 +154,7 @@ json writeValue(const Field& field, Widget& w) {
 }
 
 float toFloat(const json& v) {
-    return static_cast<float>(v.get<double>());
+    return Json::toFloat(v.get<double>());
 }
 
 int toInt(const json& v) {
@@ -341,15 +342,15 @@ Animation readAnimation(const json& object) {
 }
 
 json writeAnimation(const Animation& a) {
-    json object{{"name", a.name}, {"length", static_cast<double>(a.length)}};
+    json object{{"name", a.name}, {"length", Json::storedNumber(a.length)}};
     if (!a.event.empty()) object["event"] = a.event;
     json tracks = json::array();
     for (const Track& t : a.tracks) {
         json keys = json::array();
         const int components = propertyComponents(t.property);
         for (const Keyframe& k : t.keys) {
-            json key{{"time", static_cast<double>(k.time)}};
-            key["value"] = components == 1 ? json(static_cast<double>(k.value.x)) : floats(&k.value.x, components);
+            json key{{"time", Json::storedNumber(k.time)}};
+            key["value"] = components == 1 ? json(Json::storedNumber(k.value.x)) : floats(&k.value.x, components);
             if (k.easing != Linear) key["easing"] = easingName(k.easing);
             if (k.easing == Bezier) key["bezier"] = floats(&k.bezier.x, 4);
             keys.push_back(std::move(key));
@@ -366,9 +367,9 @@ void writeBrush(json& object, const char* key, const Brush& brush) {
     object[key] = json{{"color", floats(&brush.color.x, 4)},
                        {"image", brush.image},
                        {"slice", floats(&brush.slice.x, 4)},
-                       {"radius", static_cast<double>(brush.radius)},
+                       {"radius", Json::storedNumber(brush.radius)},
                        {"borderColor", floats(&brush.borderColor.x, 4)},
-                       {"borderWidth", static_cast<double>(brush.borderWidth)}};
+                       {"borderWidth", Json::storedNumber(brush.borderWidth)}};
 }
 
 void readBrush(const json& object, const char* key, Brush& brush) {
@@ -503,7 +504,7 @@ json Tree::toJson() const {
     for (const glm::vec2& p : curve) points.push_back(floats(&p.x, 2));
     document["scale"] = {{"rule", kRuleNames[std::clamp(rule, 0, 5)]},
                          {"curve", std::move(points)},
-                         {"userScale", static_cast<double>(userScale)}};
+                         {"userScale", Json::storedNumber(userScale)}};
     document["showCursor"] = showCursor;
     document["modal"] = modal;
     document["root"] = root ? writeWidget(*root) : json::object();

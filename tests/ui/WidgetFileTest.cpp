@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 using nlohmann::json;
 
@@ -90,6 +91,13 @@ TEST(WidgetProperties, GetAndSetByKey) {
     EXPECT_EQ(tree.getProperty(*w, "fontSize"), 24.0);
     EXPECT_TRUE(tree.getProperty(*w, "nothing").is_null());
     EXPECT_TRUE(tree.getProperty(*w, "slot").is_object());
+    // Numbers beyond a float saturate when read; what is written is always a number that reads back.
+    EXPECT_TRUE(tree.setProperty(*w, "fontSize", 1e39));
+    EXPECT_EQ(w->fontSize, std::numeric_limits<float>::max());
+    w->opacity = std::numeric_limits<float>::quiet_NaN();
+    w->angle = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(tree.getProperty(*w, "opacity"), 0.0);
+    EXPECT_EQ(tree.getProperty(*w, "transform")["angle"], double(std::numeric_limits<float>::max()));
 }
 
 TEST(WidgetDocuments, ErrorsSettingsCurveAndKeyOrder) {

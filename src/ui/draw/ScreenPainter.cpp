@@ -231,8 +231,11 @@ void ScreenPainter::beginBatch(std::uint32_t picture) {
     next.picture = picture;
     next.first = vertices_.size();
     if (clipping_) {
-        const float x0 = std::floor(clip_.x * scale_), y0 = std::floor(clip_.y * scale_);
-        const float x1 = std::ceil((clip_.x + clip_.w) * scale_), y1 = std::ceil((clip_.y + clip_.h) * scale_);
+        // Clips far off the screen are cut to a range every int holds.
+        auto pixels = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, -1e6f, 1e6f); };
+        const float x0 = pixels(std::floor(clip_.x * scale_)), y0 = pixels(std::floor(clip_.y * scale_));
+        const float x1 = pixels(std::ceil((clip_.x + clip_.w) * scale_));
+        const float y1 = pixels(std::ceil((clip_.y + clip_.h) * scale_));
         next.scissor = true;
         next.sx = static_cast<int>(x0);
         next.sy = viewport_.y - static_cast<int>(y1);

@@ -10,6 +10,7 @@
 
 #include "ui/lua/UILuaInternal.h"
 
+#include "core/JsonNumbers.h"
 #include "core/Log.h"
 #include "script/ScriptHooks.h"
 #include "script/ScriptSystem.h"
@@ -60,7 +61,7 @@ UI::Screen* screenOfState(lua_State* L) {
 int createTree(lua_State* L, bool show) {
     const char* function = show ? "show" : "create";
     const std::string path = EngineLua::checkText(L, 1, function);
-    const int order = static_cast<int>(EngineLua::optNumber(L, 2, function, 0.0));
+    const int order = Json::saturated<int>(EngineLua::optNumber(L, 2, function, 0.0));
     UI::Screen* screen = screenOfState(L);
     if (screen == nullptr) throw ScriptError("the game UI is not running");
     auto tree = std::make_unique<UI::Tree>();
@@ -157,7 +158,7 @@ int treeRoot(lua_State* L) {
 int treeSetOrder(lua_State* L) {
     int id = 0;
     checkTree(L, id);
-    screenOfState(L)->setOrder(id, static_cast<int>(EngineLua::checkNumber(L, 2, "set_order")));
+    screenOfState(L)->setOrder(id, Json::saturated<int>(EngineLua::checkNumber(L, 2, "set_order")));
     return 0;
 }
 
@@ -234,7 +235,7 @@ int treeSetSafeZone(lua_State* L) {
     int id = 0;
     UI::Tree& tree = checkTree(L, id);
     for (int i = 0; i < 4; ++i) {
-        tree.safeZone[i] = static_cast<float>(EngineLua::optNumber(L, 2 + i, "set_safe_zone", 0.0));
+        tree.safeZone[i] = Json::toFloat(EngineLua::optNumber(L, 2 + i, "set_safe_zone", 0.0));
     }
     return 0;
 }
@@ -305,10 +306,10 @@ void readPlayOptions(lua_State* L, int index, int& mode, int& loops, float& spee
     lua_getfield(L, index, "loops");
     if (lua_type(L, -1) == LUA_TNUMBER) {
         const lua_Number n = lua_tonumber(L, -1);
-        loops = n > 2e9 ? 2000000000 : n < -2e9 ? -2000000000 : static_cast<int>(n);
+        loops = Json::saturated<int>(n);
     }
     lua_getfield(L, index, "speed");
-    if (lua_type(L, -1) == LUA_TNUMBER) speed = static_cast<float>(lua_tonumber(L, -1));
+    if (lua_type(L, -1) == LUA_TNUMBER) speed = Json::toFloat(lua_tonumber(L, -1));
     lua_pop(L, 5);
     mode = pingpong ? UI::PlayPingPong : reverse ? UI::PlayReverse : UI::PlayForward;
     if (loop) loops = 0;

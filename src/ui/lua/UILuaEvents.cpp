@@ -7,6 +7,7 @@
 
 #include "ui/lua/UILuaInternal.h"
 
+#include "core/JsonNumbers.h"
 #include "core/Log.h"
 #include "script/LuaRuntime.h"
 
@@ -145,7 +146,7 @@ bool applyBindingValue(lua_State* L, UI::Tree& tree, UI::Widget& w, const std::s
         return true;
     }
     if (type == LUA_TNUMBER) {
-        const float n = static_cast<float>(lua_tonumber(L, -1));
+        const float n = Json::toFloat(lua_tonumber(L, -1));
         if (key == "value") return w.value = n, true;
         if (key == "percent") return w.value = w.minValue + (w.maxValue - w.minValue) * std::clamp(n, 0.0f, 1.0f), true;
         if (key == "opacity") return w.opacity = n, true;

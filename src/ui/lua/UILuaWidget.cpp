@@ -3,6 +3,7 @@
 
 #include "ui/lua/UILuaInternal.h"
 
+#include "core/JsonNumbers.h"
 #include "core/Log.h"
 #include "ui/Fonts.h"
 
@@ -15,12 +16,12 @@ namespace {
 using EngineLua::ScriptError;
 
 float number(lua_State* L, int position, const char* function) {
-    return static_cast<float>(EngineLua::checkNumber(L, position, function));
+    return Json::toFloat(EngineLua::checkNumber(L, position, function));
 }
 
 glm::vec4 colourArgs(lua_State* L, const char* function) {
     return {number(L, 2, function), number(L, 3, function), number(L, 4, function),
-            static_cast<float>(EngineLua::optNumber(L, 5, function, 1.0))};
+            Json::toFloat(EngineLua::optNumber(L, 5, function, 1.0))};
 }
 
 // Cuts a text after n characters counted by UTF-8 lead bytes.
@@ -91,7 +92,7 @@ int wPercent(lua_State* L) {
 int wSetRange(lua_State* L) {
     UI::Widget& w = *checkWidget(L).widget;
     const float lo = number(L, 2, "set_range"), hi = number(L, 3, "set_range");
-    w.step = static_cast<float>(EngineLua::optNumber(L, 4, "set_range", w.step));
+    w.step = Json::toFloat(EngineLua::optNumber(L, 4, "set_range", w.step));
     w.minValue = lo;
     w.maxValue = hi;
     return 0;
@@ -197,7 +198,7 @@ int wSetTranslation(lua_State* L) {
 int wSetScale(lua_State* L) {
     UI::Widget& w = *checkWidget(L).widget;
     const float x = number(L, 2, "set_scale");
-    w.scale = {x, static_cast<float>(EngineLua::optNumber(L, 3, "set_scale", x))};
+    w.scale = {x, Json::toFloat(EngineLua::optNumber(L, 3, "set_scale", x))};
     return 0;
 }
 int wSetAngle(lua_State* L) {
@@ -380,7 +381,7 @@ int wIsAnimationPlaying(lua_State* L) {
 int wSetInput(lua_State* L) {
     UI::Widget& w = *checkWidget(L).widget;
     w.inputAction = EngineLua::checkText(L, 2, "set_input");
-    w.inputSlot = static_cast<int>(EngineLua::optNumber(L, 3, "set_input", 0.0));
+    w.inputSlot = Json::saturated<int>(EngineLua::optNumber(L, 3, "set_input", 0.0));
     return 0;
 }
 int wListen(lua_State* L) {
