@@ -5,6 +5,7 @@
 
 #include "tools/actors/ActorTools.h"
 
+#include "anim/runtime/AnimComponents.h"
 #include "characters/FaceComponent.h"
 #include "scene/CameraComponents.h"
 #include "scene/Scene.h"
@@ -50,6 +51,9 @@ void relinkActor(Scene& scene, const UidMap& map, entt::entity copy) {
         remap(map, attach->parent);
         attach->hasLast = true;
         attach->lastPosition = glm::vec3(std::numeric_limits<float>::quiet_NaN());
+    }
+    if (SocketAttachComponent* socket = registry.try_get<SocketAttachComponent>(copy)) {
+        remap(map, socket->parent);
     }
     if (ConstraintComponent* joint = registry.try_get<ConstraintComponent>(copy)) {
         remap(map, joint->other);

@@ -14,6 +14,7 @@
 
 #include "tools/actors/ActorTools.h"
 
+#include "anim/runtime/AnimComponents.h"
 #include "scene/Scene.h"
 #include "tools/actors/ActorComponents.h"
 
@@ -153,8 +154,8 @@ bool attach(Scene& scene, entt::entity child, entt::entity parent) {
     made.parent = registry.get<IdComponent>(parent).uid;
     takeOffset(made, parentMatrix, childMatrix);
     storePlacement(made, registry.get<TransformComponent>(child));
-    // A child follows either a bone socket or a plain attachment: the socket's component, once the animation
-    // code keeps one, is removed here.
+    // A child follows either a bone socket or a plain attachment, never both.
+    registry.remove<SocketAttachComponent>(child);
     return true;
 }
 

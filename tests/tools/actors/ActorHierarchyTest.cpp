@@ -2,6 +2,7 @@
 
 #include "tools/actors/ActorTools.h"
 
+#include "anim/runtime/AnimComponents.h"
 #include "characters/FaceComponent.h"
 #include "scene/CameraComponents.h"
 #include "scene/Scene.h"
@@ -194,6 +195,8 @@ TEST(ActorRelink, EveryReferenceBetweenCopiesNamesTheCopies) {
     scene.registry.emplace<ConstraintComponent>(b2).other = 1;
     scene.registry.emplace<BuildPieceComponent>(c2).area = 2;
     scene.registry.emplace<Characters::FaceComponent>(b2).lookActor = 3;
+    scene.registry.emplace<SocketAttachComponent>(a2).parent = 3;
+    scene.registry.emplace<SocketAttachComponent>(outside).parent = 3;
     SequenceComponent& sequence = scene.registry.emplace<SequenceComponent>(a2);
     sequence.tracks.resize(2);
     sequence.tracks[0].actor = 2;
@@ -215,6 +218,8 @@ TEST(ActorRelink, EveryReferenceBetweenCopiesNamesTheCopies) {
     EXPECT_EQ(scene.registry.get<ConstraintComponent>(b2).other, 11u);
     EXPECT_EQ(scene.registry.get<BuildPieceComponent>(c2).area, 12u);
     EXPECT_EQ(scene.registry.get<Characters::FaceComponent>(b2).lookActor, 13u);
+    EXPECT_EQ(scene.registry.get<SocketAttachComponent>(a2).parent, 13u);
+    EXPECT_EQ(scene.registry.get<SocketAttachComponent>(outside).parent, 3u);
     EXPECT_EQ(sequence.tracks[0].actor, 12u);
     EXPECT_EQ(sequence.tracks[1].actor, 100u);
     EXPECT_EQ(sequence.cuts[0].camera, 13u);

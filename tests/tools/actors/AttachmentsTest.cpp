@@ -3,6 +3,7 @@
 
 #include "tools/actors/ActorTools.h"
 
+#include "anim/runtime/AnimComponents.h"
 #include "scene/Scene.h"
 #include "tools/actors/ActorComponents.h"
 
@@ -72,8 +73,10 @@ TEST(Attachments, AttachKeepsThePlaceAndTheOffsetReproducesIt) {
         placed(scene, 1, glm::vec3(3.0f, 1.0f, -2.0f), glm::vec3(10.0f, 40.0f, 5.0f), glm::vec3(1.5f));
     const entt::entity child =
         placed(scene, 2, glm::vec3(5.0f, 0.0f, 1.0f), glm::vec3(-20.0f, 15.0f, 30.0f), glm::vec3(1.0f));
+    scene.registry.emplace<SocketAttachComponent>(child).parent = 1;
     const TransformComponent before = transformOf(scene, child);
     ASSERT_TRUE(attach(scene, child, parent));
+    EXPECT_FALSE(scene.registry.all_of<SocketAttachComponent>(child)); // a socket or a plain attachment, not both
     EXPECT_EQ(transformOf(scene, child).position, before.position);
     const AttachComponent& link = scene.registry.get<AttachComponent>(child);
     EXPECT_EQ(link.parent, 1u);
