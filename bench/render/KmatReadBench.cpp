@@ -1,10 +1,12 @@
-// Reading a material graph file of 40,000 nodes and 39,999 links (about 2.5 MB) with `MaterialGraph::loadGraph`
-// against nlohmann's bare json::parse of the same bytes. Both read the whole file into memory first; the difference
-// is the depth bound, the checks of ids and links and building the graph. The run ends with the ratio of the two
-// times; the reader should stay within twice the bare parse.
+// Reading a material graph file of 40,000 nodes and 39,999 links (5.7 MB as the writer lays it out, one tab per
+// level) with `MaterialGraph::loadGraph` against nlohmann's bare json::parse of the same bytes. Both read the whole
+// file into memory first; the difference is the depth bound, the checks of ids and links and building the graph.
+// The run ends with the ratio of the two times; the reader should stay within twice the bare parse.
 
 #include "assets/material/MaterialGraphCache.h"
 #include "assets/material/graph/GraphFile.h"
+
+#include "BenchRatios.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -12,10 +14,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace MaterialGraph;
@@ -24,9 +24,10 @@ namespace {
 
 constexpr int kNodes = 40000;
 
-/// The file both rows read; written by `main` before the runs and removed after them.
-fs::path& graphPath() {
-    static fs::path path;
+/// The file both rows read, in a scratch folder removed at exit; written by `main` before the runs.
+const fs::path& graphPath() {
+    static const BenchRatios::ScratchFolder scratch("kelmor-kmat-bench");
+    static const fs::path path = scratch.path() / "graph.kmat";
     return path;
 }
 
@@ -83,46 +84,16 @@ void BareJsonParse(benchmark::State& state) {
 BENCHMARK(KmatLoadGraph)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareJsonParse)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then the reader's time over the bare parse's (from the medians when repetitions run).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")) {
-                seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto ours = seconds_.find("KmatLoadGraph");
-        const auto theirs = seconds_.find("BareJsonParse");
-        if (ours != seconds_.end() && theirs != seconds_.end() && theirs->second > 0) {
-            std::printf("reading the .kmat file takes %.2fx the time of a bare parse of its bytes\n",
-                        ours->second / theirs->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    graphPath() = fs::temp_directory_path() / ("kelmor-kmat-bench-" + std::to_string(::getpid()) + ".kmat");
     if (!writeGraphFile(graphPath())) {
         std::fprintf(stderr, "cannot write %s\n", graphPath().c_str());
         return 1;
     }
     std::error_code error;
     std::printf("%s: %ju bytes\n", graphPath().filename().c_str(),
-                static_cast<uintmax_t>(fs::file_size(graphPath(), error)));
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    fs::remove(graphPath(), error);
-    return 0;
+                static_cast<uintmax_t>(std::filesystem::file_size(graphPath(), error)));
+    return BenchRatios::runWithRatios(argc, argv, {{"reading the .kmat file / bare parse", "KmatLoadGraph",
+                                                    "BareJsonParse", ""}});
 }
