@@ -227,6 +227,7 @@ class Tree {
   private:
     int fillsLeft_ = 0; ///< user-widget fills allowed in the running load
     bool fillWarned_ = false;
+    mutable bool depthWarned_ = false; ///< the running read logged its nesting warning
     bool popupFrame(const Input& input, bool down, bool pressed, bool released, float dt);
     void dragPressed(Widget& pressed, glm::vec2 point, bool released);
     void clickReleased(Widget& widget, const Input& input);

@@ -465,7 +465,10 @@ std::unique_ptr<Widget> Tree::readWidget(const json& node, int depth) const {
     auto type = node.find("type");
     if (type == node.end() || !type->is_string() || !kindFromName(type->get<std::string>(), kind)) return nullptr;
     if (depth >= kMaxDepth) {
-        Log::print(1, "LogUI", "%s: widgets nested deeper than %d levels are not read", name.c_str(), kMaxDepth);
+        if (!depthWarned_) {
+            depthWarned_ = true;
+            Log::print(1, "LogUI", "%s: widgets nested deeper than %d levels are not read", name.c_str(), kMaxDepth);
+        }
         return nullptr;
     }
     auto style = node.find("style");
@@ -561,7 +564,8 @@ bool Tree::read(const json& document, std::string* error) {
         if (it->is_boolean()) *flag = it->get<bool>();
         else if (it->is_number()) *flag = it->get<double>() != 0.0;
     }
-    std::unique_ptr<Widget> newRoot = readWidget(document["root"]);
+    depthWarned_ = false;
+    std::unique_ptr<Widget> newRoot = readWidget(document.at("root"));
     if (!newRoot) return failWith("the root widget has no known type");
     if (newRoot->name.empty()) newRoot->name = "Root";
     root = std::move(newRoot);

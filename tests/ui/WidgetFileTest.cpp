@@ -194,6 +194,18 @@ TEST_F(WidgetFileTest, CorpusOfEveryKindSavesBackByteIdentical) {
     EXPECT_EQ(files, std::vector<std::string>{"look.kuitheme"});
 }
 
+TEST_F(WidgetFileTest, NestingIsReadTo256LevelsWithOneWarning) {
+    json node = {{"type", "Text"}};
+    for (int level = 0; level < 299; ++level) node = {{"type", "Overlay"}, {"children", {node, {{"type", "Text"}}}}};
+    UI::Tree tree;
+    tree.name = "deep.kui";
+    ASSERT_TRUE(tree.read(json{{"type", "KelmorUI"}, {"root", node}}));
+    int deepest = 0;
+    tree.forEach([&deepest](UI::Widget& w) { deepest = std::max(deepest, w.level()); });
+    EXPECT_EQ(deepest, UI::kMaxDepth);
+    EXPECT_EQ(TestSupport::countLogged("deep.kui: widgets nested deeper than 256 levels are not read"), 1);
+}
+
 TEST_F(WidgetFileTest, LoadErrorsNameThePath) {
     UI::Tree tree;
     std::string error;
