@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,11 @@ public:
     };
 
     using PinKey = std::pair<int, std::string>;
+    struct PinKeyHash {
+        std::size_t operator()(const PinKey& k) const {
+            return std::hash<std::string>()(k.second) * 31u + static_cast<std::size_t>(k.first);
+        }
+    };
 
     Compiler(const Asset& asset, const CompileOptions& options);
 
@@ -118,10 +124,10 @@ public:
     Sheet current;
     std::string sheetName;
     std::map<int, int> idMap;
-    std::map<int, std::vector<Pin>> pinLists;
-    std::map<PinKey, PinKey> dataWires;
-    std::map<PinKey, PinKey> execWires;
-    std::map<int, std::size_t> nodeIndex;
+    std::unordered_map<int, std::vector<Pin>> pinLists;
+    std::unordered_map<PinKey, PinKey, PinKeyHash> dataWires;
+    std::unordered_map<PinKey, PinKey, PinKeyHash> execWires;
+    std::unordered_map<int, std::size_t> nodeIndex;
     std::vector<std::string> initLines;
     std::set<std::tuple<std::string, int, std::string>> reported;
     std::vector<Diagnostic> diagnostics;
