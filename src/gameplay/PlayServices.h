@@ -127,8 +127,7 @@ struct PlayHooks {
     std::function<void(Scene&)> stop2D;
     // XR.
     std::function<void(Scene&, GameWorld&, float dt)> tickXrPawn;
-    // The landscape, the character faces, attachments, learned deformers.
-    std::function<void(Scene&)> applyEditLayers;
+    // The character faces, attachments, learned deformers (the landscape's upkeep is called directly).
     std::function<void(Scene&, float dt)> tickFaces;
     /// Places the actors attached to other actors; returns those whose transform it wrote (they are teleported).
     std::function<std::vector<entt::entity>(Scene&)> updateAttachments;

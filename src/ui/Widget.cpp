@@ -5,7 +5,7 @@
 
 #include "ui/Widget.h"
 
-#include "tools/loc/Loc.h"
+#include "files/loc/Loc.h"
 #include "ui/Fonts.h"
 #include "ui/Tree.h"
 

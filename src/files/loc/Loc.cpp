@@ -1,6 +1,6 @@
 // Localised texts. No String Table can be loaded yet: every lookup misses and takes its fallback or key.
 
-#include "tools/loc/Loc.h"
+#include "files/loc/Loc.h"
 
 namespace Loc {
 
