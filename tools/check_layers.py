@@ -4,10 +4,12 @@
 Every entry of the table is a folder (ending in "/"); a file belongs to the
 layer whose folder holds it most closely. A file may include headers of its own
 layer and of the layers its layer names, directly or through the layers those
-name. The top-level folders under src/ are floors: the layers' dependencies may
-not lead from one top-level folder to another and back. Prints each wrong
-include, each circle between top-level folders (and each table entry that is
-not a folder) and exits with 1 when there is one.
+name. The top-level folders under src/ are floors, which the table's header
+lists from the bottom up: the layers' dependencies may not lead from one
+top-level folder to another and back, nor from a floor to a higher one. Prints
+each wrong include, each circle between top-level folders, each dependency on a
+higher floor (and each table entry that is not a folder) and exits with 1 when
+there is one.
 
 With --json-parses it checks instead that no source calls a reader of the
 JSON library (parse, accept, or a binary reader such as from_msgpack) outside
@@ -97,8 +99,31 @@ def reachable(layers):
     return closure
 
 
-def top_level_circles(layers):
-    """Circles between top-level folders that the table's dependencies make, each as a list of folders."""
+def read_floors(path):
+    """The floor of each top-level folder that the table's header lists ("#   physics/ anim/ audio/   ..." lines
+    after the words "from the bottom up"), 0 for the lowest; folders on one line share a floor."""
+    floors, listing = {}, False
+    with open(path, encoding="utf-8") as table:
+        for line in table:
+            if not line.startswith("#"):
+                break
+            if "from the bottom up" in line:
+                listing = True
+                continue
+            if not listing:
+                continue
+            match = re.match(r"#   ((?:\w+/ )*\w+/)\s", line)
+            if match:
+                floor = len(set(floors.values()))
+                for folder in match.group(1).split():
+                    floors[folder] = floor
+            elif line.strip() == "#":
+                break
+    return floors
+
+
+def top_level_edges(layers):
+    """The top-level folders each top-level folder's layers may include."""
     edges = {}
     for name, (entries, deps) in layers.items():
         for entry in entries:
@@ -108,6 +133,18 @@ def top_level_circles(layers):
                     other_top = other.split("/")[0] + "/"
                     if other_top != top:
                         edges.setdefault(top, set()).add(other_top)
+    return edges
+
+
+def upward_edges(layers, floors):
+    """Dependencies of a lower floor on a higher one, as (folder, higher folder) pairs."""
+    return sorted((top, other) for top, others in top_level_edges(layers).items() for other in others
+                  if top in floors and other in floors and floors[other] > floors[top])
+
+
+def top_level_circles(layers):
+    """Circles between top-level folders that the table's dependencies make, each as a list of folders."""
+    edges = top_level_edges(layers)
     circles, state = [], {}
 
     def visit(folder, path):
@@ -151,6 +188,8 @@ def main():
     allowed = reachable(layers)
     errors = [f"top-level folders include each other: {' -> '.join(circle)}; a top-level folder is a floor,"
               f" so move a library or cut the call with a hook table" for circle in top_level_circles(layers)]
+    errors += [f"the floor {low} includes the higher floor {high}; move the library down or cut the call with a"
+               f" hook table" for low, high in upward_edges(layers, read_floors(os.path.join(src, "layers.txt")))]
     for root, _, files in os.walk(src):
         for file in sorted(files):
             if not file.endswith((".h", ".cpp", ".c", ".inl")):
