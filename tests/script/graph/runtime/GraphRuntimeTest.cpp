@@ -165,8 +165,15 @@ TEST_F(Runtime, AnEndlessWhileStopsOnItsMillionAndFirstTurn) {
     Builder b(Asset::Class);
     const int loop = b.add("While", nlohmann::json::object(), {{"Condition", true}});
     b.wire(b.find("Event.BeginPlay"), "Then", loop, "In");
+    const int body = b.add("GameSet", nlohmann::json::object(), {{"Name", "turns"}});
+    const int sum = b.add("Add", nlohmann::json::object(), {{"B", 1}});
+    const int get = b.add("GameGet", nlohmann::json::object(), {{"Name", "turns"}, {"Default", 0}});
+    b.wire(loop, "Loop Body", body, "In");
+    b.wire(get, "Value", sum, "A");
+    b.wire(sum, "Result", body, "Value");
     load(b);
-    EXPECT_EQ("While Loop: more than 1,000,000 turns (an endless loop?)", run("G.start(self)"));
+    EXPECT_EQ("While Loop: more than 1,000,000 turns (an endless loop?)", run("Game = {} G.start(self)"));
+    EXPECT_EQ("1000000.0", eval("Game.turns")) << "the body runs exactly a million times";
 }
 
 TEST_F(Runtime, AGateOpensAndClosesPerInstance) {
