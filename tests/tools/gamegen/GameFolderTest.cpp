@@ -40,7 +40,8 @@ TEST_F(GameFolderTest, EveryJsonFileParses) {
 }
 
 TEST_F(GameFolderTest, FontsRasteriseTheTitle) {
-    for (const char* path : {"assets/fonts/Roboto-Medium.ttf", "assets/tavrok/fonts/LilitaOne-Regular.ttf"}) {
+    for (const char* path : {"assets/fonts/Roboto-Medium.ttf", "assets/tavrok/fonts/LilitaOne-Regular.ttf",
+                             "assets/fonts/Inter-Regular.otf"}) {
         std::string bytes = TestSupport::readFile(folder() / path);
         ASSERT_FALSE(bytes.empty()) << path;
         stbtt_fontinfo font;
@@ -60,6 +61,7 @@ TEST_F(GameFolderTest, FontsRasteriseTheTitle) {
         }
         EXPECT_GT(inked, 500) << path;
     }
-    for (const char* licence : {"assets/fonts/Roboto-LICENSE.txt", "assets/tavrok/fonts/Comfortaa-LICENSE.txt"})
+    for (const char* licence : {"assets/fonts/Roboto-LICENSE.txt", "assets/tavrok/fonts/Comfortaa-LICENSE.txt",
+                                "assets/fonts/Inter-LICENSE.txt"})
         EXPECT_NE(TestSupport::readFile(folder() / licence).find("icense"), std::string::npos) << licence;
 }
