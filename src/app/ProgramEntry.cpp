@@ -15,6 +15,7 @@
 #include "scene/gameplay/data/ComponentJson.h"
 #include "script/EngineLua.h"
 #include "script/ScriptHooks.h"
+#include "script/graph/runtime/GraphRuntime.h"
 #include "sequencer/SequenceJson.h"
 #include "sequencer/camera/CameraSystemJson.h"
 #include "tools/lua/ToolsLua.h"
@@ -156,6 +157,7 @@ void registerSceneHooks() {
     hooks.bindAnimator = bindAnimator;
     Anim::registerSceneHooks(hooks);
     scriptLibraries().animation = Anim::Lua::open;
+    KGraph::fillScriptHooks(scriptLibraries()); // graphs as scripts, the graph runtime and its loader
     hooks.editorAnimation.tickParticles = Particles::tick;
     hooks.editorAnimation.showClip = showEditorClip;
     hooks.editorAnimation.advance = [](Animator& animator, float dt) { animator.update(dt, 0.0f); };
