@@ -24,7 +24,7 @@ namespace KGraph {
 
 namespace {
 
-bool debugSwitch = false;
+int debugSwitch = 0;
 
 /// Loads the text into a throw-away state without running it; Lua's message on failure.
 bool parses(const std::string& text, const std::string& chunkName, std::string& message) {
@@ -44,11 +44,11 @@ bool parses(const std::string& text, const std::string& chunkName, std::string& 
 
 } // namespace
 
-bool debugCompiles() {
+int debugCompiles() {
     return debugSwitch;
 }
 
-void setDebugCompiles(bool on) {
+void setDebugCompiles(int on) {
     debugSwitch = on;
 }
 
@@ -287,7 +287,7 @@ bool compileFile(const std::string& path, const std::string& name, std::string& 
             return false;
         }
         CompileOptions options;
-        options.debug = debugCompiles();
+        options.debug = debugCompiles() != 0;
         options.key = name;
         CompileResult result = compile(asset, options);
         lua = std::move(result.lua);

@@ -48,8 +48,8 @@ CompileResult compile(const Asset& asset, const CompileOptions& options);
 bool compileFile(const std::string& path, const std::string& name, std::string& lua, std::string& error);
 
 /// The process-wide debug-compile switch read by `compileFile`: a plain global, no lock.
-bool debugCompiles();
-void setDebugCompiles(bool on);
+int debugCompiles();
+void setDebugCompiles(int on);
 
 /// Names a graph's functions, events and variables may not take.
 const std::set<std::string>& reservedNames();

@@ -5,6 +5,8 @@
 
 #include "script/graph/runtime/GraphRuntime.h"
 
+#include "script/graph/runtime/GraphDebugger.h"
+
 #include "script/EngineLua.h"
 #include "script/ScriptHooks.h"
 #include "script/graph/GraphClasses.h"
@@ -17,10 +19,6 @@ namespace KGraph {
 
 namespace {
 
-int hostNothing(lua_State*) {
-    return 0;
-}
-
 /// The compile of a graph path as text: false with the error lines of `compileFile`'s form.
 bool compileGraphPath(const std::string& file, std::string& lua, std::string& error) {
     Asset asset;
@@ -29,7 +27,7 @@ bool compileGraphPath(const std::string& file, std::string& lua, std::string& er
         return false;
     }
     CompileOptions options;
-    options.debug = debugCompiles();
+    options.debug = debugCompiles() != 0;
     options.key = file;
     CompileResult result = compile(asset, options);
     lua = std::move(result.lua);
@@ -77,16 +75,17 @@ int luaLoadGraph(lua_State* L) {
 }
 
 void openRuntime(lua_State* L) {
+    resetDebugger();
     const std::string_view text = preludeText();
     if (luaL_loadbufferx(L, text.data(), text.size(), "=KelmorGraph", nullptr) != LUA_OK) {
         lua_pop(L, 1);
         return;
     }
     luaL_requiref(L, "coroutine", luaopen_coroutine, 0);
-    lua_pushcfunction(L, hostNothing);
+    lua_pushcfunction(L, luaDebugHook);
     lua_pushcfunction(L, luaLoadGraph);
-    lua_pushcfunction(L, hostNothing);
-    lua_pushcfunction(L, hostNothing);
+    lua_pushcfunction(L, luaFramePush);
+    lua_pushcfunction(L, luaFramePop);
     if (lua_pcall(L, 5, 0, 0) != LUA_OK) lua_pop(L, 1);
 }
 
@@ -95,8 +94,8 @@ void fillScriptHooks(ScriptLibraries& hooks) {
     hooks.isGraphPath = [](const std::string& path) { return isGraphPath(path); };
     hooks.compileGraph = [](const std::string& resolved, const std::string& path, std::string& source,
                             std::string& error) { return compileFile(resolved, path, source, error); };
-    hooks.compileMode = [] { return debugCompiles() ? 1 : 0; };
-    hooks.setCompileMode = [](int mode) { setDebugCompiles(mode != 0); };
+    hooks.compileMode = [] { return debugCompiles(); };
+    hooks.setCompileMode = [](int mode) { setDebugCompiles(mode); };
 }
 
 } // namespace KGraph

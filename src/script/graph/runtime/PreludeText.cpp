@@ -506,17 +506,76 @@ function KG.set_trigger(target, enabled, shape, size, tag)
     return target:set_trigger(enabled, "box", size.x, size.y, size.z, tag)
 end
 
--- The debugger's entry points: the host keeps breakpoints and run records; a debug compile calls these.
-function KG.dbg(key, node) if dbg then dbg(key, node) end end
-function KG.w(key, node, pin, value) return value end
-function KG.entry(fn) return fn end
-function KG.debug(G) return G end
-function KG.framed(key, fn, ...)
-    if fpush then fpush(key) end
-    local out = table.pack(pcall(fn, ...))
-    if fpop then fpop() end
-    if not out[1] then error(out[2], 0) end
-    return table.unpack(out, 2, out.n)
+-- The debugger: the host hook before every node, recorded pin values, graph events run in coroutines of their
+-- own (a breakpoint yields one), and call frames around graph functions.
+local depth = 0
+local watches = {}
+local NONE = {}
+local hooks = {start = true, update = true, fixed_update = true, on_enter = true, on_exit = true,
+    on_trigger_enter = true, on_trigger_exit = true, on_player_enter = true, on_player_exit = true,
+    on_interact = true, on_any_damage = true, construct = true, on_end_play = true}
+KG.dbg = dbg or function() end
+function KG.w(key, node, pin, x)
+    local t = watches[key]
+    if t == nil then t = {} watches[key] = t end
+    if x == nil then t[node .. ":" .. pin] = NONE else t[node .. ":" .. pin] = x end
+    return x
+end
+function KG.watch_text(key, node, pin)
+    local t = watches[key]
+    local x = t and t[node .. ":" .. pin]
+    if x == nil then return nil end
+    if x == NONE then return "None" end
+    return str(x)
+end
+local function after(c, ok, ...)
+    depth = depth - 1
+    if not ok then error((...), 0) end
+    if coroutine.status(c) == "suspended" then
+        KG.__paused = c
+        return
+    end
+    return ...
+end
+local function run(c, ...)
+    depth = depth + 1
+    return after(c, coroutine.resume(c, ...))
+end
+function KG.entry(fn)
+    return function(...)
+        if depth > 0 then return fn(...) end
+        return run(coroutine.create(fn), ...)
+    end
+end
+function KG.framed(key, name, f)
+    return function(...)
+        local d = fpush(key, name)
+        local out = table.pack(pcall(f, ...))
+        fpop(d)
+        if not out[1] then error(out[2], 0) end
+        return table.unpack(out, 2, out.n)
+    end
+end
+function KG.debug(G)
+    local key = rawget(G, "__key")
+    local own = rawget(G, "__on")
+    local names = {}
+    for name, f in pairs(G) do
+        if type(f) == "function" and name ~= "__init" then names[#names + 1] = name end
+    end
+    for _, name in ipairs(names) do
+        local f = G[name]
+        if key ~= nil and not (own ~= nil and hooks[name]) then f = KG.framed(key, name, f) end
+        G[name] = KG.entry(f)
+    end
+    return G
+end
+function KG.resume()
+    local c = KG.__paused
+    if c == nil then return false end
+    KG.__paused = nil
+    run(c)
+    return true
 end
 )KGLUA";
 

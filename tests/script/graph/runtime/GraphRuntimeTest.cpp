@@ -4,6 +4,7 @@
 #include "../compiler/CompilerTestSupport.h"
 
 #include "script/graph/GraphClasses.h"
+#include "script/graph/runtime/GraphDebugger.h"
 #include "script/graph/runtime/GraphRuntime.h"
 
 #include <lua.hpp>
@@ -68,8 +69,8 @@ protected:
         return "";
     }
     /// Compiles the graph and stores its class as the global G.
-    void load(const Builder& b) {
-        const KGraph::CompileResult result = b.compile();
+    void load(const Builder& b, bool debug = false) {
+        const KGraph::CompileResult result = b.compile(debug, "Scripts/Door.kgraph");
         ASSERT_TRUE(result.ok) << describe(result);
         lua_pushlstring(L, result.lua.data(), result.lua.size());
         lua_setglobal(L, "source");
@@ -295,4 +296,108 @@ TEST_F(Runtime, TheLoaderReportsUnreadableFilesAndCachesClasses) {
     EXPECT_EQ("true", eval("KG.class('Scripts/Lamp.kgraph') == A"));
     EXPECT_EQ("cannot read ../etc/passwd", run("KG.class('../etc/passwd')"));
     KGraph::setGraphPathHook(nullptr);
+}
+
+namespace {
+
+/// Tick runs A, then the function F (which runs X), then C; BeginPlay waits a second and runs L.
+struct DebugGraph {
+    Builder b{Asset::Class};
+    int a = 0, call = 0, c = 0, x = 0, later = 0;
+    DebugGraph() {
+        KGraph::Sheet* f = b.asset.addFunction("F");
+        (void)f;
+        b.sheet = b.asset.sheets.size() - 1;
+        b.current().links.clear();
+        x = print(b, "X");
+        b.wire(b.find("FunctionEntry"), "Then", x, "In");
+        b.wire(x, "Then", b.find("Return"), "In");
+        b.sheet = 0;
+        a = print(b, "A");
+        call = b.add("CallFunction", {{"function", "F"}});
+        c = print(b, "C");
+        b.wire(b.find("Event.Tick"), "Then", a, "In");
+        b.wire(a, "Then", call, "In");
+        b.wire(call, "Then", c, "In");
+        const int delay = b.add("Delay", nlohmann::json::object(), {{"Duration", 1.0}});
+        later = print(b, "L");
+        b.wire(b.find("Event.BeginPlay"), "Then", delay, "In");
+        b.wire(delay, "Completed", later, "In");
+    }
+};
+
+const std::string kKey = "Scripts/Door.kgraph";
+
+} // namespace
+
+TEST_F(Runtime, ABreakpointPausesUpdateAndContinueRunsTheRest) {
+    DebugGraph g;
+    load(g.b, true);
+    KGraph::setBreakpoint(kKey, g.c, true);
+    EXPECT_EQ("", run("G.update(self, 0.1)"));
+    EXPECT_TRUE(KGraph::isPaused());
+    EXPECT_EQ(kKey, KGraph::pausedGraph());
+    EXPECT_EQ(g.c, KGraph::pausedNode());
+    EXPECT_EQ("A,X", eval("log()"));
+    ASSERT_EQ(1u, KGraph::debugStack().size());
+    EXPECT_EQ("update", KGraph::debugStack()[0].name);
+    EXPECT_EQ(g.c, KGraph::debugStack()[0].node);
+    KGraph::debugContinue(L);
+    EXPECT_FALSE(KGraph::isPaused());
+    EXPECT_EQ("A,X,C", eval("log()"));
+    EXPECT_EQ(1, KGraph::nodeRunCount(kKey, g.c));
+    EXPECT_EQ(0, KGraph::nodeRunCount(kKey, g.later));
+    KGraph::resetDebugger();
+    EXPECT_TRUE(KGraph::hasBreakpoint(kKey, g.c)) << "breakpoints outlive a reset";
+    EXPECT_EQ(0, KGraph::nodeRunCount(kKey, g.c));
+    KGraph::clearBreakpoints(kKey);
+    EXPECT_FALSE(KGraph::hasBreakpoint(kKey, g.c));
+}
+
+TEST_F(Runtime, StepOverAndOutAndIntoFollowTheCallFrames) {
+    DebugGraph g;
+    load(g.b, true);
+    KGraph::setBreakpoint(kKey, g.call, true);
+    EXPECT_EQ("", run("G.update(self, 0.1)"));
+    ASSERT_EQ(g.call, KGraph::pausedNode());
+    KGraph::debugStepOver(L); // over the call: the next stop is C in update
+    EXPECT_EQ(g.c, KGraph::pausedNode());
+    EXPECT_EQ("A,X", eval("log()"));
+    KGraph::debugContinue(L);
+    EXPECT_EQ("", run("Log = {} G.update(self, 0.1)"));
+    ASSERT_EQ(g.call, KGraph::pausedNode());
+    KGraph::debugStep(L); // into F: its entry
+    EXPECT_EQ(2u, KGraph::debugStack().size());
+    EXPECT_EQ("F", KGraph::debugStack().back().name);
+    KGraph::debugStep(L);
+    EXPECT_EQ(g.x, KGraph::pausedNode());
+    KGraph::debugStepOut(L); // back in update: C
+    EXPECT_EQ(g.c, KGraph::pausedNode());
+    EXPECT_EQ(1u, KGraph::debugStack().size());
+    KGraph::debugContinue(L);
+    EXPECT_FALSE(KGraph::isPaused());
+    EXPECT_EQ("A,X,C", eval("log()"));
+    KGraph::clearBreakpoints(kKey);
+}
+
+TEST_F(Runtime, AStopInATimerCallbackShowsALaterFrameAndWatchesRecordValues) {
+    DebugGraph g;
+    load(g.b, true);
+    KGraph::setBreakpoint(kKey, g.later, true);
+    EXPECT_EQ("", run("G.start(self) Clock.advance(2)"));
+    ASSERT_TRUE(KGraph::isPaused());
+    const std::vector<KGraph::DebugFrame> stack = KGraph::debugStack();
+    ASSERT_EQ(1u, stack.size());
+    EXPECT_EQ("(later)", stack[0].name);
+    EXPECT_EQ(g.later, stack[0].node);
+    KGraph::debugContinue(L);
+    EXPECT_EQ("L", eval("log()"));
+    KGraph::clearBreakpoints(kKey);
+    EXPECT_EQ("", run("KG.w('k', 3, 'Value', nil) KG.w('k', 4, 'Value', 2.0)"));
+    bool found = false;
+    EXPECT_EQ("None", KGraph::watchText(L, "k", 3, "Value", &found));
+    EXPECT_TRUE(found);
+    EXPECT_EQ("2.0", KGraph::watchText(L, "k", 4, "Value", &found));
+    EXPECT_EQ("", KGraph::watchText(L, "k", 5, "Value", &found));
+    EXPECT_FALSE(found);
 }
