@@ -278,6 +278,16 @@ CompileResult compile(const Asset& asset, const CompileOptions& options) {
     return result;
 }
 
+std::string errorLines(const CompileResult& result, const std::string& name) {
+    std::string lines;
+    for (const Diagnostic& d : result.diagnostics) {
+        if (d.kind != 0) continue;
+        if (!lines.empty()) lines += "\n";
+        lines += name + (d.sheet.empty() ? std::string() : " [" + d.sheet + "]") + ": " + d.message;
+    }
+    return lines;
+}
+
 bool compileFile(const std::string& path, const std::string& name, std::string& lua, std::string& error) {
     try {
         Asset asset;
@@ -292,12 +302,7 @@ bool compileFile(const std::string& path, const std::string& name, std::string& 
         CompileResult result = compile(asset, options);
         lua = std::move(result.lua);
         if (result.ok) return true;
-        error.clear();
-        for (const Diagnostic& d : result.diagnostics) {
-            if (d.kind != 0) continue;
-            if (!error.empty()) error += "\n";
-            error += name + (d.sheet.empty() ? std::string() : " [" + d.sheet + "]") + ": " + d.message;
-        }
+        error = errorLines(result, name);
         return false;
     } catch (const std::exception& failure) {
         error = name + ": " + failure.what();

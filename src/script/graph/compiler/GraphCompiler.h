@@ -47,6 +47,10 @@ CompileResult compile(const Asset& asset, const CompileOptions& options);
 /// per error ("name [sheet]: message") when the compile fails. Never throws.
 bool compileFile(const std::string& path, const std::string& name, std::string& lua, std::string& error);
 
+/// The errors of a compile as `compileFile` gives them: one line per error, "name [sheet]: message", joined by
+/// line feeds; warnings left out.
+std::string errorLines(const CompileResult& result, const std::string& name);
+
 /// The process-wide debug-compile switch read by `compileFile`: a plain global, no lock.
 int debugCompiles();
 void setDebugCompiles(int on);

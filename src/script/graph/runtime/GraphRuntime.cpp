@@ -32,12 +32,7 @@ bool compileGraphPath(const std::string& file, std::string& lua, std::string& er
     CompileResult result = compile(asset, options);
     lua = std::move(result.lua);
     if (result.ok) return true;
-    error.clear();
-    for (const Diagnostic& d : result.diagnostics) {
-        if (d.kind != 0) continue;
-        if (!error.empty()) error += "\n";
-        error += file + (d.sheet.empty() ? std::string() : " [" + d.sheet + "]") + ": " + d.message;
-    }
+    error = errorLines(result, file);
     return false;
 }
 
