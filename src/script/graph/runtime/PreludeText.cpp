@@ -12,7 +12,7 @@ namespace {
 const char kPrelude[] = R"KGLUA(
 local coroutine, dbg, loadgraph, fpush, fpop = ...
 local KG = {}
-_G.KG = KG
+_ENV.KG = KG -- a global whatever the state calls its globals table
 local floor, fmod, sqrt, huge = math.floor, math.fmod, math.sqrt, math.huge
 
 -- Vectors and colours ------------------------------------------------------------------------------------------
