@@ -125,6 +125,9 @@ Device::ReadResult Device::read(std::uint8_t* buffer, std::size_t capacity, std:
     if (n < 0) {
         return errno == EAGAIN || errno == EINTR ? ReadResult::TimedOut : ReadResult::Failed;
     }
+    if (n == 0) { // end of file: the node no longer gives reports
+        return ReadResult::Failed;
+    }
     received = static_cast<std::size_t>(n);
     return ReadResult::Data;
 }

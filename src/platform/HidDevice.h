@@ -44,7 +44,8 @@ public:
     /// Asks for a feature report; buffer[0] holds the report id. False when the device refuses.
     bool getFeature(std::uint8_t* buffer, std::size_t length) const;
 
-    /// Reads one report into buffer (at most `capacity` bytes), waiting at most `timeoutMs`.
+    /// Reads one report into buffer (at most `capacity` bytes), waiting at most `timeoutMs`. Failed for an error
+    /// or the end of the file.
     ReadResult read(std::uint8_t* buffer, std::size_t capacity, std::size_t& received, int timeoutMs) const;
     /// Writes one report (report id first), waiting at most `timeoutMs` for the device to take it.
     bool write(const std::uint8_t* data, std::size_t size, int timeoutMs) const;

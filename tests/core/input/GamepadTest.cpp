@@ -384,3 +384,28 @@ TEST(GamepadReader, DecodesReportsAndEndsPromptlyWhenStopped) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(150))
         << "a cancelled read ends at once, not after its 200 ms";
 }
+
+TEST(GamepadReader, AFailingDeviceIsRetriedUntilTheStopFlag) {
+    // /dev/null reads as the end of the file at once: every pass fails.
+    Hid::Device device;
+    ASSERT_TRUE(device.open("/dev/null"));
+    std::uint8_t buffer[8];
+    std::size_t received = 1;
+    EXPECT_EQ(device.read(buffer, sizeof buffer, received, 0), Hid::Device::ReadResult::Failed);
+    EXPECT_EQ(received, 0u);
+
+    Gamepad::Sony pad;
+    pad.device = &device;
+    pad.dualSense = false;
+    pad.inputReportLength = 64;
+    pad.connected = true;
+    std::thread reader(Gamepad::readerLoop, std::ref(pad));
+    std::this_thread::yield();
+    const auto before = std::chrono::steady_clock::now();
+    pad.stop = true;
+    device.cancel();
+    reader.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(300))
+        << "one 100 ms pause at most after the stop";
+    EXPECT_FALSE(pad.motionValid);
+}
