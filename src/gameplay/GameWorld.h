@@ -13,6 +13,7 @@
 /// the entity. Units are metres, seconds and degrees.
 
 #include "gameplay/GameInput.h"
+#include "gameplay/ai/BehaviorTree.h"
 #include "gameplay/GameNet.h"
 #include "gameplay/PlayServices.h"
 #include "physics/NavGrid.h"
@@ -64,9 +65,14 @@ public:
         float trunkBase = 0.0f; ///< lowest height of the model
     };
 
-    /// The per-actor state of a behaviour tree.
-    struct TreeState {
-        float sinceRun = 0.0f; ///< seconds since the tree last ran
+    /// The per-actor state of a behaviour tree, kept until play stops.
+    struct BehaviorTreeState {
+        AI::Blackboard blackboard;             ///< read and written by the tree, its hooks and the scripts
+        AI::BehaviorTree::AgentState nodes;    ///< the tree's per-node run state for this actor
+        float countdown = 0.0f;                ///< seconds until the next run
+        std::string trace;                     ///< the running leaves of the last run, joined with ", "
+        std::string moveKey;                   ///< the last move order the action hook gave; empty when none
+        std::string refusedTree;               ///< a tree path outside the game's places, logged once
     };
 
     GameWorld();
@@ -132,6 +138,15 @@ public:
     void tickCamera(Scene& scene, const GameInput& input, float dt);
     void tickViewModels(Scene& scene, float dt);
     void tickBehaviorTrees(Scene& scene, float dt);
+    /// The action hook of an actor's behaviour tree: "move_to", "stop", then the game AI's tasks and the actor's
+    /// script. True when some handler knew the name. Throws the JSON library's type error
+    /// for "move_to" parameters of the wrong form.
+    bool treeAction(Scene& scene, entt::entity actor, BehaviorTreeState& state, const std::string& name,
+                    const nlohmann::json& params, float step, AI::Status& status);
+    /// Orders a wanderer to walk (or run) to the target along the navigation grid, straight when it has none.
+    void moveTo(Scene& scene, entt::entity actor, const glm::vec3& target, bool run);
+    /// Ends a wanderer's ordered move.
+    void stopMoving(Scene& scene, entt::entity actor);
     void tickSequences(Scene& scene, const GameInput& input, float dt);
     void clickToMove(Scene& scene, const GameInput& input, float dt);
     void playSequence(Scene& scene, entt::entity actor);
@@ -180,7 +195,7 @@ public:
     std::unordered_map<entt::entity, InstanceBodies, EntityHash> instanceBodies;
     Breakables::State breakables;
     std::vector<Interactables::Opening> openingBoxes;
-    std::map<entt::entity, TreeState> treeStates;
+    std::map<entt::entity, BehaviorTreeState> treeStates;
     Interactables::HoldState interactHold;
     entt::entity interactTarget = entt::null;
     std::string interactPrompt;

@@ -114,11 +114,6 @@ void GameWorld::tickViewModels(Scene& playScene, float dt) {
     (void)dt;
 }
 
-void GameWorld::tickBehaviorTrees(Scene& playScene, float dt) {
-    (void)playScene;
-    (void)dt;
-}
-
 void GameWorld::clickToMove(Scene& playScene, const GameInput& input, float dt) {
     (void)playScene;
     (void)input;
