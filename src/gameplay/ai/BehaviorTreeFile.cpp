@@ -131,6 +131,10 @@ void readSettings(Node& node) {
     if (const auto it = object.find("reactive"); it != object.end()) {
         node.reactive = it->get<bool>();
     }
+    node.test = object.contains("equals")  ? Node::Test::Equals
+                : object.contains("above") ? Node::Test::Above
+                : object.contains("below") ? Node::Test::Below
+                                           : Node::Test::Truth;
 }
 
 /// Steps 15 and 16: the child count by kind and the texts a leaf needs.

@@ -32,6 +32,8 @@ struct BehaviorTree::Node {
     std::int32_t times = 0; ///< saturated to the 32-bit range
     bool needOne = false;
     bool reactive = false;
+    /// A condition's test: the first present of "equals", "above", "below"; none: the key's truth.
+    enum class Test : std::uint8_t { Truth, Equals, Above, Below } test = Test::Truth;
 };
 
 } // namespace AI

@@ -15,6 +15,13 @@ using Kind = Node::Kind;
 bool conditionHolds(const Node& node, const Blackboard& blackboard, const BehaviorTree::Hooks& hooks) {
     const json& params = node.params;
     const std::string& key = node.key;
+    if (node.test == Node::Test::Truth) {
+        if (const auto entry = blackboard.find(key); entry != blackboard.end()) {
+            return blackboard.getBool(key);
+        }
+        bool value = false;
+        return hooks.condition && hooks.condition(key, value) && value;
+    }
     if (const auto it = params.find("equals"); it != params.end()) {
         if (it->is_string()) {
             const auto entry = blackboard.find(key);
