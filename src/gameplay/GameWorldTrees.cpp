@@ -102,7 +102,7 @@ void GameWorld::tickBehaviorTrees(Scene& playScene, float dt) {
         try {
             tree->tick(state.blackboard, state.nodes, step, hooks);
         } catch (const nlohmann::json::exception& error) {
-            Log::print(2, "LogGame", "Behaviour tree %s: %s", component.tree.c_str(), error.what());
+            Log::print(2, "LogGame", "Behaviour tree %s: %s", path.c_str(), error.what()); // the component may be gone
         }
         state.trace = joined(tree->running);
     }
