@@ -102,7 +102,8 @@ void GameWorld::tickBehaviorTrees(Scene& playScene, float dt) {
         try {
             tree->tick(state.blackboard, state.nodes, step, hooks);
         } catch (const nlohmann::json::exception& error) {
-            Log::print(2, "LogGame", "Behaviour tree %s: %s", path.c_str(), error.what()); // the component may be gone
+            // A script may have removed the component meanwhile: name the file, not the component's text.
+            Log::print(2, "LogGame", "Behaviour tree %s: %s", path.c_str(), error.what());
         }
         state.trace = joined(tree->running);
     }
