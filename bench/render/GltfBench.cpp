@@ -13,6 +13,8 @@
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #include <tiny_gltf.h>
 
+#include "BenchRatios.h"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -145,36 +147,10 @@ BENCHMARK(BM_TinyGltf_Glb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ours_GltfBin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TinyGltf_GltfBin)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then tinygltf's time over ours per file form.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // The median when the benchmarks repeat, else the single run.
-        for (const Run& run : runs)
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
-                seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const char* form : {"Glb", "GltfBin"}) {
-            auto o = seconds_.find(std::string("BM_Ours_") + form);
-            auto t = seconds_.find(std::string("BM_TinyGltf_") + form);
-            if (o != seconds_.end() && t != seconds_.end() && o->second > 0)
-                std::printf("%s: tinygltf takes %.2fx the time of our reader\n", form, t->second / o->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatios::runWithRatios(argc, argv, {{"reading the GLB / tinygltf", "BM_Ours_Glb", "BM_TinyGltf_Glb", ""},
+                                                   {"reading the glTF with its .bin / tinygltf", "BM_Ours_GltfBin",
+                                                    "BM_TinyGltf_GltfBin", ""}});
 }

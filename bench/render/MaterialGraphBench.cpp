@@ -9,6 +9,8 @@
 
 #include "MaterialShaderCheck.h"
 
+#include "BenchRatios.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -160,37 +162,8 @@ void BM_GlslangParse(benchmark::State& state) {
 BENCHMARK(BM_CompileGraph)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlslangParse)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then the compile time over the parse time.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")) {
-                seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto ours = seconds_.find("BM_CompileGraph");
-        const auto theirs = seconds_.find("BM_GlslangParse");
-        if (ours != seconds_.end() && theirs != seconds_.end() && theirs->second > 0) {
-            std::printf("compiling the graph takes %.3fx the time of parsing its GLSL\n",
-                        ours->second / theirs->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatios::runWithRatios(argc, argv, {{"compiling the graph / parsing its GLSL", "BM_CompileGraph", "BM_GlslangParse", ""}});
 }

@@ -9,6 +9,8 @@
 #include "assets/material/MaterialSystem.h"
 #include "assets/material/graph/GraphFile.h"
 
+#include "BenchRatios.h"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -69,31 +71,6 @@ void BM_ComparePaths(benchmark::State& state) {
 BENCHMARK(BM_ResolveCurrent);
 BENCHMARK(BM_ComparePaths);
 
-// Prints the usual table, then the resolve time over the comparison time.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")) {
-                seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto ours = seconds_.find("BM_ResolveCurrent");
-        const auto theirs = seconds_.find("BM_ComparePaths");
-        if (ours != seconds_.end() && theirs != seconds_.end() && theirs->second > 0) {
-            std::printf("resolving a current material takes %.3fx the time of comparing two equal paths\n",
-                        ours->second / theirs->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
-
 } // namespace
 
 // Counts every allocation of the program (the resolve loop must make none).
@@ -114,9 +91,6 @@ void operator delete(void* p, std::size_t) noexcept {
 }
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatios::runWithRatios(argc, argv, {{"resolving a current material / comparing two equal paths", "BM_ResolveCurrent",
+                                                    "BM_ComparePaths", ""}});
 }

@@ -14,6 +14,7 @@
 // avoid. Both end with glFinish and are timed by the wall clock (the driver
 // draws on threads of its own), so the driver's work is counted.
 
+#include "BenchRatios.h"
 #include "GLBench.h"
 #include "gpu/gl/GLContext.h"
 #include "render/renderer/PassTextures.h"
@@ -207,3 +208,8 @@ BENCHMARK(RendererChain)->Name("PostChain/Renderer")->Unit(benchmark::kMilliseco
 BENCHMARK(BareLoop)->Name("PostChain/BareLoop")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return BenchRatios::runWithRatios(argc, argv, {{"the post chain / bare loop", "PostChain/Renderer",
+                                                    "PostChain/BareLoop", ""}});
+}
