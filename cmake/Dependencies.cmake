@@ -77,3 +77,6 @@ kelmor_link(cameras glm::glm) # the camera manager, gameplay cameras, shakes and
 # The online-services client stands alone: the JSON library and the system's threads and sockets.
 kelmor_link(online Threads::Threads nlohmann_json::nlohmann_json)
 kelmor_link(importers glm::glm) # the import scene's vectors and the glTF writer
+# The UDP transport of play sessions (Debian's ENet 1.3).
+pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
+kelmor_link(net PkgConfig::ENET)
