@@ -163,4 +163,34 @@ TEST(KelmorEngine, CooksAProjectWithRealModelsThenReportsErrorsWithCodeOne) {
     EXPECT_TRUE(fs::exists(project / "Saved/Cooked/Windows/CookCache.json"));
 }
 
+TEST(KelmorEngine, CooksGraphsAndFailsAGraphWhoseLibraryLostItsFunction) {
+    TestSupport::TempDir dir;
+    const fs::path project = dir.path() / "G";
+    TestSupport::writeFile(project / "Demo.kelmorproject", R"({"FileVersion":1,"Name":"Demo"})");
+    const auto library = [](const std::string& function) {
+        return R"({"kelmor_graph":2,"kind":"function_library","name":"Lib","graphs":[{"name":")" + function +
+               R"(","kind":"function","nodes":[{"id":1,"type":"FunctionEntry"},{"id":2,"type":"Return"}],)"
+               R"("links":[[1,"Then",2,"In"]]}]})";
+    };
+    TestSupport::writeFile(project / "Scripts/Lib.kbpfl", library("Ping"));
+    TestSupport::writeFile(project / "Scripts/logic.kgraph",
+                           R"({"kelmor_graph":1,"kind":"class","name":"Logic","graphs":[{"name":"EventGraph",)"
+                           R"("kind":"event","nodes":[{"id":1,"type":"Event.BeginPlay"},{"id":2,"type":"CallLibrary",)"
+                           R"("props":{"library":"Scripts/Lib.kbpfl","function":"Ping"}}],)"
+                           R"("links":[[1,"Then",2,"In"]]}]})");
+
+    const ProgramRun cooked = runEngine(dir, {"--cook", project.string()});
+    ASSERT_EQ(cooked.code, 0) << cooked.out;
+    const fs::path output = project / "Saved/Cooked/Linux/Cooked/Scripts";
+    EXPECT_EQ(TestSupport::readFile(output / "logic.kgraph.luac").substr(0, 4), "\x1bLua");
+
+    TestSupport::writeFile(project / "Scripts/Lib.kbpfl", library("Pong"));
+    const ProgramRun failed = runEngine(dir, {"--cook", project.string()});
+    EXPECT_EQ(failed.code, 1) << failed.out;
+    EXPECT_NE(failed.out.find("Scripts/logic.kgraph: the graph does not compile (open it in the editor: its errors are "
+                              "shown on its nodes)"),
+              std::string::npos)
+        << failed.out;
+}
+
 } // namespace

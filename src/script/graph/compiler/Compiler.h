@@ -84,7 +84,8 @@ public:
 
     // ---- sheets, wires and macros (Sheets.cpp) ----
     void prepareSheet(const Sheet& sheet);
-    Sheet expandMacros(const Sheet& sheet, int depth, std::map<int, int>& ids, std::vector<std::string> chain);
+    Sheet expandMacros(const Sheet& sheet, int depth, std::map<int, int>& ids, std::vector<std::string> chain,
+                       int reportAs = 0);
 
     // ---- expressions (Expressions.cpp) ----
     std::string pinValue(Emitter& e, const Node& node, const std::string& pin);

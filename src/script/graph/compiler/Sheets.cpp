@@ -81,13 +81,15 @@ void Compiler::prepareSheet(const Sheet& sheet) {
     current.links = std::move(kept);
 }
 
-Sheet Compiler::expandMacros(const Sheet& source, int depth, std::map<int, int>& ids, std::vector<std::string> chain) {
+Sheet Compiler::expandMacros(const Sheet& source, int depth, std::map<int, int>& ids, std::vector<std::string> chain,
+                             int reportAs) {
     Sheet sheet = source;
     for (;;) {
         auto call = std::find_if(sheet.nodes.begin(), sheet.nodes.end(), [](const Node& n) { return n.type == "CallMacro"; });
         if (call == sheet.nodes.end()) return sheet;
         const Node callNode = *call;
-        const int shown = ids.count(callNode.id) ? ids[callNode.id] : callNode.id;
+        // Inside a macro body being copied, every report goes to the call node on the sheet being compiled.
+        const int shown = reportAs != 0 ? reportAs : ids.count(callNode.id) ? ids[callNode.id] : callNode.id;
         auto fail = [&](const std::string& message) {
             idMap[callNode.id] = shown;
             ids[callNode.id] = shown;
@@ -128,7 +130,7 @@ Sheet Compiler::expandMacros(const Sheet& source, int depth, std::map<int, int>&
         std::map<int, int> innerIds;
         std::vector<std::string> innerChain = chain;
         innerChain.push_back(macroKey);
-        Sheet body = expandMacros(*found, depth + 1, innerIds, innerChain);
+        Sheet body = expandMacros(*found, depth + 1, innerIds, innerChain, shown);
         nodesMade += static_cast<long long>(body.nodes.size()) + 1; // the call itself counts: empty bodies add up too
         if (stopped || nodesMade > kMaxNodesMade) {
             idMap[callNode.id] = shown;

@@ -91,6 +91,12 @@ void fillScriptHooks(ScriptLibraries& hooks) {
                             std::string& error) { return compileFile(resolved, path, source, error); };
     hooks.compileMode = [] { return debugCompiles(); };
     hooks.setCompileMode = [](int mode) { setDebugCompiles(mode); };
+    hooks.isClassGraph = [](const std::string& file) { return isClassGraphFile(file); };
+}
+
+bool isClassGraphFile(const std::string& file) {
+    Asset asset;
+    return asset.readFile(file) && asset.kind == Asset::Class;
 }
 
 } // namespace KGraph

@@ -19,7 +19,11 @@ void openRuntime(lua_State* L);
 /// engine folder) and runs the module. Raises "cannot read " + file, the compiler's error lines, the Lua loader's
 /// message or "<file> did not make a class".
 int luaLoadGraph(lua_State* L);
-/// Fills the script system's graph slots: the runtime, graph paths as scripts, and the compile switch.
+/// Fills the script system's graph slots: the runtime, graph paths as scripts, the compile switch, and which graph
+/// files script pickers list.
 void fillScriptHooks(ScriptLibraries& hooks);
+/// Whether the file (a path the caller found on disk) reads as a class graph: not a level graph, interface,
+/// Schematic class or library, and not unreadable.
+bool isClassGraphFile(const std::string& file);
 
 } // namespace KGraph

@@ -1,4 +1,4 @@
-// The diagnostics of a compile: one case per check, each with its text, kind, sheet, node and pin; errors before
+// The diagnostics of a compile: one case per check (with the parents, libraries and interfaces it reads), each with its text, kind, sheet, node and pin; errors before
 // warnings; one report per (message, node, sheet, pin); compileFile's error lines.
 
 #include "CompilerTestSupport.h"
@@ -29,6 +29,23 @@ KGraph::Variable var(const std::string& name, const std::string& type) {
     v.name = name;
     v.type = KGraph::parseType(type);
     return v;
+}
+
+/// A Function Library "Lib" with one function of no pins.
+KGraph::Asset library(const std::string& function) {
+    KGraph::Asset lib = KGraph::Asset::create(Asset::FunctionLibrary, "Lib");
+    lib.addFunction(function);
+    return lib;
+}
+
+/// Makes the built class a child of "Classes/Base.kbp": a Schematic class with the variable Health and the function
+/// Hit(Amount).
+void withParent(Builder& b) {
+    KGraph::Asset base = KGraph::Asset::create(Asset::Schematic, "Base");
+    base.variables.push_back(var("Health", "float"));
+    base.addFunction("Hit")->inputs.push_back(var("Amount", "float"));
+    b.others["Classes/Base.kbp"] = base;
+    b.asset.parent = "Classes/Base.kbp";
 }
 
 const std::vector<Case>& cases() {
@@ -154,6 +171,219 @@ const std::vector<Case>& cases() {
         {"library with variable", Asset::FunctionLibrary,
          [](Builder& b, Diagnostic&) { b.asset.variables.push_back(var("X", "int")); }, 0, "", "",
          "a library has no variables: the functions of a Function Library belong to no actor"},
+        // Functions and libraries.
+        {"pure function without return", Asset::Class,
+         [](Builder& b, Diagnostic&) {
+             KGraph::Sheet* f = b.asset.addFunction("Calc");
+             f->pure = true;
+             f->nodes.pop_back();
+             f->links.clear();
+         },
+         0, "Calc", "", "the function Calc has no Return node"},
+        {"function without entry", Asset::Class,
+         [](Builder& b, Diagnostic&) {
+             KGraph::Sheet* f = b.asset.addFunction("Calc");
+             f->nodes.erase(f->nodes.begin());
+             f->links.clear();
+         },
+         0, "Calc", "", "the function Calc has no entry node"},
+        {"macro in a function library", Asset::FunctionLibrary, [](Builder& b, Diagnostic&) { b.asset.addMacro("Twice"); },
+         0, "Twice", "", "the macro Twice belongs in a Macro Library"},
+        {"function in a macro library", Asset::MacroLibrary, [](Builder& b, Diagnostic&) { b.asset.addFunction("F"); }, 0,
+         "F", "", "a Macro Library has only macros (F)"},
+        {"event graph in a function library", Asset::FunctionLibrary,
+         [](Builder& b, Diagnostic&) { b.asset.sheets.emplace_back().name = "EventGraph"; }, 0, "EventGraph", "",
+         "a Function Library has only functions (EventGraph)"},
+        {"two library functions of one Lua name", Asset::FunctionLibrary,
+         [](Builder& b, Diagnostic&) {
+             b.asset.addFunction("Open Door");
+             b.asset.addFunction("Open_Door");
+         },
+         0, "Open_Door", "", "two functions are called 'Open_Door'"},
+        {"library function reads a variable", Asset::FunctionLibrary,
+         [](Builder& b, Diagnostic& d) {
+             b.asset.addFunction("F");
+             b.sheet = 0;
+             d.node = b.add("VarSet", {{"var", "X"}});
+         },
+         0, "F", "", "a library function has no variables of an actor: use its inputs and local variables"},
+        {"library function waits", Asset::FunctionLibrary,
+         [](Builder& b, Diagnostic& d) {
+             b.asset.addFunction("F");
+             b.sheet = 0;
+             d.node = b.add("Delay");
+         },
+         0, "F", "", "a library function cannot wait"},
+        {"library without the function", Asset::Class,
+         [](Builder& b, Diagnostic& d) {
+             b.others["Lib.kbpfl"] = library("Ping");
+             d.node = b.add("CallLibrary", {{"library", "Lib.kbpfl"}, {"function", "Pong"}});
+             b.wire(b.find("Event.BeginPlay"), "Then", d.node, "In");
+         },
+         0, "EventGraph", "", "the Function Library Lib has no function 'Pong'"},
+        {"library call with old pins", Asset::Class,
+         [](Builder& b, Diagnostic& d) {
+             b.others["Lib.kbpfl"] = library("Ping");
+             d.node = b.add("CallLibrary", {{"library", "Lib.kbpfl"},
+                                            {"function", "Ping"},
+                                            {"inputs", {{{"name", "Gone"}, {"type", "int"}}}}});
+             b.wire(b.find("Event.BeginPlay"), "Then", d.node, "In");
+         },
+         1, "EventGraph", "", "the pins of Lib.Ping changed: Refresh Nodes brings this node up to date"},
+        {"macro library without the macro", Asset::Class,
+         [](Builder& b, Diagnostic& d) {
+             KGraph::Asset macros = KGraph::Asset::create(Asset::MacroLibrary, "Macros");
+             macros.addMacro("Other");
+             b.others["Macros.kbpml"] = macros;
+             d.node = b.add("CallMacro", {{"library", "Macros.kbpml"}, {"macro", "Twice"}});
+             b.wire(b.find("Event.BeginPlay"), "Then", d.node, "In");
+         },
+         0, "EventGraph", "", "the Macro Library Macros.kbpml has no macro 'Twice'"},
+        {"macro using itself", Asset::Class,
+         [](Builder& b, Diagnostic& d) {
+             b.asset.addMacro("Loop");
+             b.sheet = b.asset.sheets.size() - 1;
+             const int inner = b.add("CallMacro", {{"macro", "Loop"}});
+             b.wire(b.find("MacroInputs"), "In", inner, "In");
+             b.sheet = 0;
+             d.node = b.add("CallMacro", {{"macro", "Loop"}});
+             b.wire(b.find("Event.BeginPlay"), "Then", d.node, "In");
+         },
+         0, "EventGraph", "", "the macro 'Loop' uses itself"},
+        // Events.
+        {"signal without name", Asset::Class, [](Builder& b, Diagnostic& d) { d.node = b.add("Event.Signal"); }, 0,
+         "EventGraph", "", "the signal has no name"},
+        {"input action without name", Asset::Class,
+         [](Builder& b, Diagnostic& d) { d.node = b.add("Event.InputAction"); }, 0, "EventGraph", "",
+         "the input action has no name"},
+        {"event a Schematic class cannot have", Asset::Schematic,
+         [](Builder& b, Diagnostic& d) { d.node = b.add("Event.Tick", {{"method", "ev_Nope"}}); }, 0, "EventGraph", "",
+         "Event Tick is not an event a Schematic class can have"},
+        {"Schematic key event without key", Asset::Schematic,
+         [](Builder& b, Diagnostic& d) { d.node = b.add("Event.Key"); }, 0, "EventGraph", "", "the event has no name"},
+        // Values and statements.
+        {"missing local in an expression", Asset::Class,
+         [](Builder& b, Diagnostic& d) {
+             b.asset.addFunction("F");
+             b.sheet = b.asset.sheets.size() - 1;
+             const int print = b.add("Print");
+             b.wire(b.find("FunctionEntry"), "Then", print, "In");
+             d.node = b.add("LocalGet", {{"var", "x"}});
+             b.wire(d.node, "Value", print, "Text");
+         },
+         0, "F", "Value", "there is no local variable or input 'x' in F"},
+        {"wire from a pin the node lost", Asset::Class,
+         [](Builder& b, Diagnostic& d) {
+             d.node = b.find("Event.BeginPlay");
+             b.wire(d.node, "Nope", b.add("Print"), "In");
+         },
+         0, "EventGraph", "Nope", "a wire starts at the pin 'Nope', which Event Begin Play no longer has"},
+        {"two wires into one pin", Asset::Class,
+         [](Builder& b, Diagnostic& d) {
+             d.node = b.add("Print");
+             b.wire(b.find("Event.BeginPlay"), "Then", d.node, "In");
+             b.wire(b.add("Add"), "Result", d.node, "Text");
+             b.wire(b.add("Add"), "Result", d.node, "Text");
+         },
+         1, "EventGraph", "Text", "more than one wire goes into this pin: only one is used"},
+        {"timer in a function", Asset::Class,
+         [](Builder& b, Diagnostic& d) {
+             KGraph::Sheet* f = b.asset.addFunction("F");
+             b.sheet = b.asset.sheets.size() - 1;
+             f->links.clear();
+             d.node = b.add("SetTimer");
+             b.wire(b.find("FunctionEntry"), "Then", d.node, "In");
+         },
+         0, "F", "", "a function cannot start a timer: put Set Timer in the event graph"},
+        {"call of a missing function", Asset::Class,
+         [](Builder& b, Diagnostic& d) {
+             d.node = b.add("CallFunction", {{"function", "Nope"}});
+             b.wire(b.find("Event.BeginPlay"), "Then", d.node, "In");
+         },
+         0, "EventGraph", "", "the function 'Nope' does not exist"},
+        {"call of a missing custom event", Asset::Class,
+         [](Builder& b, Diagnostic& d) {
+             d.node = b.add("CallEvent", {{"event", "Nope"}});
+             b.wire(b.find("Event.BeginPlay"), "Then", d.node, "In");
+         },
+         0, "EventGraph", "", "the custom event 'Nope' does not exist"},
+        {"set of a missing local", Asset::Class,
+         [](Builder& b, Diagnostic& d) {
+             KGraph::Sheet* f = b.asset.addFunction("F");
+             b.sheet = b.asset.sheets.size() - 1;
+             f->links.clear();
+             d.node = b.add("LocalSet", {{"var", "x"}});
+             b.wire(b.find("FunctionEntry"), "Then", d.node, "In");
+         },
+         0, "F", "", "there is no local variable 'x' in F"},
+        {"call of a missing dispatcher", Asset::Class,
+         [](Builder& b, Diagnostic& d) {
+             d.node = b.add("DispatcherCall", {{"dispatcher", "OnOpened"}});
+             b.wire(b.find("Event.BeginPlay"), "Then", d.node, "In");
+         },
+         0, "EventGraph", "", "the event dispatcher 'OnOpened' does not exist"},
+        {"spawn without a class", Asset::Class,
+         [](Builder& b, Diagnostic& d) {
+             d.node = b.add("SpawnActor");
+             b.wire(b.find("Event.BeginPlay"), "Then", d.node, "In");
+         },
+         0, "EventGraph", "Class", "Spawn Actor from Class: choose the class to spawn (or wire a class reference into Class)"},
+        // Classes: names, parents and interfaces.
+        {"variable and function of one name", Asset::Class,
+         [](Builder& b, Diagnostic&) {
+             b.asset.addFunction("Open");
+             b.asset.variables.push_back(var("Open", "int"));
+         },
+         0, "", "", "two things are called 'Open'"},
+        {"parent that cannot be read", Asset::Schematic,
+         [](Builder& b, Diagnostic&) { b.asset.parent = "Classes/Missing.kbp"; }, 0, "", "",
+         "the parent class Classes/Missing.kbp cannot be read"},
+        {"function named like a parent's variable", Asset::Schematic,
+         [](Builder& b, Diagnostic&) {
+             withParent(b);
+             b.asset.addFunction("Health");
+         },
+         0, "Health", "", "'Health' is a variable of the parent class: give the function Health another name"},
+        {"override with other pins", Asset::Schematic,
+         [](Builder& b, Diagnostic&) {
+             withParent(b);
+             b.asset.addFunction("Hit");
+         },
+         0, "Hit", "",
+         "the function Hit overrides the parent's: its inputs, outputs and Pure must stay as the parent has them"},
+        {"variable the parent has", Asset::Schematic,
+         [](Builder& b, Diagnostic&) {
+             withParent(b);
+             b.asset.variables.push_back(var("Health", "float"));
+         },
+         0, "", "", "the parent class already has a variable 'Health': change its default in Class Defaults instead"},
+        {"variable named like a parent's function", Asset::Schematic,
+         [](Builder& b, Diagnostic&) {
+             withParent(b);
+             b.asset.variables.push_back(var("Hit", "int"));
+         },
+         0, "", "", "'Hit' is a function of the parent class: give the variable another name"},
+        {"class default of no parent variable", Asset::Schematic,
+         [](Builder& b, Diagnostic&) {
+             withParent(b);
+             b.asset.class_defaults["Speed"] = 3;
+         },
+         1, "", "", "Class Defaults: the parent class has no variable 'Speed' (any more)"},
+        {"parent call of nothing", Asset::Schematic,
+         [](Builder& b, Diagnostic& d) {
+             withParent(b);
+             d.node = b.add("CallParent", {{"function", "Nope"}});
+             b.wire(b.find("Event.BeginPlay"), "Then", d.node, "In");
+         },
+         1, "EventGraph", "", "the parent class has no 'Nope': Parent: does nothing"},
+        {"interface function not made", Asset::Class,
+         [](Builder& b, Diagnostic&) {
+             KGraph::Asset use = KGraph::Asset::create(Asset::Interface, "IUse");
+             use.addFunction("Use");
+             b.others["Interfaces/IUse.kbpi"] = use;
+             b.asset.interfaces.push_back("Interfaces/IUse.kbpi");
+         },
+         0, "", "", "the graph implements IUse but has no function or custom event 'Use'"},
         {"wrong prop type", Asset::Class,
          [](Builder& b, Diagnostic& d) {
              d.node = b.add("VarSet", {{"var", 12}});
@@ -175,7 +405,7 @@ TEST(CompilerDiagnostics, EveryCheckReportsItsTextKindSheetNodeAndPin) {
         const KGraph::CompileResult result = b.compile();
         bool found = false;
         for (const Diagnostic& d : result.diagnostics) {
-            if (c.message ? d.message != c.message : d.node != expected.node) continue;
+            if (c.message ? d.message != c.message || d.sheet != c.sheet : d.node != expected.node) continue;
             found = true;
             EXPECT_EQ(c.expectKind, d.kind) << c.name;
             EXPECT_EQ(c.sheet, d.sheet) << c.name;

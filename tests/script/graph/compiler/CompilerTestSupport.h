@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace CompilerTest {
@@ -14,6 +15,8 @@ namespace CompilerTest {
 struct Builder {
     KGraph::Asset asset;
     std::size_t sheet = 0;
+    /// The other graph assets the compile may read (parents, libraries, interfaces), by path.
+    std::map<std::string, KGraph::Asset> others;
 
     explicit Builder(KGraph::Asset::Kind kind, const std::string& name = "Door") {
         asset = KGraph::Asset::create(kind, name);
@@ -40,7 +43,12 @@ struct Builder {
         KGraph::CompileOptions options;
         options.debug = debug;
         options.key = key;
-        options.resolver = [](const std::string&, KGraph::Asset&) { return false; };
+        options.resolver = [this](const std::string& path, KGraph::Asset& out) {
+            auto found = others.find(path);
+            if (found == others.end()) return false;
+            out = found->second;
+            return true;
+        };
         return KGraph::compile(asset, options);
     }
 };

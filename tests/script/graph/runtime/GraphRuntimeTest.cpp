@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace CompilerTest;
 using KGraph::Asset;
@@ -296,6 +297,24 @@ TEST_F(Runtime, TheLoaderReportsUnreadableFilesAndCachesClasses) {
     EXPECT_EQ("true", eval("KG.class('Scripts/Lamp.kgraph') == A"));
     EXPECT_EQ("cannot read ../etc/passwd", run("KG.class('../etc/passwd')"));
     KGraph::setGraphPathHook(nullptr);
+}
+
+TEST(GraphFiles, OnlyClassGraphsAreListedAsScripts) {
+    const std::string folder = std::string(KELMOR_TEST_BINARY_DIR) + "/class_graphs";
+    std::filesystem::create_directories(folder);
+    const struct {
+        Asset::Kind kind;
+        bool listed;
+    } cases[] = {{Asset::Class, true},      {Asset::Level, false},           {Asset::Interface, false},
+                 {Asset::Schematic, false}, {Asset::FunctionLibrary, false}, {Asset::MacroLibrary, false}};
+    for (const auto& c : cases) {
+        const std::string file = folder + "/kind" + std::to_string(c.kind) + ".kgraph";
+        ASSERT_TRUE(Asset::create(c.kind, "G").writeFile(file));
+        EXPECT_EQ(c.listed, KGraph::isClassGraphFile(file)) << c.kind;
+    }
+    std::ofstream(folder + "/broken.kgraph") << "{\"kelmor_graph\":1,\"kind\":";
+    EXPECT_FALSE(KGraph::isClassGraphFile(folder + "/broken.kgraph"));
+    EXPECT_FALSE(KGraph::isClassGraphFile(folder + "/missing.kgraph"));
 }
 
 namespace {
