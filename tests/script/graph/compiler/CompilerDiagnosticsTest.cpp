@@ -1,5 +1,6 @@
-// The diagnostics of a compile: one case per check (with the parents, libraries and interfaces it reads), each with its text, kind, sheet, node and pin; errors before
-// warnings; one report per (message, node, sheet, pin); compileFile's error lines.
+// The diagnostics of a compile: one case per check (with the parents, libraries and interfaces it reads), each with
+// its text, kind, sheet, node and pin; errors before warnings; one report per (message, node, sheet, pin);
+// compileFile's error lines.
 
 #include "CompilerTestSupport.h"
 
