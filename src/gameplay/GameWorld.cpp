@@ -123,7 +123,8 @@ void GameWorld::begin(Scene& playScene) {
         normal = hit.normal;
         return true;
     });
-    streamer.begin(playScene, *this);
+    streamer.begin(playScene, {[this](Scene& s, const std::vector<entt::entity>& made) { addBodies(s, made); },
+                               [this](Scene& s, const std::vector<entt::entity>& gone) { removeBodies(s, gone); }});
     breakables.begin(playScene);
     createBodies(playScene);
     CharacterMovement::setEnvironment(*physics, CharacterMovement::buildEnvironment(playScene));
@@ -150,7 +151,7 @@ void GameWorld::begin(Scene& playScene) {
     freeCamera = player == entt::null;
     startView(playScene);
     if (streamer.isActive()) {
-        streamer.tick(playScene, *this, player != entt::null ? focusPoint() : viewPivot, true);
+        streamer.tick(playScene, player != entt::null ? focusPoint() : viewPivot, true);
     }
     Landscape::applyEditLayers(playScene);
     Log::print(0, "LogGame", "%s started: %d physics bodies", sessionName().c_str(), physics->bodyCount());

@@ -155,7 +155,7 @@ void GameWorld::tick(Scene& playScene, const GameInput& input, float dt) {
     Sequencer::updateCameraRigs(playScene);
     tickCamera(playScene, effective, dt);
     if (streamer.isActive()) {
-        streamer.tick(playScene, *this, focusPoint(), false);
+        streamer.tick(playScene, focusPoint(), false);
     }
     Landscape::applyEditLayers(playScene);
     if (runtime->scene() != nullptr) {

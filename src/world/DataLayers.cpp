@@ -1,110 +1,154 @@
-// Data layers at play.
+// Data layers.
 //
-// An actor taken out by a layer is written as its entity object (its uid kept, its layer names added under
-// "dataLayers") and destroyed; bringing it in reads the object back under the same uid. The rule for keeping an actor
-// out looks only at the layers the level defines: a name the level does not know never keeps an actor out.
+// At play the streamer holds every layer's state and the actors that carry layers: those outside cells in its
+// `layerActors` set, those of cells in each cell's set. Switching a layer visits those sets (the cells that are
+// loading or loaded; cells made later apply the new state themselves) and makes or takes out the entries the rule
+// now decides otherwise. Actors are made again from the entity object written at begin, under the same uid; a
+// partition piece gets a fresh uid, so two pieces of one foliage actor never share one.
 
 #include "world/DataLayers.h"
 
 #include "core/Log.h"
 #include "scene/Scene.h"
-
-#include <nlohmann/json.hpp>
+#include "world/StreamerState.h"
 
 #include <algorithm>
 
 namespace World {
-
-DataLayerStates::DataLayerStates() = default;
-DataLayerStates::~DataLayerStates() = default;
-
 namespace {
 
-bool keptOutBy(const DataLayerStates& states, const std::vector<std::string>& layers) {
-    return std::any_of(layers.begin(), layers.end(), [&](const std::string& name) {
-        const auto found = states.on.find(name);
-        return found != states.on.end() && !found->second;
-    });
+std::vector<ActorSet*> visitedSets(Streamer::Impl& s) {
+    std::vector<ActorSet*> sets{&s.layerActors};
+    for (auto& [key, cell] : s.cells) {
+        if (cell.state == CellState::loading || cell.state == CellState::loaded) {
+            sets.push_back(&cell.actorSet);
+        }
+    }
+    return sets;
 }
 
-std::vector<std::string> layerNamesOf(const nlohmann::json& object) {
-    std::vector<std::string> names;
+bool namesLayer(const nlohmann::json& object, const std::string& name) {
+    if (!object.is_object()) {
+        return false;
+    }
     const auto found = object.find("dataLayers");
-    if (found != object.end() && found->is_array()) {
-        for (const nlohmann::json& element : *found) {
-            if (element.is_string()) {
-                names.push_back(element.get<std::string>());
-            }
-        }
+    if (found == object.end() || !found->is_array()) {
+        return false;
     }
-    return names;
-}
-
-/// Takes out every actor whose layers `refuses` refuses; the count taken.
-template <typename Refuses> std::size_t takeOut(DataLayerStates& states, Scene& scene, Refuses refuses) {
-    std::vector<entt::entity> leaving;
-    auto members = scene.registry.view<DataLayersComponent>();
-    for (const entt::entity entity : members) {
-        if (refuses(members.get<DataLayersComponent>(entity).layers)) {
-            leaving.push_back(entity);
-        }
-    }
-    for (const entt::entity entity : leaving) {
-        nlohmann::json object = scene.writeEntity(entity);
-        object["dataLayers"] = scene.registry.get<DataLayersComponent>(entity).layers;
-        states.takenOut.push_back(std::move(object));
-        scene.destroyEntity(entity);
-    }
-    return leaving.size();
+    return std::any_of(found->begin(), found->end(),
+                       [&](const nlohmann::json& element) { return element.is_string() && element == name; });
 }
 
 } // namespace
 
-void beginDataLayers(DataLayerStates& states, Scene& scene) {
-    states.on.clear();
-    states.takenOut.clear();
-    for (const DataLayer& layer : scene.partition.dataLayers) {
-        states.on.emplace(layer.name, layer.activeAtStart);
-    }
-    takeOut(states, scene, [&](const std::vector<std::string>& layers) { return keptOutBy(states, layers); });
-}
-
-bool hasDataLayer(const DataLayerStates& states, const std::string& name) {
-    const auto found = states.on.find(name);
-    return found != states.on.end() && found->second;
-}
-
-bool setDataLayer(DataLayerStates& states, Scene& scene, const std::string& name, bool on) {
-    const auto found = states.on.find(name);
-    if (found == states.on.end()) {
+bool setDataLayer(Streamer& streamer, Scene& scene, const std::string& name, bool on) {
+    Streamer::Impl& s = streamer.impl();
+    const auto found = s.dataLayers.find(name);
+    if (found == s.dataLayers.end()) {
         return false;
     }
     if (found->second == on) {
         return true;
     }
     found->second = on;
-    if (!on) {
-        const std::size_t out = takeOut(states, scene, [&](const std::vector<std::string>& layers) {
-            return std::find(layers.begin(), layers.end(), name) != layers.end();
-        });
-        Log::print(0, "LogGame", "Data layer %s off: %zu actors out", name.c_str(), out);
+    std::vector<entt::entity> actors;
+    if (on) {
+        for (ActorSet* set : visitedSets(s)) {
+            for (std::size_t e = 0; e < set->nextEntry && e < set->entries.size(); ++e) {
+                if (set->made[e] == entt::null && s.layersAllow(set->entries[e])) {
+                    set->made[e] = s.makeActor(scene, set->entries[e]);
+                    if (set->made[e] != entt::null) {
+                        actors.push_back(set->made[e]);
+                    }
+                }
+            }
+        }
+        if (!actors.empty() && s.host.addBodies) {
+            s.host.addBodies(scene, actors);
+        }
+        Log::print(0, "LogGame", "Data layer %s on: %zu actors in", name.c_str(), actors.size());
         return true;
     }
-    // Each actor leaves the list only once it is back, so a reader error leaves the list true to the scene.
-    std::size_t in = 0;
-    for (std::size_t i = 0; i < states.takenOut.size();) {
-        const std::vector<std::string> layers = layerNamesOf(states.takenOut[i]);
-        if (keptOutBy(states, layers)) {
-            ++i;
-            continue;
+    for (ActorSet* set : visitedSets(s)) {
+        for (std::size_t e = 0; e < set->made.size(); ++e) {
+            if (set->made[e] != entt::null && namesLayer(set->entries[e], name)) {
+                set->takeOut(e, actors);
+            }
         }
-        const entt::entity entity = scene.entityFromJson(states.takenOut[i], true);
-        scene.registry.emplace_or_replace<DataLayersComponent>(entity).layers = layers;
-        states.takenOut.erase(states.takenOut.begin() + static_cast<std::ptrdiff_t>(i));
-        ++in;
     }
-    Log::print(0, "LogGame", "Data layer %s on: %zu actors in", name.c_str(), in);
+    const std::size_t out = actors.size();
+    s.takeAway(scene, actors);
+    Log::print(0, "LogGame", "Data layer %s off: %zu actors out", name.c_str(), out);
     return true;
+}
+
+bool dataLayerActive(const Streamer& streamer, const std::string& name) {
+    const auto& layers = streamer.impl().dataLayers;
+    const auto found = layers.find(name);
+    return found != layers.end() && found->second;
+}
+
+const DataLayer* findDataLayer(const Scene& scene, const std::string& name) {
+    for (const DataLayer& layer : scene.partition.dataLayers) {
+        if (layer.name == name) {
+            return &layer;
+        }
+    }
+    return nullptr;
+}
+
+bool inDataLayer(const Scene& scene, entt::entity actor, const std::string& name) {
+    const auto* member = scene.registry.valid(actor) ? scene.registry.try_get<DataLayersComponent>(actor) : nullptr;
+    return member != nullptr && std::find(member->layers.begin(), member->layers.end(), name) != member->layers.end();
+}
+
+bool setDataLayerName(Scene& scene, const std::string& oldName, const std::string& newName) {
+    if (newName.empty() || findDataLayer(scene, newName) != nullptr) {
+        return false;
+    }
+    auto& layers = scene.partition.dataLayers;
+    const auto found = std::find_if(layers.begin(), layers.end(), [&](const DataLayer& l) { return l.name == oldName; });
+    if (found == layers.end()) {
+        return false;
+    }
+    found->name = newName;
+    for (const entt::entity actor : scene.registry.view<DataLayersComponent>()) {
+        for (std::string& layer : scene.registry.get<DataLayersComponent>(actor).layers) {
+            if (layer == oldName) {
+                layer = newName;
+            }
+        }
+    }
+    return true;
+}
+
+void setActorDataLayer(Scene& scene, entt::entity actor, const std::string& name, bool on) {
+    if (!scene.registry.valid(actor)) {
+        return;
+    }
+    std::vector<std::string>& layers = scene.registry.get_or_emplace<DataLayersComponent>(actor).layers;
+    const auto found = std::find(layers.begin(), layers.end(), name);
+    if (on && found == layers.end()) {
+        layers.push_back(name);
+    } else if (!on && found != layers.end()) {
+        layers.erase(found);
+    }
+    if (layers.empty()) {
+        scene.registry.remove<DataLayersComponent>(actor);
+    }
+}
+
+void removeDataLayer(Scene& scene, const std::string& name) {
+    auto& layers = scene.partition.dataLayers;
+    layers.erase(std::remove_if(layers.begin(), layers.end(), [&](const DataLayer& l) { return l.name == name; }),
+                 layers.end());
+    std::vector<entt::entity> members;
+    for (const entt::entity actor : scene.registry.view<DataLayersComponent>()) {
+        members.push_back(actor);
+    }
+    for (const entt::entity actor : members) {
+        setActorDataLayer(scene, actor, name, false);
+    }
 }
 
 } // namespace World

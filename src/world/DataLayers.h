@@ -1,21 +1,21 @@
 #pragma once
-/// Data layers at play: the components that tie actors to the level's data layers and to the level instances that
-/// placed them, and the layers' on-states while a level is played, with the switch that brings a layer's actors in
-/// or takes them out.
-///
-/// The on-states start from each layer's "activeAtStart" when play begins and are never written back to the
-/// level. An actor is kept out while one of its layers that the level defines is off. Main thread, with the scene.
+/// Data layers: the components that tie actors to the level's data layers and to the level instances that placed
+/// them; membership edits in the level; and switching a layer at play, which brings its actors in or takes them out
+/// through the streamer that holds the play's layer states (from each layer's "activeAtStart"; never written back
+/// to the level). An actor is kept out while one of its layers that the level defines is off. Main thread.
 
-#include <nlohmann/json_fwd.hpp>
+#include "ecs/Entity.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 class Scene;
 
 namespace World {
+
+class Streamer;
+struct DataLayer;
 
 /// The data layers an actor belongs to ("dataLayers" of its entity object).
 struct DataLayersComponent {
@@ -28,22 +28,22 @@ struct LevelInstanceChildComponent {
     std::uint64_t sourceUid = 0; ///< its "uid" in the instanced level's file; 0 when absent
 };
 
-/// The level's data layers during one play.
-struct DataLayerStates {
-    DataLayerStates();
-    ~DataLayerStates();
+/// Switches a layer of the play: on brings in the kept-out actors outside cells and in cells loading or loaded whose
+/// layers all allow them ("Data layer %s on: %zu actors in"); off takes out every such actor in the layer ("Data
+/// layer %s off: %zu actors out"). False for a layer the streamer does not know; true, and nothing else, for an
+/// unchanged state. The streamer's host gets the bodies of the actors brought in and taken out.
+bool setDataLayer(Streamer& streamer, Scene& scene, const std::string& name, bool on);
+/// The layer's state in the play; false for a name the streamer does not know.
+bool dataLayerActive(const Streamer& streamer, const std::string& name);
 
-    std::map<std::string, bool> on; ///< layer name -> on, for every layer the level defines
-    std::vector<nlohmann::json> takenOut; ///< entity objects of the actors kept out, "dataLayers" included
-};
-
-/// Starts the layers of the scene's level from their "activeAtStart" and takes out the actors kept out by them.
-void beginDataLayers(DataLayerStates& states, Scene& scene);
-/// The layer's on-state; false for a layer the level does not define.
-bool hasDataLayer(const DataLayerStates& states, const std::string& name);
-/// Switches a layer the level defines: turning on brings in the kept-out actors none of whose layers is still
-/// off ("Data layer %s on: %zu actors in"), turning off takes out every actor in the layer ("Data layer %s off: %zu
-/// actors out"). False for a layer the level does not define; true, and nothing else, for an unchanged state.
-bool setDataLayer(DataLayerStates& states, Scene& scene, const std::string& name, bool on);
+/// The level's first layer of that name, or null.
+const DataLayer* findDataLayer(const Scene& scene, const std::string& name);
+bool inDataLayer(const Scene& scene, entt::entity actor, const std::string& name);
+/// Renames a layer in the level and in every actor; false for an empty or taken new name or an unknown old one.
+bool setDataLayerName(Scene& scene, const std::string& oldName, const std::string& newName);
+/// Puts the actor into the layer (once) or takes its first entry of it out; an emptied list loses its component.
+void setActorDataLayer(Scene& scene, entt::entity actor, const std::string& name, bool on);
+/// Removes the layer from the level's list and the first entry of it from every actor.
+void removeDataLayer(Scene& scene, const std::string& name);
 
 } // namespace World
