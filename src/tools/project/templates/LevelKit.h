@@ -33,5 +33,15 @@ entt::entity addCube(Scene& scene, const std::string& name, const glm::vec3& pos
 /// A floor 2·halfSize square ("Floor", casting no shadow) and, when
 /// `wallHeight` > 0, four walls around it (north and south 2 m longer).
 void addFloorAndWalls(Scene& scene, float halfSize, float wallHeight);
+/// A grey slab rising exactly 1 m over the run from depth z1 to depth z2 at x.
+void addRamp(Scene& scene, const std::string& name, float x, float z1, float z2);
+/// Six grey steps at x = -3 climbing north, named prefix + "_0" .. "_5".
+void addStairs(Scene& scene, const std::string& prefix);
+/// A pyramid of loose physics crates, `rows` at the bottom, centred on
+/// `origin`, named prefix + "_" + k from 0 (bottom row first).
+void addCrateStack(Scene& scene, const std::string& prefix, const glm::vec3& origin, int rows, float size);
+/// The player character facing yaw 180: view 0 third person, 1 first
+/// person, 2 top-down.
+entt::entity addCharacter(Scene& scene, const glm::vec3& position, int view);
 
 } // namespace LevelKit

@@ -5,7 +5,10 @@
 
 #include "tools/project/templates/TemplateContent.h"
 
+#include "anim/MotionMatchingSetup.h"
+#include "core/Log.h"
 #include "core/input/InputMap.h"
+#include "scene/PhysicsComponents.h"
 
 #include <nlohmann/json.hpp>
 
@@ -72,7 +75,55 @@ std::string templateInputMap(const std::string& id) {
 }
 
 bool hasFurtherContent(const std::string& id) {
-    return id == "Puzzle2D" || id == "Platformer2D" || id == "TopDown2D" || id == "ThirdPerson";
+    return id == "Puzzle2D" || id == "Platformer2D" || id == "TopDown2D";
+}
+
+/// The mannequin's pose search database; in-place speeds follow the
+/// character's default speeds.
+Anim::PoseSearchDatabase mannequinDatabase() {
+    const CharacterComponent character;
+    Anim::PoseSearchDatabase database;
+    database.name = "MannequinLocomotion";
+    database.model = "Mannequin";
+    database.sampleRate = 30.0f;
+    database.times = {-0.33f, 0.33f, 0.66f, 1.0f};
+    database.positionWeight = 2.0f;
+    database.facingWeight = 1.5f;
+    database.bones = {{"LeftFoot", 1.0f, 1.0f}, {"RightFoot", 1.0f, 1.0f}, {"Hips", 0.0f, 1.0f}};
+    const std::pair<const char*, float> clips[] = {{"Idle", -1.0f},
+                                                   {"IdleLook", -1.0f},
+                                                   {"Walk", character.walkSpeed},
+                                                   {"Run", character.runSpeed},
+                                                   {"Sprint", character.sprintSpeed}};
+    for (const auto& [name, speed] : clips) {
+        Anim::PoseSearchDatabase::Clip clip;
+        clip.clip = name;
+        clip.tags = {"Stand"};
+        clip.inPlaceSpeed = speed;
+        database.clips.push_back(std::move(clip));
+    }
+    return database;
+}
+
+void writeMotionMatching(const fs::path& folder) {
+    const fs::path animations = folder / "Content" / "Animations";
+    std::error_code ignored;
+    fs::create_directories(animations, ignored);
+    std::string error;
+    if (!Anim::savePoseSearchDatabase(mannequinDatabase(), (animations / "MotionMatching.kposedb").string(), &error))
+        Log::print(1, "LogProject", "Third Person: %s", error.c_str());
+    Anim::Graph graph = Anim::defaultMotionMatchingGraph("Content/Animations/MotionMatching.kposedb", "JumpLoop");
+    graph.model = "Mannequin";
+    const int32_t index = graph.nodeIndex(1);
+    if (index >= 0) {
+        Anim::Graph::Node& search = graph.nodes[static_cast<size_t>(index)];
+        search.tags = "Stand";
+        search.rateMin = 0.6f;
+        search.rateMax = 2.2f;
+    }
+    error.clear();
+    if (!graph.save((animations / "MotionMatching.kanim").string(), &error))
+        Log::print(1, "LogProject", "Third Person: %s", error.c_str());
 }
 
 } // namespace
@@ -95,6 +146,9 @@ void writeTemplateContent(const std::string& id, const std::string& folder) {
     const std::string text = templateInputMap(id) + "\n";
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << text;
+    out.close();
+    if (id == "ThirdPerson")
+        writeMotionMatching(folder);
     if (hasFurtherContent(id))
         throw std::runtime_error("this version cannot make the content of the " + id + " template");
 }

@@ -17,17 +17,34 @@ namespace TemplateLevels {
 
 namespace {
 
-bool isBlankLike(const std::string& id) {
-    for (const Projects::BuiltinTemplate& row : Projects::builtinTemplates())
-        if (row.id == id)
-            return id == "Blank";
-    return true; // ids outside the catalogue (template folders) get the blank level
+using Builder = void (*)(Scene&);
+
+struct Row {
+    const char* id;
+    Builder builder; ///< null: not made by this version
+};
+
+/// The dispatch table, in the order the ids are tried.
+constexpr Row kBuilders[] = {
+    {"FirstPerson", buildFirstPerson}, {"ThirdPerson", buildThirdPerson}, {"TopDown", buildTopDown},
+    {"UserInterface", buildUserInterface}, {"Multiplayer", buildMultiplayer}, {"Puzzle2D", nullptr},
+    {"Platformer2D", nullptr}, {"TopDown2D", nullptr}, {"Shooter", nullptr}, {"BattleTavrok", nullptr},
+    {"VR", nullptr},
+};
+
+/// The row serving the id; null for ids that get the blank level.
+const Row* rowOf(const std::string& id) {
+    for (const Row& row : kBuilders)
+        if (id == row.id)
+            return &row;
+    return nullptr;
 }
 
 } // namespace
 
 bool canBuild(const std::string& id) {
-    return id == "Showcase" || isBlankLike(id);
+    const Row* row = rowOf(id);
+    return !row || row->builder;
 }
 
 void build(Scene& scene, const std::string& id) {
@@ -37,9 +54,10 @@ void build(Scene& scene, const std::string& id) {
     }
     scene.clear();
     scene.name = Projects::templateMapName(id);
-    if (!isBlankLike(id))
+    const Row* row = rowOf(id);
+    if (row && !row->builder)
         throw std::runtime_error("this version cannot make the level of the " + id + " template");
-    buildBlank(scene);
+    (row ? row->builder : buildBlank)(scene);
 }
 
 void buildBlank(Scene& scene) {

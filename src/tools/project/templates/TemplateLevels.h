@@ -20,5 +20,10 @@ void build(Scene& scene, const std::string& id);
 
 /// Floor 40 m square without walls and a Player Start for player 0.
 void buildBlank(Scene& scene);
+void buildFirstPerson(Scene& scene);
+void buildThirdPerson(Scene& scene);
+void buildTopDown(Scene& scene);
+void buildUserInterface(Scene& scene);
+void buildMultiplayer(Scene& scene);
 
 } // namespace TemplateLevels
