@@ -1,0 +1,184 @@
+// The Schematic runtime's vocabulary, component kinds and class loading, on class files written to a real game
+// folder (the script system's content root) with their write times set explicitly.
+
+#include "TestSupport.h"
+#include "script/ScriptSystem.h"
+#include "tools/schematic/Schematic.h"
+#include "tools/schematic/SchematicClass.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+namespace fs = std::filesystem;
+using KGraph::Asset;
+
+TEST(SchematicVocabulary, KindsKeysTransformsAndWords) {
+    const auto& kinds = Schematic::componentKinds();
+    ASSERT_EQ(13u, kinds.size());
+    EXPECT_EQ("Scene", kinds[0]);
+    EXPECT_EQ("Sound", kinds[8]);
+    EXPECT_EQ("Interactable", kinds[12]);
+
+    const nlohmann::json record = {{"name", "A"}, {"uid", 4}, {"transform", {}}, {"staticMesh", {{"mesh", "Cube"}}},
+                                   {"script", "door.lua"}};
+    EXPECT_EQ((nlohmann::json{{"staticMesh", {{"mesh", "Cube"}}}, {"script", "door.lua"}}),
+              Schematic::stripActorKeys(record));
+    EXPECT_EQ((nlohmann::json{{"script", 1}}), Schematic::stripActorKeys({{"script", 1}}));
+    try {
+        Schematic::stripActorKeys(nlohmann::json::array({1}));
+        ADD_FAILURE() << "an array was stripped";
+    } catch (const nlohmann::json::type_error& error) {
+        EXPECT_NE(std::string(error.what()).find("cannot use erase() with array"), std::string::npos);
+    }
+
+    EXPECT_EQ(R"({"position":[1.0,2.0,3.0],"rotation":[0.0,90.0,0.0],"scale":[1.0,1.0,1.0]})",
+              Schematic::transformJson({1, 2, 3}, {0, 90, 0}, {1, 1, 1}).dump());
+
+    const std::string text = "Open Door";
+    const struct {
+        std::vector<std::string> words;
+        bool matches;
+    } cases[] = {{{"door"}, true}, {{"door", ""}, true}, {{"door", "x"}, false}, {{"Door"}, false}, {{}, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.matches, Schematic::matchesWords(c.words, text.data(), text.size())) << c.words.size();
+    EXPECT_TRUE(Schematic::matchesWords({}, "", 0));
+    EXPECT_FALSE(Schematic::matchesWords({"a"}, "", 0));
+}
+
+TEST(SchematicKinds, DefaultsComeFromTheSceneWriterAndKindsAreFoundByKeys) {
+    const nlohmann::json mesh = Schematic::defaultComponentJson("Static Mesh");
+    ASSERT_EQ(1u, mesh.size()) << mesh.dump();
+    ASSERT_TRUE(mesh.contains("staticMesh"));
+    EXPECT_EQ(mesh, Schematic::defaultComponentJson("Static Mesh"));
+    for (const std::string& kind : Schematic::componentKinds()) {
+        if (kind != "Scene") EXPECT_FALSE(Schematic::defaultComponentJson(kind).empty()) << kind;
+    }
+    EXPECT_TRUE(Schematic::defaultComponentJson("Scene").empty());
+    EXPECT_TRUE(Schematic::defaultComponentJson("static mesh").empty());
+
+    const std::string body = Schematic::defaultComponentJson("Physics Body").dump();
+    nlohmann::json both = mesh;
+    both.update(Schematic::defaultComponentJson("Physics Body"));
+    EXPECT_EQ((std::vector<std::string>{"Static Mesh", "Physics Body"}), Schematic::componentKindsOf(both)) << body;
+    EXPECT_EQ((std::vector<std::string>{"Static Mesh"}), Schematic::componentKindsOf(mesh));
+    nlohmann::json camera = Schematic::defaultComponentJson("Camera");
+    camera.begin().value() = {{"active", true}};
+    EXPECT_EQ((std::vector<std::string>{"Camera"}), Schematic::componentKindsOf(camera));
+    for (const nlohmann::json& none : {nlohmann::json::object(), nlohmann::json::array(), nlohmann::json("x")})
+        EXPECT_TRUE(Schematic::componentKindsOf(none).empty()) << none.dump();
+}
+
+/// A game folder as the script system's content root, emptied of loaded classes.
+class SchematicClasses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScriptSystem::setContentRoot(dir.path().string());
+        Schematic::clearClassCache();
+    }
+    void TearDown() override {
+        Schematic::clearClassCache();
+        ScriptSystem::setContentRoot("");
+    }
+    /// Writes a Schematic class with the parent and one own component, its write time set to `second`.
+    void writeClass(const std::string& path, const std::string& name, const std::string& parent,
+                    const std::string& component, int second = 0) {
+        Asset asset = Asset::create(Asset::Schematic, name);
+        asset.parent = parent;
+        asset.components.push_back({component, "DefaultSceneRoot", {{"staticMesh", {{"mesh", "Cube"}}}}});
+        const fs::path file = dir.path() / path;
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(asset.writeFile(file.string()));
+        setTime(path, second);
+    }
+    void setTime(const std::string& path, int second) {
+        fs::last_write_time(dir.path() / path, fs::file_time_type(std::chrono::seconds(1700000000 + second)));
+    }
+    TestSupport::TempDir dir;
+};
+
+TEST_F(SchematicClasses, TheStoreKeepsAClassUntilItOrAnAncestorChanges) {
+    writeClass("Classes/Base.kbp", "Base", "Character", "Body");
+    writeClass("Classes/Enemy.kbp", "Enemy", "Classes/Base.kbp", "Gun");
+    std::string error;
+    const auto first = Schematic::loadClass("Classes/Enemy.kbp", &error);
+    ASSERT_TRUE(first) << error;
+    EXPECT_EQ("", error);
+    EXPECT_EQ(first, Schematic::loadClass("Classes/Enemy.kbp"));
+    EXPECT_NE(0u, first->revision);
+    EXPECT_EQ(first->revision, Schematic::componentsRevision(first->components));
+
+    // A touched ancestor: a new object with the same components, so the same revision.
+    setTime("Classes/Base.kbp", 5);
+    const auto second = Schematic::loadClass("Classes/Enemy.kbp");
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->revision, second->revision);
+    // Another spelling of the same file is another entry.
+    EXPECT_NE(second, Schematic::loadClass("Classes//Enemy.kbp"));
+
+    writeClass("Classes/Base.kbp", "Base", "Character", "Armour", 9);
+    const auto third = Schematic::loadClass("Classes/Enemy.kbp");
+    ASSERT_TRUE(third);
+    EXPECT_NE(second->revision, third->revision);
+
+    EXPECT_TRUE(Schematic::classIsA("Classes/Enemy.kbp", "Enemy"));
+    EXPECT_TRUE(Schematic::classIsA("Classes/Enemy.kbp", "Base"));
+    EXPECT_TRUE(Schematic::classIsA("Classes/Enemy.kbp", "Classes/Base.kbp"));
+    EXPECT_TRUE(Schematic::classIsA("Classes/Enemy.kbp", "Pawn"));
+    EXPECT_FALSE(Schematic::classIsA("Classes/Enemy.kbp", "pawn"));
+    EXPECT_TRUE(Schematic::isA("Nowhere.kbp", "Nowhere.kbp"));
+    EXPECT_FALSE(Schematic::isA("Classes/Enemy.kbp", ""));
+}
+
+TEST_F(SchematicClasses, RefusalsAndBrokenChainsGiveTheirTexts) {
+    std::string error;
+    EXPECT_FALSE(Schematic::loadClass("Classes/Missing.kbp", &error));
+    EXPECT_EQ(0u, error.rfind("cannot read Classes/Missing.kbp: ", 0)) << error;
+
+    ASSERT_TRUE(Asset::create(Asset::Class, "Plain").writeFile((dir.path() / "Plain.kgraph").string()));
+    EXPECT_FALSE(Schematic::loadClass("Plain.kgraph", &error));
+    EXPECT_EQ("Plain.kgraph is not a Schematic class", error);
+
+    // A class outside the game folder, the project and the engine is not read, wherever it is.
+    TestSupport::TempDir elsewhere;
+    ASSERT_TRUE(Asset::create(Asset::Schematic, "Far").writeFile(elsewhere.file("Far.kbp")));
+    EXPECT_FALSE(Schematic::loadClass(elsewhere.file("Far.kbp"), &error));
+    EXPECT_EQ(0u, error.rfind("cannot read " + elsewhere.file("Far.kbp") + ": ", 0)) << error;
+
+    // A loop in the parent chain loads, and its message comes with every request.
+    writeClass("Classes/A.kbp", "A", "Classes/B.kbp", "PartA");
+    writeClass("Classes/B.kbp", "B", "Classes/A.kbp", "PartB");
+    error.clear();
+    const auto looped = Schematic::loadClass("Classes/A.kbp", &error);
+    ASSERT_TRUE(looped);
+    EXPECT_NE(error.find("is its own parent"), std::string::npos) << error;
+    error.clear();
+    EXPECT_EQ(looped, Schematic::loadClass("Classes/A.kbp", &error));
+    EXPECT_NE(error.find("is its own parent"), std::string::npos) << error;
+    ASSERT_FALSE(looped->components.empty());
+    EXPECT_EQ("DefaultSceneRoot", looped->components.front().name);
+}
+
+TEST_F(SchematicClasses, StampsFollowTimeAndSize) {
+    EXPECT_EQ(-1, Schematic::stampFile("missing.kbp"));
+    TestSupport::writeFile(dir.path() / "a.txt", "one");
+    setTime("a.txt", 0);
+    const std::int64_t first = Schematic::stampFile("a.txt");
+    TestSupport::writeFile(dir.path() / "a.txt", "three");
+    setTime("a.txt", 0);
+    EXPECT_NE(first, Schematic::stampFile("a.txt"));
+    const std::int64_t sized = Schematic::stampFile("a.txt");
+    setTime("a.txt", 1);
+    EXPECT_NE(sized, Schematic::stampFile("a.txt"));
+    fs::create_directories(dir.path() / "folder");
+    const auto time = fs::last_write_time(dir.path() / "folder").time_since_epoch().count();
+    EXPECT_EQ(~static_cast<std::int64_t>(time), Schematic::stampFile("folder"));
+}
+
+} // namespace
