@@ -34,9 +34,11 @@
 #include <unordered_map>
 #include <vector>
 
+class Animator;
 class Physics;
 class Scene;
 struct CharacterComponent;
+struct CharacterMovementComponent;
 struct TransformComponent;
 struct WanderAIComponent;
 
@@ -47,6 +49,14 @@ class CameraManager;
 namespace GameFramework {
 class Runtime;
 } // namespace GameFramework
+
+namespace Anim {
+class Instance;
+} // namespace Anim
+
+namespace Sequencer {
+struct PlaybackHooks;
+} // namespace Sequencer
 
 /// Hashing of entities for the world's body maps.
 struct EntityHash {
@@ -143,15 +153,58 @@ public:
     /// for "move_to" parameters of the wrong form.
     bool treeAction(Scene& scene, entt::entity actor, BehaviorTreeState& state, const std::string& name,
                     const nlohmann::json& params, float step, AI::Status& status);
-    /// Orders a wanderer to walk (or run) to the target along the navigation grid, straight when it has none.
-    void moveTo(Scene& scene, entt::entity actor, const glm::vec3& target, bool run);
-    /// Ends a wanderer's ordered move.
+    /// Orders a wanderer to walk (or run) to the target along the navigation grid, straight when it has none; true
+    /// when the grid found a path.
+    bool moveTo(Scene& scene, entt::entity actor, const glm::vec3& target, bool run);
+    /// Ends a wanderer's ordered move; a character that is not the player drops its path too.
     void stopMoving(Scene& scene, entt::entity actor);
+    /// Gives a character a path to the target (the navigation grid's, or straight without one); true when it has
+    /// one to follow.
+    bool moveCharacterTo(Scene& scene, entt::entity actor, const glm::vec3& target, bool run);
+    /// A ray straight down from `origin` over `distance` metres; the hit point and normal, false without a hit.
+    bool probeGround(const glm::vec3& origin, float distance, glm::vec3& point, glm::vec3& normal) const;
+    /// Turns a character into a ragdoll pushed by `push` (m/s); false when it has no posed model, already is one,
+    /// or the ragdoll cannot be built.
+    bool ragdoll(Scene& scene, entt::entity actor, const glm::vec3& push);
+    /// Copies the ragdoll's bodies onto the skeleton, and with `toPelvis` stands the actor where the pelvis lies.
+    bool syncRagdollPose(Scene& scene, entt::entity actor, bool toPelvis);
+    /// One frame of a ragdolled character: its pose, and getting up after 4 s.
+    void tickRagdoll(Scene& scene, entt::entity actor, float dt);
+    /// Ends a ragdoll: the character stands up where the pelvis lies, facing along the way it lay.
+    void getUp(Scene& scene, entt::entity actor);
     void tickSequences(Scene& scene, const GameInput& input, float dt);
+    /// Top-down walking by pointer: a short click walks a grid path to the point, a longer hold follows the cursor.
     void clickToMove(Scene& scene, const GameInput& input, float dt);
+    /// Gives the player a path to the target (the grid's, else straight); true when the grid found it.
+    bool pathTo(Scene& scene, const glm::vec3& target);
+    /// The world point under the pointer, by a ray of at most 500 m through the frame's camera.
+    bool cursorHit(const GameInput& input, glm::vec3& point) const;
+    /// The damage of a landing after a fall of `height` metres (0 for none).
+    static float fallDamage(const CharacterComponent& character, float height);
+    /// A character's move along its path (length <= 1) into `move`; false when it has none to walk (emptied when
+    /// it arrived).
+    static bool followCharacterPath(CharacterComponent& character, const glm::vec3& position, glm::vec3& move);
+    /// The fixed noise (0..1) of a footstep at a place by a foot: its pitch and volume depend on nothing else.
+    static float footstepNoise(const glm::vec3& at, int foot);
+    /// The third-person eye's offset from the pivot: 0.3 m right and the arm behind, pulled in by a wall.
+    glm::vec3 shoulderOffset(const glm::vec3& pivot, float yaw, float pitch, float armLength) const;
+    /// Starts (or restarts) the actor's sequence at time 0; one with camera cuts takes the view.
     void playSequence(Scene& scene, entt::entity actor);
+    /// Calls the function events and dispatches the named events of the sequence actor in (from, to].
+    void onSequenceEvent(Scene& scene, entt::entity actor, float from, float to);
+    /// The data-layer host of sequence playback, bound to this world, its streamer and the scene.
+    Sequencer::PlaybackHooks sequenceVisibilityHost(Scene& scene);
     void stopSequence(Scene& scene, entt::entity actor);
     void restoreGameplayCamera(Scene& scene);
+    /// The frame's view before blends and shakes: a sequence's cine camera, the view target or active camera, the
+    /// free camera, or the player's view.
+    void placeCamera(Scene& scene, const GameInput& input, float dt);
+    /// One frame of the free camera: look, then fly at 6 m/s (2 walking, 18 sprinting) without collision.
+    void tickFreeCamera(const GameInput& input, float dt);
+    /// The level's active camera actor: the highest priority among the active ones, walked last to first; none.
+    static entt::entity activeCamera(Scene& scene);
+    /// The trace of the actor's behaviour tree from its last run; empty without one.
+    std::string behaviorState(entt::entity actor) const;
     /// 3 with the free camera, else 0 third person, 1 first person, 2 top-down (0 without a player).
     int viewMode() const;
     /// The point the world streams around: the player's position, else the camera's.
@@ -233,7 +286,22 @@ private:
     static Camera defaultCamera();
     /// The first wait of a wanderer from its own generator: 1 + 2 x (rng >> 8) / 2^24 seconds, in [1, 3).
     static void drawFirstWait(WanderAIComponent& wander);
+    /// A wanderer's next random target in the disc around its home, and the path there.
+    void pickWanderTarget(WanderAIComponent& wander, const glm::vec3& position);
     void fillScriptHooks();
+    void faceCharacter(CharacterComponent& character, bool rootMotion, bool isPlayer, float speed, float dt);
+    void chooseCharacterClip(Scene& scene, entt::entity actor, CharacterComponent& character, Animator& animator);
+    void animateEmote(CharacterComponent& character, Animator& animator, Anim::Instance* instance, int pressed,
+                      float speed);
+    void playFootstep(Scene& scene, entt::entity actor, const CharacterComponent& character, Animator& animator,
+                      const glm::mat4& world, float speed);
+    void placeCameraComponent(Scene& scene, entt::entity source, float dt);
+    void placePlayerView(Scene& scene, const GameInput& input, float dt);
+    /// The move turned along a ledge the character would walk off, or zero when both ways drop.
+    glm::vec3 avoidLedge(const CharacterComponent& character, const glm::vec3& position, const glm::vec3& move) const;
+    /// The fall height's record after a movement step, and the landing's damage.
+    void trackFall(Scene& scene, entt::entity actor, CharacterComponent& character,
+                   const CharacterMovementComponent* movement);
     void startView(Scene& scene);
     void buildNavigation(Scene& scene);
     void runVariableSystems(Scene& scene, const GameInput& input, float dt);

@@ -161,29 +161,3 @@ bool GameWorld::treeAction(Scene& playScene, entt::entity actor, BehaviorTreeSta
     }
     return false; // no bot actions are registered in this build
 }
-
-void GameWorld::moveTo(Scene& playScene, entt::entity actor, const glm::vec3& target, bool run) {
-    auto* wander = playScene.registry.try_get<WanderAIComponent>(actor);
-    const auto* transform = playScene.registry.try_get<TransformComponent>(actor);
-    if (wander == nullptr || transform == nullptr) {
-        return;
-    }
-    wander->pathPoints.clear();
-    wander->pathIndex = 0;
-    if (!navGrid.findPath(transform->position, target, wander->pathPoints, nullptr)) {
-        wander->pathPoints.assign(1, target);
-    }
-    wander->speed = run ? wander->runSpeed : wander->walkSpeed;
-    wander->moveRequested = true;
-}
-
-void GameWorld::stopMoving(Scene& playScene, entt::entity actor) {
-    auto* wander = playScene.registry.try_get<WanderAIComponent>(actor);
-    if (wander == nullptr) {
-        return;
-    }
-    wander->pathPoints.clear();
-    wander->pathIndex = 0;
-    wander->speed = 0.0f;
-    wander->moveRequested = false;
-}

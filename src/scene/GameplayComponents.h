@@ -87,4 +87,6 @@ struct WanderAIComponent {
     bool moveRequested = false; ///< a script or behaviour tree ordered a move; wandering waits
     float animSpeed = 0.0f;
     glm::vec3 lastPosition{0.0f};
+    float targetSpeed = 0.0f; ///< speed of the current walk; 0 while standing
+    glm::vec3 destination{0.0f}; ///< last point of the current walk; on a client, the previous frame's position
 };

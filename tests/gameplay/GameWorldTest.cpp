@@ -237,7 +237,7 @@ TEST_F(GameWorldTest, ActorsSpawnedInPlayGetTheirBodiesAndCharacters) {
 
     // Destroying the actor of the playing sequence stops it first.
     const entt::entity film = actor(scene_, "Film", {0.0f, 0.0f, 0.0f});
-    scene_.registry.emplace<SequenceComponent>(film);
+    scene_.registry.emplace<SequenceComponent>(film).cuts.push_back({0.0f, 0}); // a camera sequence takes the view
     world_.playSequence(scene_, film);
     EXPECT_EQ(world_.sequenceActor, film);
     world_.destroyActor(scene_, film);

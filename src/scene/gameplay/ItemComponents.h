@@ -26,6 +26,7 @@ struct ViewModelComponent {
     // Run-time state, kept by the game world's placement.
     float pulled = 0.0f; ///< how far the model is pulled back now
     bool placed = false; ///< placed at least once since play began
+    bool hidden = false; ///< the placement hid the model (third person)
 };
 
 /// One entry of an inventory's slot list. The defaults are those an item object of a level file reads with.

@@ -124,7 +124,8 @@ TEST(GameWorldTrees, MoveOrdersRepeatOnlyWhenTheTargetOrPathChanges) {
     ASSERT_TRUE(level.world.treeAction(level.scene, actor, state, "stop", none, 0.1f, status));
     EXPECT_EQ(status, AI::Status::Success);
     EXPECT_TRUE(state.moveKey.empty());
-    EXPECT_FALSE(wander.moveRequested);
+    EXPECT_TRUE(wander.moveRequested); // stopped for good: it waits for the next order
+    EXPECT_GT(wander.nextWanderTimer, 1e8f);
 
     EXPECT_FALSE(level.world.treeAction(level.scene, actor, state, "dance", none, 0.1f, status));
     try {

@@ -1,0 +1,569 @@
+// Characters in play: path following, fall damage, click-to-move and the get-up lock of the movement step;
+// ragdolls of a humanoid model (the built-in table, the physics-asset road, degenerate bones, getting up facing the
+// way the body lay); wanderers (turning, slowing, arriving, two alike) and move orders; the third-person arm, camera
+// cuts, the free camera, the active camera and camera placement; view models pulled back from walls.
+
+#include "../GameplayTestSupport.h"
+#include "LogSupport.h"
+#include "TestSupport.h"
+
+#include "core/input/InputMap.h"
+#include "physics/Physics.h"
+#include "scene/CameraComponents.h"
+#include "scene/GameplayComponents.h"
+#include "scene/gameplay/ItemComponents.h"
+#include "scene/gameplay/MovementComponents.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace GameplayTest;
+
+constexpr float kPi = 3.14159265358979f;
+
+/// A humanoid skeleton with every bone of the ragdoll table, published under `name`. `hipsRotation` turns the whole
+/// body (x, y, z, w); `leaveOut` names a bone left out; `footDrop` is the shin's length (metres).
+void publishHumanoid(const std::string& name, const glm::quat& hipsRotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f),
+                     const std::string& leaveOut = "", float footDrop = 0.45f) {
+    struct Bone {
+        const char* name;
+        const char* parent;
+        glm::vec3 offset;
+    };
+    const Bone bones[] = {
+        {"Hips", "", {0.0f, 1.0f, 0.0f}},
+        {"Spine", "Hips", {0.0f, 0.1f, 0.0f}},
+        {"Spine1", "Spine", {0.0f, 0.15f, 0.0f}},
+        {"Neck1", "Spine1", {0.0f, 0.3f, 0.0f}},
+        {"Head", "Neck1", {0.0f, 0.1f, 0.0f}},
+        {"LeftArm", "Spine1", {0.2f, 0.25f, 0.0f}},
+        {"LeftForeArm", "LeftArm", {0.28f, 0.0f, 0.0f}},
+        {"LeftHand", "LeftForeArm", {0.25f, 0.0f, 0.0f}},
+        {"RightArm", "Spine1", {-0.2f, 0.25f, 0.0f}},
+        {"RightForeArm", "RightArm", {-0.28f, 0.0f, 0.0f}},
+        {"RightHand", "RightForeArm", {-0.25f, 0.0f, 0.0f}},
+        {"LeftUpLeg", "Hips", {0.1f, -0.05f, 0.0f}},
+        {"LeftLeg", "LeftUpLeg", {0.0f, -0.45f, 0.0f}},
+        {"LeftFoot", "LeftLeg", {0.0f, -footDrop, 0.0f}},
+        {"RightUpLeg", "Hips", {-0.1f, -0.05f, 0.0f}},
+        {"RightLeg", "RightUpLeg", {0.0f, -0.45f, 0.0f}},
+        {"RightFoot", "RightLeg", {0.0f, -footDrop, 0.0f}},
+    };
+    auto model = std::make_shared<ModelAsset>();
+    model->name = name;
+    model->path = name;
+    for (const Bone& bone : bones) {
+        if (leaveOut == bone.name) {
+            continue;
+        }
+        ModelNode node;
+        node.name = bone.name;
+        node.translation = bone.offset;
+        node.parent = model->findNode(bone.parent);
+        if (node.parent < 0) {
+            node.rotation = glm::vec4(hipsRotation.x, hipsRotation.y, hipsRotation.z, hipsRotation.w);
+        }
+        model->nodes.push_back(node);
+        const auto index = static_cast<std::int32_t>(model->nodes.size() - 1);
+        if (node.parent >= 0) {
+            model->nodes[std::size_t(node.parent)].children.push_back(index);
+        } else {
+            model->roots.push_back(index);
+        }
+    }
+    Scene::cacheModel(name, model);
+}
+
+class GameWorldCharactersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        useAnimators();
+        Log::clear();
+        InputMap::stopSimulating();
+    }
+
+    /// A 40 m floor with its top at height 0.
+    void addFloor() { shape(scene_, "Cube", {0.0f, -0.5f, 0.0f}, {40.0f, 1.0f, 40.0f}); }
+
+    Scene scene_;
+    PlayingWorld play_;
+    GameWorld& world_ = play_.world;
+};
+
+// ---- movement ------------------------------------------------------------------------------------------------------
+
+TEST_F(GameWorldCharactersTest, PathsAreFollowedSlowingAtTheEndAndClearedWithinAQuarterMetre) {
+    struct Case {
+        std::vector<glm::vec3> path;
+        glm::vec3 move; // expected
+        bool walking;
+        std::size_t left; // points left after the step
+        std::int32_t index;
+    };
+    const Case cases[] = {
+        {{{0.3f, 0.0f, 0.0f}}, {0.35f, 0.0f, 0.0f}, true, 1, 0},   // crept to at 0.35
+        {{{0.24f, 0.0f, 0.0f}}, {0.0f, 0.0f, 0.0f}, false, 0, 0},  // within 0.25: done
+        {{{0.0f, 0.0f, 0.6f}}, {0.0f, 0.0f, 0.5f}, true, 1, 0},    // last 1.2 m: d / 1.2
+        {{{-3.0f, 0.0f, 0.0f}}, {-1.0f, 0.0f, 0.0f}, true, 1, 0},  // full speed
+        {{{0.3f, 0.0f, 0.0f}, {0.0f, 0.0f, 2.0f}}, {0.0f, 0.0f, 1.0f}, true, 2, 1}, // earlier points pass at 0.35
+        {{}, {0.0f, 0.0f, 0.0f}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CharacterComponent character;
+        character.pathPoints = c.path;
+        glm::vec3 move(9.0f);
+        EXPECT_EQ(GameWorld::followCharacterPath(character, glm::vec3(0.0f, 0.4f, 0.0f), move), c.walking);
+        if (c.walking || !c.path.empty()) {
+            EXPECT_NEAR(glm::length(move - c.move), 0.0f, 1e-5f) << c.path.size() << " " << c.path.front().x;
+        }
+        EXPECT_EQ(character.pathPoints.size(), c.left);
+        EXPECT_EQ(character.pathIndex, c.index);
+    }
+}
+
+TEST_F(GameWorldCharactersTest, LandingsDealFallDamageAboveTheFreeHeight) {
+    struct Case {
+        float freeHeight, perMetre, fatal, fall, damage;
+    };
+    const Case cases[] = {
+        {3.0f, 10.0f, 0.0f, 12.0f, 90.0f},      {3.0f, 10.0f, 10.0f, 12.0f, 1000000.0f},
+        {0.0f, 10.0f, 10.0f, 10.0f, 1000000.0f}, {0.0f, 10.0f, 10.0f, 9.9f, 0.0f},
+        {3.0f, 10.0f, 0.0f, 3.0f, 0.0f},        {0.0f, 10.0f, 0.0f, 50.0f, 0.0f}, // the defaults: no damage
+        {3.0f, -5.0f, 0.0f, 12.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        CharacterComponent character;
+        character.fallDamageHeight = c.freeHeight;
+        character.fallDamagePerMetre = c.perMetre;
+        character.fatalFallHeight = c.fatal;
+        EXPECT_FLOAT_EQ(GameWorld::fallDamage(character, c.fall), c.damage) << c.fall << " " << c.fatal;
+    }
+}
+
+TEST_F(GameWorldCharactersTest, StickInputEndsAClickedWalkAndAFreshGetUpHoldsTheCharacterStill) {
+    addFloor();
+    const entt::entity hero = character(scene_, "Hero", {0.0f, 0.0f, 0.0f});
+    world_.begin(scene_);
+    for (int i = 0; i < 30; ++i) {
+        world_.tick(scene_, GameInput::neutral(), 1.0f / 60.0f);
+    }
+    auto& component = scene_.registry.get<CharacterComponent>(hero);
+    component.pathPoints = {{5.0f, 0.0f, 0.0f}};
+    GameInput push;
+    push.moveY = 1.0f;
+    world_.tickMovement(scene_, hero, push, 1.0f / 60.0f);
+    EXPECT_TRUE(component.pathPoints.empty());
+
+    // Getting up: 1.35 s without moving, then free again.
+    component.getUpTime = -1.35f;
+    const glm::vec3 start = scene_.registry.get<TransformComponent>(hero).position;
+    for (int i = 0; i < 78; ++i) { // 1.3 s
+        world_.tick(scene_, push, 1.0f / 60.0f);
+    }
+    const glm::vec3 held = scene_.registry.get<TransformComponent>(hero).position;
+    EXPECT_LT(glm::length(glm::vec2(held.x - start.x, held.z - start.z)), 0.01f);
+    EXPECT_LT(component.getUpTime, 0.0f);
+    for (int i = 0; i < 30; ++i) {
+        world_.tick(scene_, push, 1.0f / 60.0f);
+    }
+    EXPECT_FLOAT_EQ(component.getUpTime, 0.0f);
+    const glm::vec3 moved = scene_.registry.get<TransformComponent>(hero).position;
+    EXPECT_GT(glm::length(glm::vec2(moved.x - start.x, moved.z - start.z)), 0.1f);
+}
+
+TEST_F(GameWorldCharactersTest, AShortClickWalksAPathAndAHoldFollowsTheCursorUntilReleased) {
+    addFloor();
+    const entt::entity hero = character(scene_, "Hero", {0.0f, 0.0f, 0.0f});
+    scene_.registry.get<CharacterComponent>(hero).view = CharacterComponent::ViewTopDown;
+    world_.begin(scene_);
+    world_.tickCamera(scene_, GameInput::neutral(), 1.0f); // settles the top-down view over the player
+    auto& component = scene_.registry.get<CharacterComponent>(hero);
+    GameInput press;
+    press.cursorX = 0.5f;
+    press.cursorY = 0.5f;
+    press.pointerHeld = true;
+    const GameInput release = GameInput::neutral();
+
+    world_.clickToMove(scene_, press, 0.1f);
+    EXPECT_TRUE(component.pathPoints.empty());
+    world_.clickToMove(scene_, release, 0.1f);
+    ASSERT_FALSE(component.pathPoints.empty()); // the grid's path to the point under the cursor
+    EXPECT_FALSE(world_.followCursor);
+    EXPECT_LT(glm::length(glm::vec2(component.pathPoints.back().x - world_.clickTarget.x,
+                                    component.pathPoints.back().z - world_.clickTarget.z)),
+              0.75f);
+    EXPECT_NEAR(world_.clickTarget.y, 0.0f, 0.01f);
+    EXPECT_FLOAT_EQ(world_.clickHoldTime, 0.0f);
+
+    component.pathPoints.clear();
+    for (int i = 0; i < 3; ++i) {
+        world_.clickToMove(scene_, press, 0.1f);
+    }
+    EXPECT_TRUE(world_.followCursor);
+    ASSERT_EQ(component.pathPoints.size(), 1u);
+    EXPECT_EQ(component.pathPoints[0], world_.clickTarget);
+    world_.clickToMove(scene_, release, 0.1f);
+    EXPECT_TRUE(component.pathPoints.empty());
+    EXPECT_FALSE(world_.followCursor);
+
+    GameInput nowhere = press;
+    nowhere.cursorX = -1.0f;
+    world_.clickToMove(scene_, nowhere, 0.1f);
+    EXPECT_FLOAT_EQ(world_.clickHoldTime, 0.0f);
+}
+
+// ---- ragdolls ------------------------------------------------------------------------------------------------------
+
+TEST_F(GameWorldCharactersTest, AHumanoidFallsAsElevenCapsulesAndGetsUpAfterFourSeconds) {
+    addFloor();
+    publishHumanoid("Humanoid");
+    const entt::entity hero = character(scene_, "Hero", {0.0f, 0.0f, 0.0f}, "Humanoid");
+    world_.begin(scene_);
+    auto& component = scene_.registry.get<CharacterComponent>(hero);
+    ASSERT_TRUE(world_.ragdoll(scene_, hero, glm::vec3(0.0f, 0.0f, 3.0f)));
+    EXPECT_GE(component.ragdollId, 0);
+    EXPECT_EQ(component.ragdollParts.size(), 11u);
+    EXPECT_EQ(TestSupport::countLogged("Hero ragdolls"), 1);
+    EXPECT_FALSE(world_.ragdoll(scene_, hero, glm::vec3(0.0f))); // already one
+
+    for (int i = 0; i < 4; ++i) {
+        world_.physics->step(1.0f / 60.0f);
+        world_.tickRagdoll(scene_, hero, 1.0f);
+    }
+    EXPECT_GE(component.ragdollId, 0); // 4 s is not past 4 s
+    world_.tickRagdoll(scene_, hero, 0.05f);
+    EXPECT_EQ(component.ragdollId, -1);
+    EXPECT_FLOAT_EQ(component.getUpTime, -1.35f);
+    EXPECT_TRUE(component.onGround);
+    const glm::vec3 feet = world_.physics->characterPosition(component.controllerId);
+    EXPECT_NEAR(feet.y, scene_.registry.get<TransformComponent>(hero).position.y + 0.05f, 1e-4f);
+}
+
+TEST_F(GameWorldCharactersTest, AGettingUpCharacterFacesItsHeadFromItsFrontAndItsFeetFromItsBack) {
+    struct Case {
+        const char* model;
+        glm::quat lying;
+        float yaw;
+    };
+    const glm::quat faceDown = glm::angleAxis(kPi / 2.0f, glm::vec3(1.0f, 0.0f, 0.0f)); // head toward +z
+    const glm::quat faceUp =
+        glm::angleAxis(kPi, glm::vec3(0.0f, 1.0f, 0.0f)) * glm::angleAxis(-kPi / 2.0f, glm::vec3(1.0f, 0.0f, 0.0f));
+    const glm::quat faceDownHeadX = glm::angleAxis(-kPi / 2.0f, glm::vec3(0.0f, 0.0f, 1.0f)) *
+                                    glm::angleAxis(kPi / 2.0f, glm::vec3(0.0f, 1.0f, 0.0f)); // front down, head +x
+    const Case cases[] = {{"FaceDown", faceDown, 0.0f}, {"FaceUp", faceUp, 180.0f}, {"Sideways", faceDownHeadX, 90.0f}};
+    for (const Case& c : cases) {
+        Scene scene;
+        PlayingWorld play;
+        shape(scene, "Cube", {0.0f, -0.5f, 0.0f}, {40.0f, 1.0f, 40.0f});
+        publishHumanoid(c.model, c.lying);
+        const entt::entity hero = character(scene, "Hero", {0.0f, 0.0f, 0.0f}, c.model);
+        play.world.begin(scene);
+        ASSERT_TRUE(play.world.ragdoll(scene, hero, glm::vec3(0.0f))) << c.model;
+        play.world.getUp(scene, hero);
+        const float yaw = scene.registry.get<CharacterComponent>(hero).yaw;
+        EXPECT_NEAR(std::fabs(GameWorld::wrap180(yaw - c.yaw)), 0.0f, 1.0f) << c.model << " " << yaw;
+    }
+}
+
+TEST_F(GameWorldCharactersTest, AModelWithoutALeftHandTakesThePhysicsAssetAndADegenerateBoneMakesNoRagdoll) {
+    addFloor();
+    publishHumanoid("NoLeftHand", glm::quat(1.0f, 0.0f, 0.0f, 0.0f), "LeftHand");
+    publishHumanoid("FlatFeet", glm::quat(1.0f, 0.0f, 0.0f, 0.0f), "", 0.01f);
+    const entt::entity handless = character(scene_, "Handless", {0.0f, 0.0f, 0.0f}, "NoLeftHand");
+    const entt::entity flat = character(scene_, "Flat", {3.0f, 0.0f, 0.0f}, "FlatFeet");
+    world_.begin(scene_);
+
+    ASSERT_TRUE(world_.ragdoll(scene_, handless, glm::vec3(0.0f)));
+    const auto& parts = scene_.registry.get<CharacterComponent>(handless).ragdollParts;
+    EXPECT_FALSE(parts.empty());
+    const ModelAsset& model = *scene_.registry.get<SkeletalMeshComponent>(handless).animator->model;
+    std::vector<std::uint32_t> table;
+    for (const HumanoidBody& row : Animator::humanoidBodies()) {
+        table.push_back(std::uint32_t(std::max(model.findNode(row.bone), 0)));
+    }
+    EXPECT_NE(parts, table);
+
+    EXPECT_FALSE(world_.ragdoll(scene_, flat, glm::vec3(0.0f)));
+    EXPECT_EQ(scene_.registry.get<CharacterComponent>(flat).ragdollId, -1);
+    EXPECT_EQ(TestSupport::countLogged("Ragdoll: bone LeftLeg is degenerate"), 1);
+}
+
+// ---- wanderers and move orders -------------------------------------------------------------------------------------
+
+TEST_F(GameWorldCharactersTest, AWandererTurnsAtMost22DegreesATenthAndSlowsInTurnsAndOnArrival) {
+    struct Case {
+        glm::vec3 target;
+        float yaw;         // after one 0.1 s frame, from heading 0 (+z)
+        float speedFactor; // of the target speed the speed heads for
+    };
+    const float endFactor = 1.0f; // every target is beyond 1.2 m
+    const Case cases[] = {
+        {{0.0f, 0.0f, -10.0f}, -22.0f, 0.2f},                                     // straight behind
+        {{10.0f * std::sin(0.1745329f), 0.0f, 10.0f * std::cos(0.1745329f)}, 10.0f, 1.0f - 10.0f / 120.0f},
+        {{10.0f, 0.0f, 0.0f}, 22.0f, 0.25f},                                      // 90 degrees to the right
+        {{0.0f, 0.0f, 1.0f}, 0.0f, 1.0f / 1.2f},                                   // near the end: 1 m / 1.2
+    };
+    for (const Case& c : cases) {
+        const entt::entity animal = actor(scene_, "Animal", {0.0f, 0.0f, 0.0f});
+        scene_.registry.emplace<SkeletalMeshComponent>(animal);
+        auto& wander = scene_.registry.emplace<WanderAIComponent>(animal);
+        wander.pathPoints = {c.target};
+        wander.targetSpeed = 2.0f;
+        world_.tickWander(scene_, animal, 0.1f);
+        EXPECT_NEAR(wander.yaw, c.yaw, 1e-3f) << c.target.x << " " << c.target.z;
+        const float factor = c.target.z == 1.0f ? c.speedFactor : c.speedFactor * endFactor;
+        EXPECT_NEAR(wander.speed, 2.0f * factor * (1.0f - std::exp(-0.3f)), 1e-4f) << c.target.x;
+        scene_.destroyEntity(animal);
+    }
+}
+
+TEST_F(GameWorldCharactersTest, AWandererArrivesBelow45CentimetresAndPassesOtherPointsBelow80) {
+    struct Case {
+        std::vector<glm::vec3> path;
+        bool arrived;
+        std::uint64_t index;
+    };
+    const Case cases[] = {
+        {{{0.0f, 0.0f, 0.44f}}, true, 0},
+        {{{0.0f, 0.0f, 0.46f}}, false, 0},
+        {{{0.0f, 0.0f, 0.79f}, {0.0f, 0.0f, 5.0f}}, false, 1},
+        {{{0.0f, 0.0f, 0.81f}, {0.0f, 0.0f, 5.0f}}, false, 0},
+    };
+    for (const Case& c : cases) {
+        const entt::entity animal = actor(scene_, "Animal", {0.0f, 0.0f, 0.0f});
+        scene_.registry.emplace<SkeletalMeshComponent>(animal);
+        auto& wander = scene_.registry.emplace<WanderAIComponent>(animal);
+        wander.pathPoints = c.path;
+        wander.nextWanderTimer = 0.0f;
+        world_.tickWander(scene_, animal, 0.01f);
+        EXPECT_EQ(wander.pathPoints.empty(), c.arrived) << c.path.front().z;
+        if (c.arrived) {
+            EXPECT_GE(wander.nextWanderTimer, 1.5f - 0.01f); // a fresh wait of 1.5 to 5.5 s
+            EXPECT_LT(wander.nextWanderTimer, 5.5f);
+        } else {
+            EXPECT_EQ(wander.pathIndex, c.index);
+        }
+        scene_.destroyEntity(animal);
+    }
+}
+
+TEST_F(GameWorldCharactersTest, TwoWanderersOfOneLevelWanderAlikeAroundTheirHomes) {
+    addFloor();
+    const glm::vec3 homes[2] = {{-8.0f, 0.0f, -8.0f}, {8.0f, 0.0f, 6.0f}};
+    entt::entity animals[2];
+    for (int i = 0; i < 2; ++i) {
+        animals[i] = actor(scene_, "Animal", homes[i]);
+        scene_.registry.emplace<SkeletalMeshComponent>(animals[i]);
+        scene_.registry.emplace<WanderAIComponent>(animals[i]);
+    }
+    world_.begin(scene_);
+    bool walked = false;
+    for (int frame = 0; frame < 400; ++frame) {
+        world_.tick(scene_, GameInput::neutral(), 0.05f);
+        const auto& a = scene_.registry.get<WanderAIComponent>(animals[0]);
+        const auto& b = scene_.registry.get<WanderAIComponent>(animals[1]);
+        const glm::vec3 offsetA = scene_.registry.get<TransformComponent>(animals[0]).position - homes[0];
+        const glm::vec3 offsetB = scene_.registry.get<TransformComponent>(animals[1]).position - homes[1];
+        ASSERT_NEAR(glm::length(offsetA - offsetB), 0.0f, 1e-3f) << frame;
+        ASSERT_EQ(a.nextWanderTimer, b.nextWanderTimer);
+        ASSERT_EQ(a.randomState, b.randomState);
+        walked = walked || glm::length(glm::vec2(offsetA.x, offsetA.z)) > 0.5f;
+    }
+    EXPECT_TRUE(walked);
+}
+
+TEST_F(GameWorldCharactersTest, MoveOrdersWithoutAGridWalkStraightAndStopOrdersStopBothKinds) {
+    const entt::entity animal = actor(scene_, "Animal", {0.0f, 0.0f, 0.0f});
+    scene_.registry.emplace<SkeletalMeshComponent>(animal);
+    auto& wander = scene_.registry.emplace<WanderAIComponent>(animal);
+    for (const bool run : {false, true}) {
+        EXPECT_FALSE(world_.moveTo(scene_, animal, {4.0f, 0.0f, 0.0f}, run)); // no path was searched
+        ASSERT_EQ(wander.pathPoints.size(), 1u);
+        EXPECT_EQ(wander.pathPoints[0], glm::vec3(4.0f, 0.0f, 0.0f));
+        EXPECT_FLOAT_EQ(wander.targetSpeed, run ? wander.runSpeed : wander.walkSpeed);
+        EXPECT_TRUE(wander.moveRequested);
+    }
+    EXPECT_FALSE(world_.moveTo(scene_, actor(scene_, "Rock", glm::vec3(0.0f)), glm::vec3(1.0f), false));
+
+    scene_.registry.emplace<CharacterComponent>(animal);
+    EXPECT_TRUE(world_.moveCharacterTo(scene_, animal, {2.0f, 0.0f, 2.0f}, true));
+    EXPECT_EQ(scene_.registry.get<CharacterComponent>(animal).pathPoints.size(), 1u);
+    EXPECT_TRUE(scene_.registry.get<CharacterComponent>(animal).pathRun);
+    world_.stopMoving(scene_, animal);
+    EXPECT_TRUE(scene_.registry.get<CharacterComponent>(animal).pathPoints.empty());
+    EXPECT_TRUE(wander.pathPoints.empty());
+    EXPECT_GT(wander.nextWanderTimer, 1e8f);
+
+    // The player's own (clicked) path is not the stop order's.
+    const entt::entity hero = character(scene_, "Hero", glm::vec3(0.0f));
+    world_.player = hero;
+    EXPECT_TRUE(world_.moveCharacterTo(scene_, hero, {2.0f, 0.0f, 2.0f}, false));
+    world_.stopMoving(scene_, hero);
+    EXPECT_EQ(scene_.registry.get<CharacterComponent>(hero).pathPoints.size(), 1u);
+}
+
+// ---- cameras -------------------------------------------------------------------------------------------------------
+
+TEST_F(GameWorldCharactersTest, AWallBehindTheShoulderPullsTheEyeInButNeverCloserThan30Centimetres) {
+    const glm::vec3 full(0.3f, 0.0f, 3.6f); // yaw 0, pitch 0, arm 3.6: right 0.3, back 3.6
+    const glm::vec3 along = glm::normalize(full);
+    struct Case {
+        float wall; // distance along the arm; 0: none
+        float eye;
+    };
+    const Case cases[] = {{1.0f, 0.8f}, {0.4f, 0.3f}, {0.45f, 0.3f}, {2.0f, 1.8f}, {0.0f, glm::length(full)}};
+    for (const Case& c : cases) {
+        Scene scene;
+        PlayingWorld play;
+        if (c.wall > 0.0f) {
+            shape(scene, "Cube", {0.0f, 0.0f, along.z * c.wall + 0.5f}, {20.0f, 20.0f, 1.0f});
+        }
+        play.world.begin(scene);
+        const glm::vec3 eye = play.world.shoulderOffset(glm::vec3(0.0f), 0.0f, 0.0f, 3.6f);
+        EXPECT_NEAR(glm::length(eye), c.eye, 1e-3f) << c.wall;
+        EXPECT_NEAR(glm::length(glm::normalize(eye) - along), 0.0f, 1e-4f);
+    }
+}
+
+TEST_F(GameWorldCharactersTest, JumpsOfTheEyeAndSharpTurnsAreCameraCuts) {
+    world_.begin(scene_); // no character: the free camera
+    ASSERT_TRUE(world_.freeCamera);
+    struct Case {
+        glm::vec3 move;
+        float turn;
+        float dt;
+        bool cut;
+    };
+    const Case cases[] = {
+        {{3.1f, 0.0f, 0.0f}, 0.0f, 1.0f / 60.0f, true},  {{2.9f, 0.0f, 0.0f}, 0.0f, 1.0f / 60.0f, false},
+        {{0.0f, 0.0f, 0.0f}, 51.0f, 1.0f / 60.0f, true}, {{0.0f, 0.0f, 0.0f}, 49.0f, 1.0f / 60.0f, false},
+        {{4.0f, 0.0f, 0.0f}, 0.0f, 0.05f, false}, // 150 x 0.05 = 7.5 m is a plain move at 20 frames a second
+    };
+    const GameInput still = GameInput::neutral();
+    world_.tickCamera(scene_, still, 1.0f / 60.0f);
+    for (const Case& c : cases) {
+        world_.tickCamera(scene_, still, c.dt);
+        world_.viewPivot += c.move;
+        world_.viewYaw += c.turn;
+        world_.tickCamera(scene_, still, c.dt);
+        EXPECT_EQ(world_.cameraCut, c.cut) << c.move.x << " " << c.turn;
+    }
+}
+
+TEST_F(GameWorldCharactersTest, TheFreeCameraFliesAtItsSpeedsAndStopsPitchingAt89Degrees) {
+    world_.begin(scene_);
+    const float dt = 0.1f;
+    struct Case {
+        float pitch;
+        GameInput input;
+        glm::vec3 moved;
+    };
+    auto input = [](float x, float y, bool sprint, bool walk, bool jump) {
+        GameInput made;
+        made.moveX = x;
+        made.moveY = y;
+        made.sprint = sprint;
+        made.walk = walk;
+        made.jump = jump;
+        return made;
+    };
+    const float s45 = std::sin(kPi / 4.0f);
+    const Case cases[] = {
+        {0.0f, input(0.0f, 1.0f, false, false, false), {0.0f, 0.0f, -0.6f}},
+        {0.0f, input(0.0f, 1.0f, true, true, false), {0.0f, 0.0f, -1.8f}},      // sprint wins
+        {0.0f, input(0.0f, 1.0f, false, true, false), {0.0f, 0.0f, -0.2f}},
+        {45.0f, input(0.0f, 1.0f, false, false, false), {0.0f, 0.6f * s45, -0.6f * s45}},
+        {45.0f, input(1.0f, 0.0f, false, false, false), {0.6f, 0.0f, 0.0f}},     // strafing stays level
+        {0.0f, input(0.0f, 0.0f, false, false, true), {0.0f, 0.6f, 0.0f}},
+        {0.0f, input(0.0f, 1.0f, false, false, true), {0.0f, 0.6f * s45, -0.6f * s45}}, // limited to length 1
+    };
+    for (const Case& c : cases) {
+        world_.viewYaw = 0.0f;
+        world_.viewPitch = c.pitch;
+        const glm::vec3 before = world_.viewPivot;
+        world_.tickFreeCamera(c.input, dt);
+        EXPECT_NEAR(glm::length(world_.viewPivot - before - c.moved), 0.0f, 1e-4f) << c.pitch;
+        EXPECT_EQ(world_.camera.position, world_.viewPivot);
+        EXPECT_FLOAT_EQ(world_.camera.fov, 90.0f);
+    }
+    GameInput down;
+    down.lookY = 10000.0f;
+    world_.tickFreeCamera(down, dt);
+    EXPECT_FLOAT_EQ(world_.viewPitch, -89.0f);
+}
+
+TEST_F(GameWorldCharactersTest, TheActiveCameraHasTheHighestPriorityAndPlacesTheView) {
+    EXPECT_EQ(GameWorld::activeCamera(scene_), entt::null);
+    const entt::entity low = actor(scene_, "Low", {1.0f, 2.0f, 3.0f});
+    const entt::entity high = actor(scene_, "High", {4.0f, 5.0f, 6.0f});
+    scene_.registry.emplace<CameraComponent>(low).priority = 1;
+    auto& second = scene_.registry.emplace<CameraComponent>(high);
+    second.priority = 5;
+    second.nearPlane = 0.0f;
+    second.farPlane = 0.0f;
+    EXPECT_EQ(GameWorld::activeCamera(scene_), high);
+
+    world_.begin(scene_);
+    world_.tickCamera(scene_, GameInput::neutral(), 1.0f / 60.0f);
+    EXPECT_EQ(world_.viewTarget, high);
+    EXPECT_EQ(world_.camera.position, glm::vec3(4.0f, 5.0f, 6.0f));
+    EXPECT_FLOAT_EQ(world_.camera.nearPlane, 0.001f);
+    EXPECT_NEAR(world_.camera.farPlane, 0.101f, 1e-6f);
+    EXPECT_NEAR(world_.camera.yaw, 180.0f, 1e-3f); // unrotated: looking along +z
+    EXPECT_NEAR(world_.camera.pitch, 0.0f, 1e-3f);
+
+    second.active = false;
+    EXPECT_EQ(GameWorld::activeCamera(scene_), low);
+    scene_.registry.get<CameraComponent>(low).active = false;
+    EXPECT_EQ(GameWorld::activeCamera(scene_), entt::null);
+}
+
+TEST_F(GameWorldCharactersTest, AViewModelIsPulledBackAndTiltedByAWallAndHiddenOutsideFirstPerson) {
+    shape(scene_, "Cube", {0.0f, 0.0f, -1.0f}, {20.0f, 20.0f, 1.0f}); // near face 0.5 m ahead of the camera
+    const entt::entity hero = character(scene_, "Hero", {0.0f, 0.0f, 30.0f});
+    auto& heroCharacter = scene_.registry.get<CharacterComponent>(hero);
+    heroCharacter.view = CharacterComponent::ViewFirstPerson;
+    const entt::entity gun = actor(scene_, "Gun", glm::vec3(0.0f));
+    auto& model = scene_.registry.emplace<ViewModelComponent>(gun);
+    model.offset = {0.0f, 0.0f, 0.5f};
+    model.reach = 0.3f;
+    scene_.registry.emplace<StaticMeshComponent>(gun).mesh = "Cube";
+    world_.begin(scene_);
+    world_.camera.position = glm::vec3(0.0f);
+    world_.camera.yaw = 0.0f;
+    world_.camera.pitch = 0.0f;
+    world_.camera.roll = 0.0f;
+
+    struct Case {
+        float dt;
+        float pulled;
+    };
+    const Case cases[] = {{1.0f / 60.0f, 0.34f * 0.3f}, {1.0f / 18.0f, 0.34f}, {0.2f, 0.34f}};
+    for (const Case& c : cases) {
+        model.pulled = 0.0f;
+        world_.tickViewModels(scene_, c.dt);
+        EXPECT_NEAR(model.pulled, c.pulled, 1e-3f) << c.dt;
+    }
+    const auto& transform = scene_.registry.get<TransformComponent>(gun);
+    EXPECT_NEAR(glm::length(transform.position - glm::vec3(0.0f, 0.0f, -(0.5f - 0.34f))), 0.0f, 1e-3f);
+    const glm::quat camera = glm::quat_cast(glm::mat3(glm::vec3(-1.0f, 0.0f, 0.0f), glm::vec3(0.0f, 1.0f, 0.0f),
+                                                      glm::vec3(0.0f, 0.0f, -1.0f)));
+    const glm::quat relative = glm::inverse(camera) * glm::quat(glm::radians(transform.rotation));
+    EXPECT_NEAR(glm::degrees(glm::angle(relative)), 23.8f, 0.05f);
+
+    heroCharacter.view = CharacterComponent::ViewThirdPerson;
+    const glm::vec3 kept = transform.position;
+    world_.tickViewModels(scene_, 0.1f);
+    EXPECT_FALSE(scene_.registry.get<StaticMeshComponent>(gun).visible);
+    EXPECT_EQ(transform.position, kept);
+    heroCharacter.view = CharacterComponent::ViewFirstPerson;
+    world_.tickViewModels(scene_, 0.1f);
+    EXPECT_TRUE(scene_.registry.get<StaticMeshComponent>(gun).visible);
+}
+
+} // namespace
