@@ -107,23 +107,27 @@ std::string hlodPath(const std::string& folder, CellKey key) {
 
 std::optional<CellKey> parseCellName(const std::string& fileName) {
     constexpr std::string_view suffix = ".json";
-    if (fileName.size() <= suffix.size() || fileName.compare(fileName.size() - suffix.size(), suffix.size(),
-                                                             suffix) != 0) {
+    if (fileName.size() <= 7 || fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) != 0) {
         return std::nullopt;
     }
-    const char* begin = fileName.data();
-    const char* end = begin + fileName.size() - suffix.size();
+    const std::string_view stem(fileName.data(), fileName.size() - suffix.size());
+    const std::size_t split = stem.find('_', 1);
+    if (split == std::string_view::npos) {
+        return std::nullopt;
+    }
+    // Each side is one whole 32-bit integer with an optional sign.
+    const auto readWhole = [](std::string_view text, std::int32_t& value) {
+        if (!text.empty() && text.front() == '+') {
+            text.remove_prefix(1);
+            if (!text.empty() && text.front() == '-') {
+                return false;
+            }
+        }
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return !text.empty() && error == std::errc() && end == text.data() + text.size();
+    };
     CellKey key;
-    const auto [afterX, xError] = std::from_chars(begin, end, key.x);
-    if (xError != std::errc() || afterX == end || *afterX != '_') {
-        return std::nullopt;
-    }
-    const auto [afterZ, zError] = std::from_chars(afterX + 1, end, key.z);
-    if (zError != std::errc() || afterZ != end) {
-        return std::nullopt;
-    }
-    // Only the names the writer makes: no "+", no leading zeros, no "-0".
-    if (keyText(key) + ".json" != fileName) {
+    if (!readWhole(stem.substr(0, split), key.x) || !readWhole(stem.substr(split + 1), key.z)) {
         return std::nullopt;
     }
     return key;
@@ -207,6 +211,14 @@ bool isEnvironmentJson(const nlohmann::json& object) {
         }
     }
     return false;
+}
+
+std::uint64_t entityUid(const nlohmann::json& object) {
+    if (!object.is_object()) {
+        return 0;
+    }
+    const auto found = object.find("uid");
+    return found != object.end() && found->is_number_unsigned() ? found->get<std::uint64_t>() : 0;
 }
 
 std::map<std::uint64_t, entt::entity> actorsByUid(const Scene& scene) {

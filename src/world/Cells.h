@@ -56,9 +56,18 @@ bool isSpatiallyLoaded(const Scene& scene, entt::entity actor);
 /// An entity object of a sun, sky, fog, post-process or player start: level instances never bring these in.
 bool isEnvironmentJson(const nlohmann::json& object);
 
+/// The "uid" of an entity object; 0 when it has none (or is no object).
+std::uint64_t entityUid(const nlohmann::json& object);
+
 /// Every actor with a uid, by uid.
 std::map<std::uint64_t, entt::entity> actorsByUid(const Scene& scene);
 /// Creates the path's parent folders (a failure there is left to the write), then writes the bytes safely.
 bool writeFile(const std::string& path, const std::string& bytes);
+
+/// Fault hook of the partitioned save: commit step n (from 0, in staging order) of the next save fails before its
+/// move with "a failure the tests asked for"; reset to -1 (off) when used.
+void failSaveWrite(std::int32_t step);
+/// Fault hook of the partitioned save: the next save writes nothing and reports that nothing was changed.
+void failNextSave();
 
 } // namespace World

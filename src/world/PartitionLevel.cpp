@@ -5,9 +5,8 @@
 // least one data layer), so a level that never used them has neither key. Reading starts from the defaults and
 // bounds the settings, so a hand-edited file cannot ask for zero-size cells or a zero streaming budget.
 //
-// Cell files are not read or written here yet: opening a level that records cells reports that its cells could not
-// be read (the load then keeps the open level), and saving a level with world partition on reports failure without
-// touching the file. Levels without cells open and save as plain levels.
+// Opening a level with cells brings them into the scene (the game loads every cell; an editor may load none);
+// saving goes through the partitioned save whenever the level has world partition on, cells or a cells folder.
 
 #include "world/PartitionLevel.h"
 
@@ -15,6 +14,8 @@
 #include "scene/JsonValues.h"
 #include "scene/Scene.h"
 #include "world/ActorKeys.h"
+#include "world/Cells.h"
+#include "world/EditorCells.h"
 #include "world/WaterBodies.h"
 #include "world/landscape/Landscape.h"
 
@@ -179,25 +180,28 @@ void refreshLevelInstances(Scene& scene) {
 }
 
 bool openPartitionedLevel(Scene& scene, const std::string& levelPath, int cellMode) {
-    (void)levelPath;
     PartitionState& state = scene.partition;
-    state.loaded.clear();
-    state.kept.clear();
     state.cellsFolder.clear();
     state.allLoaded = true;
-    if (state.cells.empty()) {
+    state.loaded.clear();
+    state.kept.clear();
+    if (!state.enabled && state.cells.empty()) {
         return true;
     }
-    const bool wantsCells = cellMode == 0 ? false : cellMode == 1 ? state.editorLoadAll : true;
-    // Cell files cannot be read yet: a level whose cells are wanted does not open.
-    return !wantsCells;
-}
-
-bool savePartitionedLevel(Scene& scene, const std::string& levelPath) {
-    (void)scene;
-    Log::print(2, "LogLevel", "Could not save %s: %s - the level on disk was left as it was", levelPath.c_str(),
-               "levels with world partition cannot be saved yet");
-    return false;
+    state.cellsFolder = cellsFolder(levelPath);
+    if (cellMode == 0 || (cellMode == 1 && !state.editorLoadAll)) {
+        state.allLoaded = state.cells.empty();
+        return true;
+    }
+    if (!state.cells.empty()) {
+        state.allLoaded = false;
+        std::set<CellKey> keys;
+        for (const auto& [key, count] : state.cells) {
+            keys.insert(key);
+        }
+        loadEditorCells(scene, keys);
+    }
+    return true;
 }
 
 void registerSceneHooks(SceneHooks& hooks) {

@@ -26,10 +26,12 @@ void writePartitionSettings(Scene& scene, nlohmann::json& document);
 void refreshLevelInstances(Scene& scene);
 
 /// Resets the editor's cell state and, for a level with world partition, opens its cells (`cellMode` 0: none,
-/// 1: when editorLoadAll is on, 2: all). False when cells the level has could not be read.
+/// 1: when editorLoadAll is on, 2: all). Cells that cannot be read are logged and stay out; always true.
 bool openPartitionedLevel(Scene& scene, const std::string& levelPath, int cellMode);
 
-/// Saves a level with world partition into its level file and cell files. Logs its own lines.
+/// Saves a level with world partition into its level file and cell files as one transaction (a failure leaves every
+/// file as it was), or, with world partition off on a level that has cells, into one file, removing the cells.
+/// Logs its own lines.
 bool savePartitionedLevel(Scene& scene, const std::string& levelPath);
 
 /// Puts the functions above into the scene's level hooks, the world's actor keys into its entity pass and the

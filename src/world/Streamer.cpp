@@ -35,14 +35,6 @@ float millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<float, std::milli>(Clock::now() - start).count();
 }
 
-std::uint64_t uidOf(const nlohmann::json& object) {
-    if (!object.is_object()) {
-        return 0;
-    }
-    const auto found = object.find("uid");
-    return found != object.end() && found->is_number_unsigned() ? found->get<std::uint64_t>() : 0;
-}
-
 bool alive(const Scene& scene, entt::entity actor) {
     return actor != entt::null && scene.registry.valid(actor);
 }
@@ -142,7 +134,7 @@ void Streamer::Impl::applyCell(Cell& cell, std::vector<nlohmann::json> entities)
     cell.actorSet.clear();
     cell.actorSet.entries = cell.residentJson;
     for (nlohmann::json& entity : entities) {
-        const std::uint64_t uid = uidOf(entity);
+        const std::uint64_t uid = entityUid(entity);
         if (uid == 0 || presentUids == nullptr || presentUids->count(uid) == 0) {
             cell.actorSet.entries.push_back(std::move(entity));
         }
@@ -260,7 +252,7 @@ bool Streamer::begin(Scene& scene, StreamerHost host) {
                     continue;
                 }
                 for (const nlohmann::json& entity : document) {
-                    if (present->count(uidOf(entity)) == 0) {
+                    if (present->count(entityUid(entity)) == 0) {
                         s.cells[key].residentJson.push_back(entity);
                     }
                 }

@@ -162,8 +162,6 @@ TEST(Level, FailedLoadsKeepTheOpenLevel) {
          "kept."},
         {"group.klevel", R"({"entities": [{"transform": {"scale": [1, 2]}}]})",
          "Failed to load %s: expected more numbers (got [1,2]). The open level was kept."},
-        {"cells.klevel", R"({"entities": [], "worldPartition": {"cells": [[0, 0, 3]]}})",
-         "Failed to load %s: its cells could not be read. The open level was kept."},
     };
     const std::string before = Scene::levelJsonText(scene.toJson());
     for (const auto& c : cases) {

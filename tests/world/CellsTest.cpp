@@ -76,8 +76,9 @@ TEST(Cells, FolderAndFileNames) {
     } cases[] = {
         {"-2_5.json", true, {-2, 5}},     {"0_0.json", true, {0, 0}},      {"3_-12.json", true, {3, -12}},
         {"-2147483648_2147483647.json", true, {INT32_MIN, INT32_MAX}},
-        {"2147483648_0.json", false, {}}, {"+1_2.json", false, {}},        {"01_2.json", false, {}},
-        {"-0_2.json", false, {}},         {"1_2.jsonx", false, {}},        {"1_2", false, {}},
+        {"2147483648_0.json", false, {}}, {"+1_2.json", true, {1, 2}},     {"01_2.json", true, {1, 2}},
+        {"-0_2.json", true, {0, 2}},      {"3_4.json.bak", false, {}},     {"a_b.json", false, {}},
+        {"3_.json", false, {}},           {"+-1_2.json", false, {}},         {"1_2.jsonx", false, {}},        {"1_2", false, {}},
         {"1__2.json", false, {}},         {"1_2_3.json", false, {}},       {"hlod_1_2.bin", false, {}},
         {"_2.json", false, {}},           {".json", false, {}},            {"1 _2.json", false, {}},
     };
