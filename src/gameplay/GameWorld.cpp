@@ -293,9 +293,13 @@ void GameWorld::stop() {
     actorBodies.clear();
     instanceBodies.clear();
     breakables.clear();
-    openingBoxes.clear();
+    if (scene != nullptr) {
+        Interactables::resetOpenables(openables, *scene);
+    }
+    openables.clear();
     treeStates.clear();
-    interactHold = Interactables::HoldState{};
+    interactHold = Interactables::HoldProgress{};
+    focus = Interactables::Focus{};
     if (physics) {
         CharacterMovement::clearEnvironment(*physics);
     }

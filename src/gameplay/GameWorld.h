@@ -247,14 +247,10 @@ public:
     std::unordered_map<entt::entity, std::int32_t, EntityHash> actorBodies;
     std::unordered_map<entt::entity, InstanceBodies, EntityHash> instanceBodies;
     Breakables::State breakables;
-    std::vector<Interactables::Opening> openingBoxes;
+    Interactables::OpenableList openables; ///< the opened box instances
     std::map<entt::entity, BehaviorTreeState> treeStates;
-    Interactables::HoldState interactHold;
-    entt::entity interactTarget = entt::null;
-    std::string interactPrompt;
-    float interactHoldSeconds = 0.0f;
-    float interactProgress = 0.0f;
-    bool interactFired = false;
+    Interactables::HoldProgress interactHold; ///< the player's hold timer
+    Interactables::Focus focus; ///< the interaction point of this frame
     entt::entity player = entt::null;
     entt::entity localPawn = entt::null; ///< the local player's pawn (set by the network; null standalone)
     Scene* scene = nullptr;
@@ -305,6 +301,9 @@ private:
     void startView(Scene& scene);
     void buildNavigation(Scene& scene);
     void runVariableSystems(Scene& scene, const GameInput& input, float dt);
+    /// The interaction step: the player's carrier or vehicle prompt, or the nearest interaction point's prompt,
+    /// hold and interaction.
+    void tickInteraction(Scene& scene, const GameInput& input, float dt);
     void runFixedSteps(Scene& scene, const GameInput& effective, float dt);
     void animateOtherMeshes(Scene& scene, float dt);
     bool partOfVehicle(Scene& scene, entt::entity entity) const;

@@ -98,7 +98,7 @@ void GameWorld::tick(Scene& playScene, const GameInput& input, float dt) {
         runVariableSystems(playScene, input, dt);
     }
     if (sequenceActor != entt::null) {
-        interactHold = Interactables::HoldState{};
+        interactHold = Interactables::HoldProgress{};
     }
     tickSequences(playScene, input, dt);
     const GameInput effective = sequenceActor != entt::null ? GameInput::neutral() : input;
@@ -189,21 +189,30 @@ void GameWorld::runVariableSystems(Scene& playScene, const GameInput& input, flo
         if (!registry.valid(event.trigger)) {
             continue;
         }
-        scripts.callInstanceWithActor(event.trigger, event.entered ? "on_enter" : "on_exit", event.other);
-        if (registry.valid(event.other)) {
-            scripts.callInstanceWithActor(event.other, event.entered ? "on_trigger_enter" : "on_trigger_exit",
-                                          event.trigger);
+        const entt::entity other = registry.valid(event.other) ? event.other : entt::entity{entt::null};
+        scripts.callInstanceWithActor(event.trigger, event.entered ? "on_enter" : "on_exit", other);
+        if (other != entt::null && registry.valid(other)) {
+            scripts.callInstanceWithActor(other, event.entered ? "on_trigger_enter" : "on_trigger_exit", event.trigger);
         }
-        scripts.emitActorSignal(event.entered ? "entered" : "exited", event.trigger);
+        if (registry.valid(event.trigger)) {
+            ScriptSystem::EventValue value;
+            value.kind = registry.valid(other) ? 4 : 0;
+            value.actor = value.kind == 4 ? other : entt::entity{entt::null};
+            scripts.dispatchEvent(event.trigger, "", event.entered ? "entered" : "exited", {value}, false);
+        }
     }
-    Interactables::tickOpenables(openingBoxes, playScene, dt);
+    Interactables::tickOpenables(openables, playScene, dt);
+    tickInteraction(playScene, input, dt);
+}
 
-    interactTarget = entt::null;
-    interactPrompt.clear();
-    interactHoldSeconds = 0.0f;
-    interactProgress = 0.0f;
-    interactFired = false;
-    if (player == entt::null || !registry.valid(player) || sequenceActor != entt::null) {
+void GameWorld::tickInteraction(Scene& playScene, const GameInput& input, float dt) {
+    entt::registry& registry = playScene.registry;
+    focus = Interactables::Focus{};
+    if (player == entt::null || !registry.valid(player) || !registry.all_of<TransformComponent>(player)) {
+        return;
+    }
+    if (sequenceActor != entt::null) {
+        interactHold = Interactables::HoldProgress{};
         return;
     }
     if (runtime->carrierOf(player) != entt::null) {
@@ -220,23 +229,18 @@ void GameWorld::runVariableSystems(Scene& playScene, const GameInput& input, flo
         }
         return;
     }
-    Interactables::Result found;
     const glm::vec3 origin = registry.get<TransformComponent>(player).position + glm::vec3(0.0f, 0.9f, 0.0f);
-    Interactables::tick(found, playScene, interactHold, origin, input.interact, input.interactHeld, dt);
-    interactTarget = found.target;
-    interactPrompt = found.prompt;
-    interactHoldSeconds = found.holdSeconds;
-    interactProgress = found.progress;
-    interactFired = found.completed;
-    if (found.target == entt::null) {
+    focus = Interactables::tick(playScene, interactHold, origin, input.interact, input.interactHeld, dt);
+    if (focus.entity == entt::null) {
         return;
     }
-    scripts.addPrompt((found.holdSeconds > 0.0f ? "[Hold " : "[") + interactLabel() + "]  " + found.prompt,
-                      found.progress);
-    if (found.completed) {
-        runtime->interact(player, found.target);
-        if (registry.valid(found.target)) {
-            scripts.callInstance(found.target, "on_interact");
+    scripts.addPrompt((focus.holdSeconds > 0.0f ? "[Hold " : "[") + interactLabel() + "]  " + focus.prompt,
+                      focus.progress);
+    if (focus.fired) {
+        const entt::entity target = focus.entity;
+        runtime->interact(player, target);
+        if (registry.valid(target)) {
+            scripts.callInstance(target, "on_interact");
         }
     }
 }

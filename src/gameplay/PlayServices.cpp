@@ -1,37 +1,7 @@
-// The services of play beside the game world's own. Triggers, interactables, the breakable props and the game AI
-// host keep their place and their calls here; until their systems arrive each does what a level without them
-// needs: no trigger event, nothing in reach, no piece, no AI task.
+// The services of play beside the game world's own. The breakable props and the game AI host keep their place and
+// their calls here; until their systems arrive each does what a level without them needs: no piece, no AI task.
 
 #include "gameplay/PlayServices.h"
-
-namespace Triggers {
-
-std::vector<Event> tick(Scene& scene) {
-    (void)scene;
-    return {};
-}
-
-} // namespace Triggers
-
-namespace Interactables {
-
-void tick(Result& out, Scene& scene, HoldState& hold, const glm::vec3& origin, bool pressed, bool held, float dt) {
-    (void)scene;
-    (void)origin;
-    (void)pressed;
-    (void)held;
-    (void)dt;
-    out = Result{};
-    hold = HoldState{};
-}
-
-void tickOpenables(std::vector<Opening>& openings, Scene& scene, float dt) {
-    (void)scene;
-    (void)dt;
-    openings.clear();
-}
-
-} // namespace Interactables
 
 namespace Breakables {
 

@@ -1,14 +1,16 @@
 #pragma once
-/// The services of play that the game world calls beside its own: triggers and interactables, the breakable props,
-/// the game AI host, and the places where systems above the game world (game modules) or without a floor of their
-/// own yet (2D physics, XR, the landscape's edit layers, the character faces, learned deformers, physics effects,
-/// enhanced input and the systems' script tables) join a play.
+/// The services of play that the game world calls beside its own: triggers and interactables (in their own files),
+/// the breakable props, the game AI host, and the places where systems above the game world (game modules) or
+/// without a floor of their own yet (2D physics, XR, the landscape's edit layers, the character faces, learned
+/// deformers, physics effects, enhanced input and the systems' script tables) join a play.
 ///
-/// Until their systems fill them, each service does what a level without that system needs: no trigger event, no
-/// interactable in reach, no piece to wobble, no AI task, no module. Process-wide tables are filled once at start-up,
+/// Until their systems fill them, each service does what a level without that system needs: no piece to wobble,
+/// no AI task, no module. Process-wide tables are filled once at start-up,
 /// then only read. Main thread.
 
 #include "ecs/Entity.h"
+#include "gameplay/Interactables.h"
+#include "gameplay/Triggers.h"
 
 #include <glm/vec3.hpp>
 
@@ -23,54 +25,6 @@ class Scene;
 class ScriptSystem;
 struct Camera;
 struct GameInput;
-
-namespace Triggers {
-
-/// An actor entering or leaving a trigger.
-struct Event {
-    entt::entity trigger = entt::null;
-    entt::entity other = entt::null;
-    bool entered = false;
-};
-
-/// This frame's enter and leave events of the scene's triggers.
-std::vector<Event> tick(Scene& scene);
-
-} // namespace Triggers
-
-namespace Interactables {
-
-/// An openable box or lid in its open or close motion.
-struct Opening {
-    entt::entity actor = entt::null;
-    std::int32_t instance = 0;
-    float progress = 0.0f; ///< 0 closed .. 1 open
-    bool opening = true;
-};
-
-/// The interactable in reach this frame.
-struct Result {
-    entt::entity target = entt::null;
-    std::string prompt;
-    float holdSeconds = 0.0f;
-    float progress = 0.0f; ///< 0..1
-    bool completed = false;
-};
-
-/// What the search keeps between frames: the target and holder of a hold, its time, and whether it completed.
-struct HoldState {
-    entt::entity target = entt::null;
-    entt::entity holder = entt::null;
-    float held = 0.0f; ///< seconds
-    bool done = false;
-};
-
-/// Searches for the interactable in reach from `origin`.
-void tick(Result& out, Scene& scene, HoldState& hold, const glm::vec3& origin, bool pressed, bool held, float dt);
-/// Advances the openings.
-void tickOpenables(std::vector<Opening>& openings, Scene& scene, float dt);
-
-} // namespace Interactables
 
 namespace Breakables {
 
