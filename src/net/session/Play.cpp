@@ -1,0 +1,202 @@
+// The session's least play: making drivers for worlds, hosting, connecting,
+// disconnecting, the players list, and the ticks that poll the driver and
+// hand each message to its handler. The welcome, snapshots and replays join
+// here as the play sessions grow; until then a server counts a client as
+// joined as soon as it connects.
+//
+// Message kinds handled here: 2 moves (server), 3 data (server), 6 data
+// (client). Others are left to the handlers registered with
+// `setMessageHandler`, which the gameplay replication uses for kind 33.
+
+#include "net/session/Play.h"
+
+#include "core/netcodec/NetCodec.h"
+#include "gameplay/GameWorld.h"
+#include "net/session/GameplaySenders.h"
+#include "net/session/Replication.h"
+
+namespace GameNet {
+
+namespace {
+
+MessageHandler& gameplayHandler() {
+    static MessageHandler handler;
+    return handler;
+}
+
+void resetSession(Driver& d) {
+    d.mode = Mode::Standalone;
+    d.status = "Standalone";
+    d.connected = false;
+    d.localPeer = 0;
+    d.localPawn = 0;
+    d.peerRecords.clear();
+    d.variables.clear();
+    d.owners.clear();
+    d.remoteActors.clear();
+    d.removedActors.clear();
+    d.locallySimulated.clear();
+    d.baselines.clear();
+    d.moveHistory.clear();
+    d.travelling = false;
+}
+
+void handleReceive(Driver& d, Scene& scene, GameWorld& world, const NetDriver::Event& event) {
+    if (event.data.empty()) {
+        return;
+    }
+    Net::Reader reader(event.data.data() + 1, event.data.size() - 1);
+    const std::uint8_t kind = event.data[0];
+    if (d.mode == Mode::Server && kind == 2) {
+        const auto peer = d.peerRecords.find(event.peer);
+        if (peer != d.peerRecords.end()) {
+            readMoves(d, scene, world, peer->second, reader);
+        }
+    } else if ((d.mode == Mode::Server && kind == 3) || (d.mode == Mode::Client && kind == 6)) {
+        DataMessage message;
+        message.channel = reader.string();
+        message.payload = reader.string();
+        message.from = d.mode == Mode::Client ? 1 : event.peer;
+        if (!reader.error) {
+            d.dataMessages.push_back(std::move(message));
+        }
+    } else if (kind == 33 && gameplayHandler()) {
+        gameplayHandler()(d, scene, world, event.peer, reader);
+    }
+}
+
+} // namespace
+
+void setMessageHandler(MessageHandler handler) {
+    gameplayHandler() = std::move(handler);
+}
+
+bool host(Driver& d, std::uint16_t port, int players, bool thisComputerOnly) {
+    disconnect(d);
+    d.emulation = d.settings.emulationOn ? d.settings.emulation : defaultEmulationRef();
+    if (!d.listen(port, players, thisComputerOnly)) {
+        return false;
+    }
+    d.mode = Mode::Server;
+    d.status = "Server on port " + std::to_string(d.boundPort());
+    return true;
+}
+
+bool connect(Driver& d, const std::string& address, std::uint16_t port) {
+    disconnect(d);
+    d.emulation = d.settings.emulationOn ? d.settings.emulation : defaultEmulationRef();
+    if (!d.NetDriver::connect(address, port)) {
+        return false;
+    }
+    d.mode = Mode::Client;
+    d.status = "Connecting to " + address;
+    return true;
+}
+
+void disconnect(Driver& d) {
+    d.close();
+    resetSession(d);
+}
+
+std::vector<std::uint32_t> players(const Driver& d) {
+    std::vector<std::uint32_t> list;
+    for (const auto& entry : d.peerRecords) {
+        if (entry.second.joined) {
+            list.push_back(entry.first);
+        }
+    }
+    return list;
+}
+
+void advance(Driver& d, float dt) {
+    d.time += double(dt);
+    if (d.mode == Mode::Server) {
+        const double cap = double(d.settings.budgetSlack) * 60.0;
+        for (auto& entry : d.peerRecords) {
+            Peer& peer = entry.second;
+            peer.moveBudget = std::min(peer.moveBudget + double(d.settings.budgetFactor) * 60.0 * double(dt), cap);
+        }
+    }
+}
+
+void receiveTick(Driver& d, Scene& scene, GameWorld& world) {
+    d.scene = &scene;
+    d.world = &world;
+    std::vector<NetDriver::Event> events;
+    d.poll(events, 0);
+    for (const NetDriver::Event& event : events) {
+        if (event.kind == NetDriver::EventKind::Connect) {
+            if (d.mode == Mode::Server) {
+                Peer& peer = d.peerRecords[event.peer];
+                peer = Peer();
+                peer.id = event.peer;
+                peer.joined = true;
+            } else if (d.mode == Mode::Client) {
+                d.connected = true;
+                d.status = "Connected";
+            }
+        } else if (event.kind == NetDriver::EventKind::Disconnect) {
+            if (d.mode == Mode::Server) {
+                d.peerRecords.erase(event.peer);
+                dropPeerReplication(d, event.peer);
+            } else if (d.mode == Mode::Client) {
+                d.connected = false;
+                d.status = "Disconnected";
+            }
+        } else {
+            handleReceive(d, scene, world, event);
+        }
+    }
+    if (d.mode == Mode::Client || d.mode == Mode::Replay) {
+        interpolate(d, scene, world);
+    }
+}
+
+void sendTick(Driver& d) {
+    if (d.mode == Mode::Server || d.mode == Mode::Client) {
+        d.flush();
+    }
+}
+
+void installHooks() {
+    Hooks& table = hooks();
+    table.createDriver = [] { return new Driver(); };
+    table.destroyDriver = [](Driver* d) {
+        dropReplicationState(d);
+        delete d;
+    };
+    table.beginReplication = [](Driver* d, Scene& scene) {
+        d->scene = &scene;
+        beginReplication(*d, scene);
+    };
+    table.endPlay = [](Driver* d) {
+        endReplication(*d);
+        d->handlers.clear();
+        if (!d->travelling) {
+            disconnect(*d);
+        }
+        d->scene = nullptr;
+        d->world = nullptr;
+    };
+    table.receiveTick = [](Driver* d, Scene& scene, GameWorld& world) { receiveTick(*d, scene, world); };
+    table.tickGameplay = [](Driver* d, Scene&, GameWorld&, float dt) {
+        advance(*d, dt);
+        tickReplicationStats(*d, dt);
+    };
+    table.sendTick = [](Driver* d, Scene&, GameWorld&, float) { sendTick(*d); };
+    table.isClientSide = [](const GameWorld& world) {
+        return world.net != nullptr && (isConnectedClient(*world.net) || world.net->mode == Mode::Replay);
+    };
+    table.mode = [](const GameWorld& world) { return world.net != nullptr ? int(world.net->mode) : 0; };
+    table.predictionKey = [](const GameWorld& world) {
+        return world.net != nullptr ? replicationState(world.net).predictionKey : std::uint16_t(0);
+    };
+    table.setPredictionKey = [](GameWorld& world, std::uint16_t key) {
+        if (world.net != nullptr) {
+            replicationState(world.net).predictionKey = key;
+        }
+    };
+    installGameplayHooks();
+}
+
+} // namespace GameNet

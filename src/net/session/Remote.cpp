@@ -1,0 +1,228 @@
+// Remote calls, replicated variables, ownership and local simulation.
+//
+// A remote call names the actor by uid, says where it runs, and carries the
+// function name and at most 32 tagged values. A variables message carries an
+// actor's named values, all of them or the dirty ones, always in the order the
+// actor's record lists them. Dispatching a call runs the registered handlers
+// in list order (re-reading the list after each, so a handler may add or
+// remove handlers) with `rpcSender` set to the caller's peer for the call's
+// duration; nested dispatches restore the outer sender.
+
+#include "net/session/Session.h"
+
+#include "core/netcodec/NetCodec.h"
+#include "gameplay/GameWorld.h"
+#include "physics/Physics.h"
+#include "scene/Components.h"
+#include "scene/Scene.h"
+#include "scene/gameplay/JointComponents.h"
+
+namespace GameNet {
+
+const char* rpcResultText(RpcResult result) {
+    switch (result) {
+    case RpcResult::Sent:
+        return "sent";
+    case RpcResult::RanHere:
+        return "ran here";
+    case RpcResult::RanHereAndSent:
+        return "ran here and sent to the clients";
+    case RpcResult::NotOwner:
+        return "refused: this client does not own the actor";
+    case RpcResult::ServerOnly:
+        return "refused: only the server may call it";
+    case RpcResult::NoSuchActor:
+        return "refused: no such actor";
+    }
+    return "";
+}
+
+std::vector<std::uint8_t> writeRpc(std::uint8_t kind, const Rpc& call) {
+    Net::Writer writer;
+    writer.u8(kind);
+    writer.varint(call.uid);
+    writer.u8(std::uint8_t(call.target));
+    writer.string(call.name);
+    const std::size_t count = std::min<std::size_t>(call.args.size(), 32);
+    writer.u8(std::uint8_t(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        writer.value(call.args[i]);
+    }
+    return std::move(writer.bytes);
+}
+
+bool readRpc(Net::Reader& reader, Rpc& call) {
+    call.uid = reader.varint();
+    const std::uint8_t target = reader.u8();
+    call.name = reader.string();
+    const std::uint8_t count = reader.u8();
+    if (reader.error || target > 2 || count > 32) {
+        reader.fail();
+        return false;
+    }
+    call.target = RpcTarget(target);
+    call.args.clear();
+    for (std::uint8_t i = 0; i < count && !reader.error; ++i) {
+        call.args.push_back(reader.value());
+    }
+    return !reader.error;
+}
+
+std::vector<std::uint8_t> writeVariables(std::uint64_t uid, const ActorReplication& record, bool all) {
+    Net::Writer entries;
+    std::uint64_t count = 0;
+    for (const auto& [name, value] : record.variables) {
+        if (all || record.dirty.count(name) != 0) {
+            entries.string(name);
+            entries.value(value);
+            ++count;
+        }
+    }
+    Net::Writer writer;
+    writer.u8(8);
+    writer.varint(uid);
+    writer.varint(count);
+    writer.bytes.insert(writer.bytes.end(), entries.bytes.begin(), entries.bytes.end());
+    return std::move(writer.bytes);
+}
+
+bool readVariables(Net::Reader& reader, std::uint64_t& uid, std::vector<std::pair<std::string, Net::Value>>& out) {
+    uid = reader.varint();
+    const std::uint64_t count = reader.varint();
+    out.clear();
+    for (std::uint64_t i = 0; i < count && !reader.error; ++i) {
+        std::string name = reader.string();
+        Net::Value value = reader.value();
+        if (out.size() < 256) {
+            out.emplace_back(std::move(name), std::move(value));
+        }
+    }
+    return !reader.error;
+}
+
+std::uint32_t addRpcHandler(Driver& d, Handler::RpcCall call) {
+    Handler handler;
+    handler.id = d.nextHandlerId++;
+    handler.onRpc = std::move(call);
+    d.handlers.push_back(std::move(handler));
+    return d.handlers.back().id;
+}
+
+std::uint32_t addVariableHandler(Driver& d, Handler::VariableCall call) {
+    Handler handler;
+    handler.id = d.nextHandlerId++;
+    handler.onVariable = std::move(call);
+    d.handlers.push_back(std::move(handler));
+    return d.handlers.back().id;
+}
+
+void removeHandler(Driver& d, std::uint32_t id) {
+    std::erase_if(d.handlers, [id](const Handler& h) { return h.id == id; });
+}
+
+std::uint32_t dispatchRpc(Driver& d, Scene& scene, entt::entity entity, const std::string& name,
+                          const std::vector<Net::Value>& args, std::uint32_t sender) {
+    const std::uint32_t previous = d.rpcSender;
+    d.rpcSender = sender;
+    for (std::size_t i = 0; i < d.handlers.size(); ++i) {
+        if (d.handlers[i].onRpc) {
+            const Handler::RpcCall call = d.handlers[i].onRpc; // the list may change during the call
+            call(entity, name, args, sender);
+        }
+    }
+    if (scene.registry.valid(entity) && d.scriptCall) {
+        d.scriptCall(entity, name, args);
+    }
+    d.rpcSender = previous;
+    return previous;
+}
+
+std::uint32_t rpcSender(const Driver& d) {
+    return d.rpcSender;
+}
+
+std::uint64_t uidOf(Scene& scene, entt::entity entity) {
+    if (entity == entt::null || !scene.registry.valid(entity)) {
+        return 0;
+    }
+    const auto* id = scene.registry.try_get<IdComponent>(entity);
+    return id != nullptr ? id->uid : 0;
+}
+
+Net::Value variable(const Driver& d, Scene& scene, entt::entity entity, const std::string& name) {
+    const auto record = d.variables.find(uidOf(scene, entity));
+    if (record == d.variables.end() || record->first == 0) {
+        return Net::Value();
+    }
+    for (const auto& [key, value] : record->second.variables) {
+        if (key == name) {
+            return value;
+        }
+    }
+    return Net::Value();
+}
+
+void flushDormancy(Driver& d, Scene& scene, entt::entity entity) {
+    const std::uint64_t uid = uidOf(scene, entity);
+    if (!hasAuthority(d) || uid == 0) {
+        return;
+    }
+    ActorReplication& record = d.variables[uid];
+    ++record.flushCount;
+    record.flushPending = true;
+}
+
+std::uint32_t ownerOf(const Driver& d, Scene& scene, entt::entity entity) {
+    const auto found = d.owners.find(uidOf(scene, entity));
+    return found != d.owners.end() && found->first != 0 ? found->second : 0;
+}
+
+bool isLocallyControlled(const Driver& d, const GameWorld& world, entt::entity entity) {
+    return entity != entt::null && entity == world.localPawn && d.mode != Mode::Replay;
+}
+
+bool isLocallySimulated(const Driver& d, std::uint64_t uid) {
+    return d.locallySimulated.count(uid) != 0;
+}
+
+void setLocallySimulated(Driver& d, std::uint64_t uid, bool on) {
+    if (on) {
+        d.locallySimulated.insert(uid);
+    } else {
+        d.locallySimulated.erase(uid);
+    }
+    const auto remote = d.remoteActors.find(uid);
+    if (remote != d.remoteActors.end()) {
+        remote->second.samples.clear();
+        remote->second.kinematicSet = false;
+    }
+    if (d.scene == nullptr || d.world == nullptr || !d.world->physics) {
+        return;
+    }
+    const entt::entity entity = d.scene->findByUid(uid);
+    if (entity == entt::null) {
+        return;
+    }
+    const std::int32_t body = bodyOf(d, *d.world, *d.scene, entity);
+    if (body >= 0 && !d.scene->registry.all_of<VehicleComponent>(entity)) {
+        d.world->physics->setKinematic(std::uint32_t(body), !on);
+    }
+}
+
+std::int32_t bodyOf(const Driver&, const GameWorld& world, Scene& scene, entt::entity entity) {
+    if (!world.physics) {
+        return -1;
+    }
+    const auto found = world.actorBodies.find(entity);
+    if (found != world.actorBodies.end() && found->second >= 0) {
+        return found->second;
+    }
+    if (const auto* vehicle = scene.registry.try_get<VehicleComponent>(entity)) {
+        if (vehicle->physicsVehicle >= 0) {
+            return world.physics->vehicleBody(vehicle->physicsVehicle);
+        }
+    }
+    return -1;
+}
+
+} // namespace GameNet
