@@ -3,6 +3,7 @@
 #include "anim/Animator.h"
 #include "anim/lua/AnimLua.h"
 #include "anim/runtime/AnimComponents.h"
+#include "api/ActorApi.h"
 #include "api/LightingApi.h"
 #include "api/datatable/DataApi.h"
 #include "characters/CharacterModels.h"
@@ -19,6 +20,7 @@
 #include "sequencer/SequenceJson.h"
 #include "sequencer/camera/CameraSystemJson.h"
 #include "tools/lua/ToolsLua.h"
+#include "tools/schematic/SchematicRecords.h"
 #include "ui/lua/UILua.h"
 #include "world/PartitionLevel.h"
 #include "world/decals/Decals.h"
@@ -156,12 +158,14 @@ void registerSceneHooks() {
     Sequencer::registerSceneHooks(hooks);
     hooks.bindAnimator = bindAnimator;
     Anim::registerSceneHooks(hooks);
+    Schematic::registerSceneHooks(hooks);
     scriptLibraries().animation = Anim::Lua::open;
     KGraph::fillScriptHooks(scriptLibraries()); // graphs as scripts, the graph runtime and its loader
     hooks.editorAnimation.tickParticles = Particles::tick;
     hooks.editorAnimation.showClip = showEditorClip;
     hooks.editorAnimation.advance = [](Animator& animator, float dt) { animator.update(dt, 0.0f); };
     hooks.releaseLightProfiles = LightProfiles::releaseTexture;
+    ScriptApi::install(); // the Actor, Engine, UI, Input and Audio tables, tweens and vector tables
     EngineLua::apiTables().lighting = EngineLua::registerLightingApi;
     EngineLua::apiTables().data = DataTables::registerLua;
     UILua::registerScriptHooks();
