@@ -5,6 +5,8 @@
 
 #include "tools/project/templates/TemplateContent.h"
 
+#include "tools/project/templates/SpritePainters.h"
+
 #include "anim/MotionMatchingSetup.h"
 #include "core/Log.h"
 #include "core/input/InputMap.h"
@@ -14,7 +16,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -72,10 +73,6 @@ std::string templateInputMap(const std::string& id) {
     else if (id == "Shooter" || id == "BattleTavrok")
         addShooterActions(id == "BattleTavrok");
     return InputMap::toJson();
-}
-
-bool hasFurtherContent(const std::string& id) {
-    return id == "Puzzle2D" || id == "Platformer2D" || id == "TopDown2D";
 }
 
 /// The mannequin's pose search database; in-place speeds follow the
@@ -147,10 +144,15 @@ void writeTemplateContent(const std::string& id, const std::string& folder) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
+    const std::string sprites = (fs::path(folder) / "Content" / "Sprites").string();
+    if (id == "Puzzle2D")
+        paintPuzzleSprites(sprites);
+    else if (id == "Platformer2D")
+        paintPlatformerSprites(sprites);
+    else if (id == "TopDown2D")
+        paintTopDownSprites(sprites);
     if (id == "ThirdPerson")
         writeMotionMatching(folder);
-    if (hasFurtherContent(id))
-        throw std::runtime_error("this version cannot make the content of the " + id + " template");
 }
 
 void applyTemplateSettings(const std::string& id, nlohmann::json& settings) {

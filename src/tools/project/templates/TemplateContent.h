@@ -12,8 +12,10 @@
 namespace Projects {
 
 /// Writes "Config/InputMap.json" (the default actions plus the template's
-/// own, one final line feed) into `folder`. Throws std::runtime_error for a
-/// template whose further content this build cannot make.
+/// own, one final line feed) into `folder`, the 2D templates' art into
+/// "Content/Sprites" and the third-person template's motion-matching files
+/// into "Content/Animations". A folder the art cannot be put in throws the
+/// file system's error; other write failures are logged or skipped.
 void writeTemplateContent(const std::string& id, const std::string& folder);
 
 /// Appends an action to the process-wide input map with the bindings of the
