@@ -259,9 +259,16 @@ TEST(WorldStreamer, StaleReadsAreDroppedAndCounted) {
     streamer.tick(level.scene, glm::vec3(512.0f, 0.0f, 512.0f), false);
     const int requested = streamer.stats().reading;
     EXPECT_EQ(requested, 64);
+    // A result of an older read of a cell now reading is stale too.
+    {
+        std::lock_guard lock(impl.mutex);
+        impl.results.push_back({{0, 0}, impl.cells.at({0, 0}).sequence + 1000, {json{{"uid", 999999}}}, {}});
+    }
+    streamer.tick(level.scene, glm::vec3(512.0f, 0.0f, 512.0f), false);
+    EXPECT_EQ(level.scene.findByUid(999999), entt::null);
     streamer.tick(level.scene, glm::vec3(5000.0f), false);
     tickUntil(streamer, level.scene, glm::vec3(5000.0f),
-              [&] { return impl.readsCancelled + impl.resultsDropped + streamer.stats().workerReads == requested + 2; });
+              [&] { return impl.readsCancelled + impl.resultsDropped + streamer.stats().workerReads == requested + 3; });
     EXPECT_EQ(streamer.stats().reading, 0);
     EXPECT_EQ(sceneActorCount(level.scene), 0u);
 }
