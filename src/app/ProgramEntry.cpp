@@ -3,6 +3,7 @@
 #include "anim/Animator.h"
 #include "anim/lua/AnimLua.h"
 #include "anim/runtime/AnimComponents.h"
+#include "api/ActorApi.h"
 #include "api/LightingApi.h"
 #include "api/datatable/DataApi.h"
 #include "characters/CharacterModels.h"
@@ -164,6 +165,7 @@ void registerSceneHooks() {
     hooks.editorAnimation.showClip = showEditorClip;
     hooks.editorAnimation.advance = [](Animator& animator, float dt) { animator.update(dt, 0.0f); };
     hooks.releaseLightProfiles = LightProfiles::releaseTexture;
+    ScriptApi::install(); // the Actor, Engine, UI, Input and Audio tables, tweens and vector tables
     EngineLua::apiTables().lighting = EngineLua::registerLightingApi;
     EngineLua::apiTables().data = DataTables::registerLua;
     UILua::registerScriptHooks();
