@@ -15,6 +15,7 @@
 #include "net/session/Session.h"
 
 #include "core/netcodec/NetCodec.h"
+#include "net/session/MovesMessage.h"
 #include "gameplay/GameFramework.h"
 #include "gameplay/GameWorld.h"
 #include "physics/CharacterMovement.h"
@@ -124,26 +125,20 @@ void playMove(Driver& d, Scene& scene, GameWorld& world, Peer& peer, const Chara
 }
 
 void readMoves(Driver& d, Scene& scene, GameWorld& world, Peer& peer, Net::Reader& reader) {
-    const std::uint64_t acked = reader.varint();
-    const std::uint32_t clientTime = reader.u32();
-    const std::uint8_t count = reader.u8();
-    const std::uint64_t firstSequence = reader.varint();
-    if (reader.error) {
+    MovesMessage message;
+    readMovesMessage(reader, message);
+    if (!message.headerRead) {
         return;
     }
-    if (acked == 0) {
+    if (message.acknowledged == 0) {
         peer.ackedSnapshot = 0;
-    } else if (acked > peer.ackedSnapshot && acked <= peer.lastSnapshotSent) {
-        peer.ackedSnapshot = std::uint32_t(acked);
+    } else if (message.acknowledged > peer.ackedSnapshot && message.acknowledged <= peer.lastSnapshotSent) {
+        peer.ackedSnapshot = std::uint32_t(message.acknowledged);
     }
-    peer.clientTime = clientTime;
+    peer.clientTime = message.clientTimeMs;
     peer.lastHeard = steadySeconds();
-    for (std::uint32_t n = 0; n < count && !reader.error; ++n) {
-        const auto sequence = std::uint32_t(firstSequence + n);
-        const CharacterMovement::MoveInput input = CharacterMovement::readInput(reader);
-        if (reader.error) {
-            return;
-        }
+    for (std::size_t n = 0; n < message.inputs.size(); ++n) {
+        const auto sequence = std::uint32_t(message.firstSequence + n);
         if (!peer.hasMove) {
             peer.hasMove = true;
             peer.lastMove = sequence - 1;
@@ -153,10 +148,10 @@ void readMoves(Driver& d, Scene& scene, GameWorld& world, Peer& peer, Net::Reade
         }
         const std::uint32_t missing = sequence - peer.lastMove - 1;
         for (std::uint32_t gap = 0; gap < std::min<std::uint32_t>(missing, 8); ++gap) {
-            const CharacterMovement::MoveInput held = peer.lastInput; // flags bit 0 already cleared
+            const CharacterMovement::MoveInput held = peer.lastInput; // the one-shot press already cleared
             playMove(d, scene, world, peer, held);
         }
-        playMove(d, scene, world, peer, input);
+        playMove(d, scene, world, peer, message.inputs[n]);
         peer.lastMove = sequence;
         peer.lastMoveTime = d.time;
     }
