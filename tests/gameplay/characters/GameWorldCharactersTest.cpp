@@ -1,7 +1,9 @@
-// Characters in play: path following, fall damage, click-to-move and the get-up lock of the movement step;
+// Characters in play: path following, fall damage, click-to-move and the get-up lock of the movement step; facing,
+// the jump clip, emotes and footsteps of the character's look;
 // ragdolls of a humanoid model (the built-in table, the physics-asset road, degenerate bones, getting up facing the
 // way the body lay); wanderers (turning, slowing, arriving, two alike) and move orders; the third-person arm, camera
-// cuts, the free camera, the active camera and camera placement; view models pulled back from walls.
+// cuts, the free camera, the active camera and camera placement; view models pulled back from walls; sequences in
+// play (wrapping loops, ends, skips).
 
 #include "../GameplayTestSupport.h"
 #include "LogSupport.h"
@@ -11,6 +13,8 @@
 #include "physics/Physics.h"
 #include "scene/CameraComponents.h"
 #include "scene/GameplayComponents.h"
+#include "scene/ScriptComponent.h"
+#include "script/ScriptSystem.h"
 #include "scene/gameplay/ItemComponents.h"
 #include "scene/gameplay/MovementComponents.h"
 
@@ -343,8 +347,10 @@ TEST_F(GameWorldCharactersTest, AWandererArrivesBelow45CentimetresAndPassesOther
         world_.tickWander(scene_, animal, 0.01f);
         EXPECT_EQ(wander.pathPoints.empty(), c.arrived) << c.path.front().z;
         if (c.arrived) {
-            EXPECT_GE(wander.nextWanderTimer, 1.5f - 0.01f); // a fresh wait of 1.5 to 5.5 s
-            EXPECT_LT(wander.nextWanderTimer, 5.5f);
+            // A fresh wait of 1.5 + 4u s, u the generator's first draw from 12345, less this frame.
+            const float u = static_cast<float>(87628868u >> 8) / 16777216.0f;
+            EXPECT_FLOAT_EQ(wander.nextWanderTimer, 1.5f + 4.0f * u - 0.01f);
+            EXPECT_EQ(wander.randomState, 87628868u);
         } else {
             EXPECT_EQ(wander.pathIndex, c.index);
         }
@@ -517,6 +523,12 @@ TEST_F(GameWorldCharactersTest, TheActiveCameraHasTheHighestPriorityAndPlacesThe
     EXPECT_NEAR(world_.camera.yaw, 180.0f, 1e-3f); // unrotated: looking along +z
     EXPECT_NEAR(world_.camera.pitch, 0.0f, 1e-3f);
 
+    // Of equal priorities the first met walking from the last camera to the first stays.
+    const entt::entity tie = actor(scene_, "Tie", glm::vec3(0.0f));
+    scene_.registry.emplace<CameraComponent>(tie).priority = 5;
+    EXPECT_EQ(GameWorld::activeCamera(scene_), tie);
+    scene_.registry.get<CameraComponent>(tie).active = false;
+
     second.active = false;
     EXPECT_EQ(GameWorld::activeCamera(scene_), low);
     scene_.registry.get<CameraComponent>(low).active = false;
@@ -543,7 +555,7 @@ TEST_F(GameWorldCharactersTest, AViewModelIsPulledBackAndTiltedByAWallAndHiddenO
         float dt;
         float pulled;
     };
-    const Case cases[] = {{1.0f / 60.0f, 0.34f * 0.3f}, {1.0f / 18.0f, 0.34f}, {0.2f, 0.34f}};
+    const Case cases[] = {{1.0f / 60.0f, 0.34f * 0.3f}, {1.0f / 18.0f, 0.34f}, {0.07f, 0.34f}, {0.2f, 0.34f}};
     for (const Case& c : cases) {
         model.pulled = 0.0f;
         world_.tickViewModels(scene_, c.dt);
@@ -564,6 +576,192 @@ TEST_F(GameWorldCharactersTest, AViewModelIsPulledBackAndTiltedByAWallAndHiddenO
     heroCharacter.view = CharacterComponent::ViewFirstPerson;
     world_.tickViewModels(scene_, 0.1f);
     EXPECT_TRUE(scene_.registry.get<StaticMeshComponent>(gun).visible);
+}
+
+// ---- the character's look ------------------------------------------------------------------------------------------
+
+TEST_F(GameWorldCharactersTest, CharactersTurnAtTheirRateScaledBelowWalkingSpeedWithoutOvershooting) {
+    struct Case {
+        float yaw;     // before
+        float heading; // of the velocity, degrees
+        float speed;
+        float dt;
+        float after;
+    };
+    const Case cases[] = {
+        {0.0f, 180.0f, 1.5f, 0.01f, -6.0f},  // full 600 degrees a second; 180 reads as -180: the left way
+        {0.0f, 90.0f, 3.0f, 0.01f, 6.0f},
+        {0.0f, 90.0f, 0.3f, 0.01f, 2.1f},    // 35 % at 0.3 m/s
+        {0.0f, 90.0f, 0.15f, 0.01f, 0.0f},   // standing: the yaw stays
+        {170.0f, -170.0f, 2.0f, 0.01f, 176.0f}, // the short way over 180
+        {170.0f, -170.0f, 2.0f, 1.0f, -170.0f}, // a long frame stops on the target
+    };
+    for (const Case& c : cases) {
+        const entt::entity walker = character(scene_, "Walker", glm::vec3(0.0f));
+        auto& component = scene_.registry.get<CharacterComponent>(walker);
+        component.yaw = c.yaw;
+        const float heading = glm::radians(c.heading);
+        component.velocity = glm::vec3(std::sin(heading), 0.0f, std::cos(heading)) * c.speed;
+        world_.animateCharacter(scene_, walker, GameInput::neutral(), c.dt);
+        EXPECT_NEAR(GameWorld::wrap180(component.yaw - c.after), 0.0f, 1e-3f) << c.yaw << " " << c.heading;
+        EXPECT_FLOAT_EQ(scene_.registry.get<TransformComponent>(walker).rotation.y, component.yaw);
+        scene_.destroyEntity(walker);
+    }
+}
+
+TEST_F(GameWorldCharactersTest, TheJumpClipStartsOnTakeOffAndEmotesEndWhenTheCharacterMoves) {
+    publishBox("test:jumper", glm::vec3(1.0f), 1, {{"Idle", 0.0f}, {"JumpLoop", 0.0f}, {"Wave", 0.0f}});
+    const entt::entity hero = character(scene_, "Hero", glm::vec3(0.0f), "test:jumper");
+    world_.player = hero;
+    auto& component = scene_.registry.get<CharacterComponent>(hero);
+    component.emotes = {"Wave", "Missing"};
+    const float dt = 1.0f / 60.0f;
+    world_.animateCharacter(scene_, hero, GameInput::neutral(), dt);
+    Animator& animator = *scene_.registry.get<SkeletalMeshComponent>(hero).animator;
+    const std::int32_t jump = animator.model->findClip("JumpLoop");
+
+    component.onGround = false; // the first airborne frame
+    component.wasGrounded = true;
+    world_.animateCharacter(scene_, hero, GameInput::neutral(), dt);
+    EXPECT_EQ(animator.mode, Animator::Mode::Clip);
+    EXPECT_EQ(animator.clip, jump);
+    component.onGround = true;
+    world_.animateCharacter(scene_, hero, GameInput::neutral(), dt);
+    EXPECT_EQ(animator.mode, Animator::Mode::Locomotion);
+    EXPECT_FLOAT_EQ(animator.fadeDuration, 0.18f);
+
+    GameInput wave;
+    wave.emote = 0;
+    component.onGround = false;
+    component.wasGrounded = false;
+    world_.animateCharacter(scene_, hero, wave, dt);
+    EXPECT_EQ(component.emoteIndex, -1); // not in the air
+    component.onGround = true;
+    wave.emote = 1;
+    world_.animateCharacter(scene_, hero, wave, dt);
+    EXPECT_EQ(component.emoteIndex, -1); // the model has no such clip
+    wave.emote = 0;
+    world_.animateCharacter(scene_, hero, wave, dt);
+    EXPECT_EQ(component.emoteIndex, 0);
+    EXPECT_EQ(animator.clip, animator.model->findClip("Wave"));
+    world_.animateCharacter(scene_, hero, GameInput::neutral(), dt);
+    EXPECT_EQ(component.emoteIndex, 0); // standing: it plays on
+    component.velocity = glm::vec3(0.0f, 0.0f, 1.0f);
+    world_.animateCharacter(scene_, hero, GameInput::neutral(), dt);
+    EXPECT_EQ(component.emoteIndex, -1);
+    EXPECT_EQ(animator.mode, Animator::Mode::Locomotion);
+    EXPECT_FLOAT_EQ(animator.fadeDuration, 0.3f);
+}
+
+TEST_F(GameWorldCharactersTest, AFootstepsNoiseDependsOnlyOnWhereAndWhichFoot) {
+    const glm::vec3 at(1.25f, 0.0f, -3.5f);
+    const float left = GameWorld::footstepNoise(at, 0);
+    EXPECT_EQ(GameWorld::footstepNoise(at, 0), left);
+    EXPECT_EQ(GameWorld::footstepNoise(at + glm::vec3(0.0f, 7.0f, 0.0f), 0), left); // height plays no part
+    EXPECT_NE(GameWorld::footstepNoise(at, 1), left);
+    EXPECT_NE(GameWorld::footstepNoise(at + glm::vec3(0.5f, 0.0f, 0.0f), 0), left);
+    for (const float x : {-100.0f, -1.0f, 0.0f, 3.3f, 1000.0f}) {
+        const float r = GameWorld::footstepNoise(glm::vec3(x, 0.0f, x * 0.5f), 1);
+        EXPECT_GE(r, 0.0f);
+        EXPECT_LT(r, 1.0f);
+    }
+}
+
+// ---- sequences -----------------------------------------------------------------------------------------------------
+
+class SequencesInPlayTest : public GameWorldCharactersTest {
+protected:
+    void SetUp() override {
+        GameWorldCharactersTest::SetUp();
+        ASSERT_TRUE(TestSupport::writeFile(folder_.path() / "Scripts/cue.lua", R"(
+local P = {}
+function P:late() heard = (heard or '') .. 'late,' end
+function P:early() heard = (heard or '') .. 'early,' end
+function P:middle() heard = (heard or '') .. 'middle,' end
+return P
+)"));
+        ScriptSystem::setContentRoot(folder_.path().string());
+        cue_ = actor(scene_, "Cue", glm::vec3(0.0f));
+        scene_.registry.emplace<ScriptComponent>(cue_).file = "Scripts/cue.lua";
+    }
+    void TearDown() override { ScriptSystem::setContentRoot("."); }
+
+    /// A sequence actor whose one track calls the cue's functions at the given times.
+    entt::entity film(const std::string& name, float length, bool loop,
+                      const std::vector<std::pair<float, std::string>>& events) {
+        const entt::entity made = actor(scene_, name, glm::vec3(0.0f));
+        auto& sequence = scene_.registry.emplace<SequenceComponent>(made);
+        sequence.length = length;
+        sequence.loop = loop;
+        Sequence::Track track;
+        track.actor = scene_.registry.get<IdComponent>(cue_).uid;
+        for (const auto& [time, function] : events) {
+            track.events.push_back({time, function});
+        }
+        sequence.tracks.push_back(track);
+        return made;
+    }
+
+    /// Whether the scripts heard exactly `expected`.
+    bool heardExactly(const std::string& expected) {
+        std::string error;
+        return world_.scripts.runString("assert((heard or '') == '" + expected + "')", "check", error);
+    }
+
+    TestSupport::TempDir folder_;
+    entt::entity cue_ = entt::null;
+};
+
+TEST_F(SequencesInPlayTest, ALoopWrappingInAFrameFiresTheEventsBeforeAndAfterTheWrapInOrder) {
+    const entt::entity loop = film("Loop", 2.0f, true, {{1.95f, "late"}, {0.1f, "early"}, {0.5f, "middle"}});
+    world_.begin(scene_);
+    world_.playSequence(scene_, loop);
+    EXPECT_EQ(TestSupport::countLogged("Sequence Loop plays (2.0 s)"), 1);
+    EXPECT_EQ(world_.sequenceActor, entt::null); // no camera cuts: the view stays
+    auto& sequence = scene_.registry.get<SequenceComponent>(loop);
+    sequence.time = 1.9f;
+    sequence.eventTime = 1.9f;
+    world_.tickSequences(scene_, GameInput::neutral(), 0.3f);
+    EXPECT_NEAR(sequence.time, 0.2f, 1e-5f);
+    EXPECT_NEAR(sequence.eventTime, 0.2f, 1e-5f);
+    EXPECT_TRUE(sequence.playing);
+    EXPECT_TRUE(heardExactly("late,early,"));
+
+    const entt::entity still = film("Still", 0.0f, true, {});
+    world_.playSequence(scene_, still);
+    world_.tickSequences(scene_, GameInput::neutral(), 0.013f);
+    EXPECT_NEAR(scene_.registry.get<SequenceComponent>(still).time, 0.003f, 1e-5f); // a period of 0.01 s
+}
+
+TEST_F(SequencesInPlayTest, AnEndingSequenceFiresItsLastEventsAndAJumpSkipsOnlyTheOneThatHasTheView) {
+    const entt::entity once = film("Once", 1.0f, false, {{0.95f, "late"}});
+    const entt::entity hero = character(scene_, "Hero", glm::vec3(0.0f));
+    world_.begin(scene_);
+    scene_.registry.get<CharacterComponent>(hero).yaw = 30.0f;
+    world_.playSequence(scene_, once);
+    auto& sequence = scene_.registry.get<SequenceComponent>(once);
+    sequence.time = 0.9f;
+    sequence.eventTime = 0.9f;
+    world_.tickSequences(scene_, GameInput::neutral(), 0.2f);
+    EXPECT_FLOAT_EQ(sequence.time, 1.0f);
+    EXPECT_FALSE(sequence.playing);
+    EXPECT_TRUE(sequence.stopped);
+    EXPECT_TRUE(heardExactly("late,"));
+
+    GameInput jump;
+    jump.jump = true;
+    const entt::entity background = film("Background", 10.0f, true, {});
+    const entt::entity shot = film("Shot", 10.0f, true, {});
+    scene_.registry.get<SequenceComponent>(shot).cuts.push_back({0.0f, 0});
+    world_.playSequence(scene_, background);
+    world_.playSequence(scene_, shot);
+    EXPECT_EQ(world_.sequenceActor, shot);
+    world_.viewYaw = 0.0f;
+    world_.tickSequences(scene_, jump, 0.1f);
+    EXPECT_FALSE(scene_.registry.get<SequenceComponent>(shot).playing);
+    EXPECT_TRUE(scene_.registry.get<SequenceComponent>(background).playing);
+    EXPECT_EQ(world_.sequenceActor, entt::null);
+    EXPECT_FLOAT_EQ(world_.viewYaw, -150.0f); // behind the player: 180 + 30
 }
 
 } // namespace
