@@ -12,6 +12,7 @@
 #include "scene/Scene.h"
 #include "scene/ScriptComponent.h"
 #include "script/EngineLua.h"
+#include "script/LuaJson.h"
 #include "script/ScriptSystem.h"
 
 #include "LogSupport.h"
@@ -20,8 +21,11 @@
 #include <gtest/gtest.h>
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
+
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -468,6 +472,48 @@ TEST_F(ScriptApiTest, InputAndAudioWithoutDevices) {
         {"Audio.set_pitch(1e300, 100) return Audio.stinger('none', 'Bar')", "0"},
         {"Audio.stop(0/0)", "error: bad argument #1 to 'stop' (a finite number expected)"},
     });
+}
+
+TEST(LuaJsonTest, ConversionsBothWays) {
+    lua_State* L = luaL_newstate();
+    struct JsonCase {
+        const char* chunk;
+        int depth;
+        const char* expected;
+    };
+    const std::vector<JsonCase> cases = {
+        {"return {}", 1, "[]"},
+        {"return {}", 0, "{}"},
+        {"return {{}}", 0, "[[]]"},
+        {"return {1, 2, 3, x = 1}", 1, "[1,2,3]"},
+        {"return {a = 1, [2] = 3}", 1, "{\"a\":1}"},
+        {"return {[5] = true}", 1, "{}"},
+        {"local t = {1} t[2] = t return t", 1, "[1,null]"},
+        {"local s = {1} return {s, s}", 1, "[[1],[1]]"},
+        {"return {9007199254740993, 0.5, 3, 3.0}", 1, "[9007199254740993,0.5,3,3.0]"},
+        {"return 'a\\0b'", 1, "\"a\""},
+        {"return {f = function() end, t = true}", 1, "{\"f\":null,\"t\":true}"},
+        // The sixteenth table still converts (depth 16); what it holds sits at depth 17 and becomes null.
+        {"local t = 1 for i = 1, 15 do t = {t} end return t", 1, "[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]"},
+        {"local t = 1 for i = 1, 16 do t = {t} end return t", 1, "[[[[[[[[[[[[[[[[null]]]]]]]]]]]]]]]]"},
+        {"local t = 1 for i = 1, 16 do t = {t} end return t", 0, "[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]"},
+    };
+    for (const JsonCase& c : cases) {
+        ASSERT_EQ(luaL_loadstring(L, c.chunk), LUA_OK) << c.chunk;
+        ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK) << c.chunk;
+        EXPECT_EQ(LuaJson::convert(L, -1, c.depth).dump(), c.expected) << c.chunk;
+        lua_settop(L, 0);
+    }
+    LuaJson::push(L, nlohmann::json::parse(R"({"k": [null, 1], "s": "x", "u": 18446744073709551615})"));
+    ASSERT_EQ(lua_gettop(L), 1);
+    lua_getfield(L, 1, "k");
+    EXPECT_EQ(lua_rawgeti(L, -1, 1), LUA_TNIL);
+    EXPECT_EQ(lua_rawgeti(L, -2, 2), LUA_TNUMBER);
+    EXPECT_EQ(lua_tointeger(L, -1), 1);
+    lua_settop(L, 1);
+    lua_getfield(L, 1, "u");
+    EXPECT_EQ(lua_tointeger(L, -1), -1); // an unsigned value above the signed range wraps
+    lua_close(L);
 }
 
 } // namespace
