@@ -54,9 +54,8 @@ std::string textUpToZero(lua_State* L, int index) {
 }
 
 /// The actor a table's "entity" field names, by name; null when it is gone or no game runs.
-nlohmann::json actorName(lua_State* L, int table) {
+nlohmann::json actorName(lua_State* L) {
     const lua_Integer id = lua_tointeger(L, -1);
-    (void)table;
     Scene* scene = ScriptSystem::currentScene();
     if (scene == nullptr || id < 0 || id > static_cast<lua_Integer>(UINT32_MAX)) return nullptr;
     const auto entity = static_cast<entt::entity>(static_cast<std::uint32_t>(id));
@@ -74,7 +73,7 @@ nlohmann::json readTable(lua_State* L, int index, int depth) {
     lua_pushstring(L, "entity");
     pushField(L, index);
     if (lua_type(L, -1) == LUA_TNUMBER) {
-        nlohmann::json name = actorName(L, index);
+        nlohmann::json name = actorName(L);
         lua_pop(L, 1);
         return name;
     }
