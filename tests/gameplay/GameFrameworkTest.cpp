@@ -9,6 +9,7 @@
 #include "core/input/InputMap.h"
 #include "gameplay/GameFramework.h"
 #include "scene/Components.h"
+#include "scene/GameplayComponents.h"
 #include "scene/LandscapeComponents.h"
 #include "scene/ScriptComponent.h"
 #include "scene/gameplay/AbilityComponents.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 namespace {
@@ -470,6 +472,71 @@ TEST_F(GameFrameworkTest, StepsRunInTheFrameTheyFinishAndReleasesReportTheirHold
     EXPECT_EQ(runtime_->activateAbility(bob, "Stop", entt::null), "");
     EXPECT_EQ(takeEvents(), "Bob ended Dash true;Bob activated Stop;Bob ended Stop false;");
     EXPECT_TRUE(systemOf(bob).grantedTags.empty());
+}
+
+// --- a level played by the world -------------------------------------------------------------------------------------------
+
+/// Plays a level: the player walks through a trigger to an interaction point and uses it, then kills a foe. The
+/// scripts' log of the events, with the state hash of the play appended.
+std::string playLevel(const std::filesystem::path& folder) {
+    ScriptSystem::setContentRoot(folder.string());
+    Scene scene;
+    PlayingWorld play;
+    GameWorld& world = play.world;
+    const auto scripted = [&scene](entt::entity entity, const std::string& who) {
+        auto& script = scene.registry.emplace<ScriptComponent>(entity);
+        script.file = "Scripts/log.lua";
+        script.properties = nlohmann::json{{"who", who}};
+    };
+    const entt::entity ann = character(scene, "Ann", {0.0f, 0.0f, 0.0f});
+    scripted(ann, "Ann");
+    scene.registry.emplace<AbilitySystemComponent>(ann).attributes = {Attribute{}};
+    const entt::entity gate = actor(scene, "Gate", {0.0f, 0.0f, 3.0f});
+    scene.registry.emplace<TriggerComponent>(gate).size = {2.0f, 3.0f, 1.0f};
+    scripted(gate, "Gate");
+    const entt::entity lever = actor(scene, "Lever", {0.0f, 0.9f, 8.0f});
+    scene.registry.emplace<InteractableComponent>(lever).prompt = "Pull";
+    scripted(lever, "Lever");
+    const entt::entity bob = actor(scene, "Bob", {5.0f, 0.0f, 8.0f});
+    scripted(bob, "Bob");
+    auto& system = scene.registry.emplace<AbilitySystemComponent>(bob);
+    system.attributes = {Attribute{}};
+    system.attributes[0].base = 10.0f;
+    system.ragdollOnDeath = false;
+    world.begin(scene);
+    for (int frame = 0; frame <= 80; ++frame) {
+        scene.registry.get<TransformComponent>(ann).position = {0.0f, 0.0f, 0.1f * static_cast<float>(frame)};
+        world.teleport(scene, ann);
+        GameInput input = GameInput::neutral();
+        input.interact = frame == 80;
+        input.interactHeld = frame == 80;
+        world.tick(scene, input, 1.0f / 60.0f);
+    }
+    GameFramework::DamageInfo hit;
+    hit.amount = 25.0f;
+    hit.instigator = ann;
+    world.runtime->applyDamage(bob, hit);
+    std::string log;
+    world.scripts.evalConsole("events or ''", log);
+    return log + " " + std::to_string(world.stateHash());
+}
+
+TEST_F(GameFrameworkTest, APlayedLevelLogsItsEventsInOrderAndTheSameTwice) {
+    ASSERT_TRUE(TestSupport::writeFile(folder_.path() / "Scripts/log.lua", R"(
+local L = { properties = { who = "?" } }
+local function add(self, text) events = (events or "") .. self.who .. " " .. text .. ";" end
+function L:on_enter(other) add(self, "on_enter") end
+function L:on_exit(other) add(self, "on_exit") end
+function L:on_interact() add(self, "on_interact") end
+function L:on_damaged(dealt) add(self, "on_damaged " .. string.format("%g", dealt)) end
+function L:on_kill() add(self, "on_kill") end
+function L:on_death() add(self, "on_death") end
+return L
+)"));
+    const std::string first = playLevel(folder_.path());
+    const std::string expected = "Gate on_enter;Gate on_exit;Lever on_interact;Bob on_damaged 10;Ann on_kill;Bob on_death;";
+    EXPECT_EQ(first.substr(0, expected.size()), expected);
+    EXPECT_EQ(playLevel(folder_.path()), first);
 }
 
 // --- lifecycle ---------------------------------------------------------------------------------------------------------------

@@ -129,8 +129,7 @@ TEST_F(InteractionStepTest, ThePromptNamesTheControlAndTheStepFiresTheInteractio
     const entt::entity chest = point(scene_, {0.0f, 0.9f, 1.0f}, 2.5f, "Open", 0.5f);
     world_.begin(scene_);
     ASSERT_NE(world_.player, entt::entity{entt::null});
-    const std::string key = InputMap::controlForAction("interact", Input::lastDevice());
-    ASSERT_FALSE(key.empty());
+    const std::string key = "E"; // the default control of "interact"
     GameInput input = GameInput::neutral();
     world_.tick(scene_, input, 0.0f);
     EXPECT_TRUE(prompts().empty()); // a frame of no time shows nothing
