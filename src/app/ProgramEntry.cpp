@@ -8,6 +8,7 @@
 #include "api/datatable/DataApi.h"
 #include "characters/CharacterModels.h"
 #include "core/JsonParse.h"
+#include "gameplay/GameWorld.h"
 #include "render/lighting/LightProfiles.h"
 
 #include "render/lighting/LightingLevel.h"
@@ -26,6 +27,7 @@
 #include "world/decals/Decals.h"
 #include "world/landscape/chunks/LandscapeChunks.h"
 #include "world/script/LandscapeScript.h"
+#include "world/script/WorldScript.h"
 #include "world/trees/Trees.h"
 
 #include <nlohmann/json.hpp>
@@ -152,6 +154,9 @@ void registerSceneHooks() {
     Trees::registerSceneHooks(hooks);
     Landscape::registerChunkHooks(hooks);
     Landscape::registerScriptHooks();
+    scriptLibraries().world = [](lua_State* state, Scene* scene, GameWorld* world) {
+        World::registerScript(state, scene, world != nullptr ? &world->streamer : nullptr);
+    };
     Characters::registerSceneHooks(hooks);
     GameFramework::registerSceneHooks(hooks);
     CameraSystem::registerSceneHooks(hooks);

@@ -55,8 +55,8 @@ bool setDataLayer(Streamer& streamer, Scene& scene, const std::string& name, boo
     if (on) {
         for (ActorSet* set : visitedSets(s)) {
             for (std::size_t e = 0; e < set->nextEntry && e < set->entries.size(); ++e) {
-                if (set->made[e] == entt::null && s.layersAllow(set->entries[e])) {
-                    set->made[e] = s.makeActor(scene, set->entries[e]);
+                if (set->made[e] == entt::null && s.layersAllow(*set->entries[e])) {
+                    set->made[e] = s.makeActor(scene, *set->entries[e]);
                     if (set->made[e] != entt::null) {
                         actors.push_back(set->made[e]);
                     }
@@ -71,7 +71,7 @@ bool setDataLayer(Streamer& streamer, Scene& scene, const std::string& name, boo
     }
     for (ActorSet* set : visitedSets(s)) {
         for (std::size_t e = 0; e < set->made.size(); ++e) {
-            if (set->made[e] != entt::null && namesLayer(set->entries[e], name)) {
+            if (set->made[e] != entt::null && namesLayer(*set->entries[e], name)) {
                 set->takeOut(e, actors);
             }
         }

@@ -132,12 +132,20 @@ void Streamer::Impl::cancelRead(CellKey key, Cell& cell) {
 
 void Streamer::Impl::applyCell(Cell& cell, std::vector<nlohmann::json> entities) {
     cell.actorSet.clear();
-    cell.actorSet.entries = cell.residentJson;
+    ActorSet& set = cell.actorSet;
     for (nlohmann::json& entity : entities) {
         const std::uint64_t uid = entityUid(entity);
         if (uid == 0 || presentUids == nullptr || presentUids->count(uid) == 0) {
-            cell.actorSet.entries.push_back(std::move(entity));
+            set.owned.push_back(std::move(entity));
         }
+    }
+    // The resident JSON is shared, not copied: it outlives the set and never changes during play.
+    set.entries.reserve(cell.residentJson.size() + set.owned.size());
+    for (const nlohmann::json& entity : cell.residentJson) {
+        set.entries.push_back(&entity);
+    }
+    for (const nlohmann::json& entity : set.owned) {
+        set.entries.push_back(&entity);
     }
     cell.actorSet.made.assign(cell.actorSet.entries.size(), entt::null);
     cell.actorSet.nextEntry = 0;
@@ -279,12 +287,16 @@ bool Streamer::begin(Scene& scene, StreamerHost host) {
             continue;
         }
         nlohmann::json object = scene.writeEntity(actor);
+        object["dataLayers"] = members.get<DataLayersComponent>(actor).layers; // also without the world's keys
         const bool allowed = s.layersAllow(object);
-        s.layerActors.entries.push_back(std::move(object));
+        s.layerActors.owned.push_back(std::move(object));
         s.layerActors.made.push_back(allowed ? actor : entt::null);
         if (!allowed) {
             takeOut.push_back(actor);
         }
+    }
+    for (const nlohmann::json& object : s.layerActors.owned) {
+        s.layerActors.entries.push_back(&object);
     }
     s.layerActors.nextEntry = s.layerActors.entries.size();
     for (const entt::entity actor : takeOut) {
@@ -331,10 +343,10 @@ void makeCells(Streamer::Impl& s, Scene& scene, bool loadNow, Clock::time_point 
                 return;
             }
             const std::size_t e = set.nextEntry++;
-            if (!s.layersAllow(set.entries[e])) {
+            if (!s.layersAllow(*set.entries[e])) {
                 continue;
             }
-            const entt::entity actor = s.makeActor(scene, set.entries[e]);
+            const entt::entity actor = s.makeActor(scene, *set.entries[e]);
             set.made[e] = actor;
             if (actor != entt::null) {
                 made.push_back(actor);

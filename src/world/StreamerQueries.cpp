@@ -25,6 +25,7 @@ void ActorSet::takeOut(std::size_t entry, std::vector<entt::entity>& out) {
 
 void ActorSet::clear() {
     entries.clear();
+    owned.clear();
     made.clear();
     nextEntry = 0;
 }

@@ -19,7 +19,10 @@ namespace World {
 
 /// Actors made and taken away together: one cell, or the data-layer actors outside cells.
 struct ActorSet {
-    std::vector<nlohmann::json> entries; ///< entity objects to make, in order
+    /// Entity objects to make, in order: into the cell's resident JSON (which stays unchanged for the whole play) or
+    /// into `owned`.
+    std::vector<const nlohmann::json*> entries;
+    std::vector<nlohmann::json> owned; ///< the objects of `entries` that the set holds itself (read from a file)
     std::vector<entt::entity> made; ///< per entry: its actor, or null (not made, refused or taken out)
     std::size_t nextEntry = 0; ///< entries before it are settled
 
