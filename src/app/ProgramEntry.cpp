@@ -9,6 +9,7 @@
 #include "characters/CharacterModels.h"
 #include "core/JsonParse.h"
 #include "gameplay/GameWorld.h"
+#include "net/session/Play.h"
 #include "render/lighting/LightProfiles.h"
 
 #include "render/lighting/LightingLevel.h"
@@ -175,6 +176,7 @@ void registerSceneHooks() {
     EngineLua::apiTables().data = DataTables::registerLua;
     UILua::registerScriptHooks();
     ToolsLua::registerHooks();
+    GameNet::installHooks(); // the play session behind the game world's network calls
 }
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {
