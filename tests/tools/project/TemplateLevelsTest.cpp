@@ -12,6 +12,11 @@
 #include "scene/PhysicsComponents.h"
 #include "scene/Scene.h"
 #include "scene/ScriptComponent.h"
+#include "scene/WaterComponents.h"
+#include "scene/gameplay/AbilityComponents.h"
+#include "scene/gameplay/ItemComponents.h"
+#include "scene/gameplay/MatchComponents.h"
+#include "scene/gameplay/MovementComponents.h"
 #include "tools/project/ProjectTemplates.h"
 #include "tools/project/templates/LevelKit.h"
 #include "tools/project/templates/ProjectCreation.h"
@@ -27,9 +32,10 @@ namespace fs = std::filesystem;
 namespace {
 
 const TransformComponent& transformOf(Scene& scene, const std::string& name) {
+    static const TransformComponent missing{glm::vec3(-1e9f)};
     const entt::entity entity = scene.findByName(name);
     EXPECT_NE(entity, entt::entity(entt::null)) << name;
-    return scene.registry.get<TransformComponent>(entity);
+    return entity == entt::entity(entt::null) ? missing : scene.registry.get<TransformComponent>(entity);
 }
 
 std::vector<std::string> namesWithPrefix(Scene& scene, const std::string& prefix) {
@@ -164,7 +170,7 @@ TEST_F(LevelTemplates, EveryBuildableTemplateOpensAndSavesItsLevelUnchanged) {
         EXPECT_EQ(TestSupport::readFile(at("resaved.klevel")), TestSupport::readFile(level)) << row.id;
         Projects::close();
     }
-    EXPECT_EQ(made, 7u);
+    EXPECT_EQ(made, 9u);
     const std::string thirdPerson = TestSupport::readFile(at("projects/ThirdPerson/Content/Levels/ThirdPersonMap.klevel"));
     EXPECT_NE(thirdPerson.find("Content/Animations/MotionMatching.kanim"), std::string::npos);
     const std::string multiplayer = TestSupport::readFile(at("projects/Multiplayer/Content/Levels/MultiplayerMap.klevel"));
@@ -209,6 +215,69 @@ TEST_F(LevelTemplates, ThirdPersonGetsItsMotionMatchingFiles) {
     ASSERT_EQ(lines.size(), 2u);
     for (const std::string& line : lines)
         EXPECT_EQ(line.rfind("Third Person: ", 0), 0u) << line;
+}
+
+TEST_F(LevelTemplates, GameplayKitPlacesHousesTowersAndBots) {
+    Scene scene;
+    LevelKit::LootSpawnerMaker spawners(scene);
+    LevelKit::HouseMaker houses(scene, LevelKit::kRed, spawners);
+    LevelKit::TowerMaker towers(scene, LevelKit::kGrey, LevelKit::kBlue, spawners);
+    houses.add("H", {10, 0, 20}, 90.0f);
+    const glm::vec3 chest = transformOf(scene, "H_Chest").position;
+    EXPECT_NEAR(chest.x, 7.0f, 1e-4f);
+    EXPECT_NEAR(chest.y, 0.4f, 1e-6f);
+    EXPECT_NEAR(chest.z, 20.0f, 1e-4f);
+    const glm::vec3 spawner = transformOf(scene, "LootSpawner_1").position;
+    EXPECT_NEAR(spawner.x, 11.0f, 1e-4f);
+    EXPECT_NEAR(spawner.z, 18.0f, 1e-4f);
+    EXPECT_EQ(transformOf(scene, "H_Roof").rotation, glm::vec3(0, 90, 0));
+    towers.add("T", {0, 5, 0});
+    EXPECT_FLOAT_EQ(transformOf(scene, "T").position.y, 3.0f);
+    EXPECT_FLOAT_EQ(transformOf(scene, "LootSpawner_2").position.y, 6.0f);
+    EXPECT_FLOAT_EQ(transformOf(scene, "T_Rung_11").position.y, 5.75f);
+    EXPECT_EQ(scene.registry.get<NavLinkComponent>(scene.findByName("T_Ladder")).kind, NavLinkComponent::Ladder);
+
+    LevelKit::addPickup(scene, "Ammo", 5, {1, 0, 1}, {0.2f, 0.2f, 0.2f}, LevelKit::kOrange);
+    EXPECT_FLOAT_EQ(transformOf(scene, "Pickup_Ammo").position.y, 0.5f);
+    EXPECT_FALSE(scene.registry.get<StaticMeshComponent>(scene.findByName("Pickup_Ammo")).collision);
+    LevelKit::addCombatBot(scene, "Bot", {0, 0, 0}, 10.0f, "Rifle", "HeavyAmmo");
+    const auto& inventory = scene.registry.get<InventoryComponent>(scene.findByName("Bot"));
+    ASSERT_EQ(inventory.items.size(), 2u);
+    EXPECT_EQ(inventory.items[0].item, "Rifle");
+    EXPECT_EQ(inventory.pool, (std::map<std::string, std::int32_t>{{"HeavyAmmo", 90}}));
+    LevelKit::addVehicle(scene, "Car", {3, 7, 4}, 0.0f);
+    EXPECT_FLOAT_EQ(transformOf(scene, "Car").position.y, 0.9f);
+}
+
+TEST_F(LevelTemplates, MatchLevelsEquipThePlayerAndNumberTheirSpawners) {
+    Scene shooter;
+    TemplateLevels::build(shooter, "Shooter");
+    const entt::entity shooterPlayer = shooter.findByName("ThirdPersonCharacter");
+    EXPECT_EQ(shooter.registry.get<TransformComponent>(shooterPlayer).position, glm::vec3(0, 0, 30));
+    EXPECT_EQ(shooter.registry.get<AbilitySystemComponent>(shooterPlayer).attributes[1].base, 25.0f);
+    EXPECT_EQ(shooter.registry.get<InventoryComponent>(shooterPlayer).items[0].item, "Pistol");
+    EXPECT_EQ(namesWithPrefix(shooter, "LootSpawner_").size(), 5u);
+    EXPECT_EQ(shooter.registry.get<LootSpawnerComponent>(shooter.findByName("LootSpawner_5")).respawn, 45.0f);
+    EXPECT_EQ(shooter.registry.get<MistWallComponent>(shooter.findByName("SafeZone")).radius, 62.0f);
+    EXPECT_EQ(namesWithPrefix(shooter, "CoverPoint_").size(), 7u);
+
+    Scene battle;
+    TemplateLevels::build(battle, "BattleTavrok");
+    EXPECT_EQ(battle.name, "BattleTavrokMap");
+    const auto spawners = namesWithPrefix(battle, "LootSpawner_");
+    EXPECT_EQ(spawners.size(), 10u);
+    const glm::vec3 pool = transformOf(battle, "LootSpawner_10").position;
+    EXPECT_EQ(pool, glm::vec3(40, 0, -27));
+    EXPECT_EQ(battle.registry.get<LootSpawnerComponent>(battle.findByName("LootSpawner_3")).respawn, 0.0f);
+    const entt::entity player = battle.findByName("ThirdPersonCharacter");
+    EXPECT_EQ(battle.registry.get<TransformComponent>(player).position, glm::vec3(0, 0.5f, 92));
+    EXPECT_EQ(battle.registry.get<AbilitySystemComponent>(player).attributes[1].base, 0.0f);
+    EXPECT_TRUE(battle.registry.get<InventoryComponent>(player).items.empty());
+    EXPECT_EQ(battle.registry.get<InventoryComponent>(player).pool.at("Wood"), 50);
+    EXPECT_FLOAT_EQ(transformOf(battle, "Rock_1").scale.y, 2.2f);
+    EXPECT_FLOAT_EQ(transformOf(battle, "Rock_6").scale.y, 3.8f);
+    EXPECT_NEAR(transformOf(battle, "Edge_1").position.x, 105.5f, 1e-4f);
+    EXPECT_EQ(battle.registry.get<SafeZoneComponent>(battle.findByName("SafeZone")).phases.size(), 4u);
 }
 
 } // namespace

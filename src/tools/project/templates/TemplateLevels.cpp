@@ -28,7 +28,7 @@ struct Row {
 constexpr Row kBuilders[] = {
     {"FirstPerson", buildFirstPerson}, {"ThirdPerson", buildThirdPerson}, {"TopDown", buildTopDown},
     {"UserInterface", buildUserInterface}, {"Multiplayer", buildMultiplayer}, {"Puzzle2D", nullptr},
-    {"Platformer2D", nullptr}, {"TopDown2D", nullptr}, {"Shooter", nullptr}, {"BattleTavrok", nullptr},
+    {"Platformer2D", nullptr}, {"TopDown2D", nullptr}, {"Shooter", buildShooter}, {"BattleTavrok", buildBattleTavrok},
     {"VR", nullptr},
 };
 

@@ -25,5 +25,7 @@ void buildThirdPerson(Scene& scene);
 void buildTopDown(Scene& scene);
 void buildUserInterface(Scene& scene);
 void buildMultiplayer(Scene& scene);
+void buildShooter(Scene& scene);
+void buildBattleTavrok(Scene& scene);
 
 } // namespace TemplateLevels
