@@ -3,6 +3,7 @@
 
 #include "anim/runtime/AnimComponents.h"
 #include "api/ActorApi.h"
+#include "gameplay/GameWorld.h"
 #include "api/TweenLua.h"
 #include "api/UiInputApi.h"
 #include "scene/CameraComponents.h"
@@ -38,6 +39,32 @@ struct Case {
     const char* expected;
 };
 
+/// Runs the chunk as a function body in the system's state; its results as text, or "error: " and the message
+/// (without the chunk's position).
+std::string evalIn(ScriptSystem& scripts, const std::string& chunk) {
+    const std::string wrapped =
+        "local ok, r = pcall(function() local t = table.pack((function() " + chunk +
+        " end)()) local o = {} for i = 1, t.n do local v = t[i] "
+        "if math.type(v) == 'float' then o[i] = string.format('%.17g', v) else o[i] = tostring(v) end end "
+        "return table.concat(o, ',') end) "
+        "RESULT = ok and r or ('error: ' .. tostring(r):gsub('^case:%d+: ', ''))";
+    std::string error;
+    if (!scripts.runString(wrapped, "case", error)) {
+        return "chunk failed: " + error;
+    }
+    lua_getglobal(scripts.state(), "RESULT");
+    const char* text = lua_tostring(scripts.state(), -1);
+    std::string result = text != nullptr ? text : "";
+    lua_pop(scripts.state(), 1);
+    return result;
+}
+
+void expectCasesIn(ScriptSystem& scripts, const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        EXPECT_EQ(evalIn(scripts, c.chunk), c.expected) << c.chunk;
+    }
+}
+
 class ScriptApiTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,30 +89,9 @@ protected:
         }
     }
 
-    /// Runs the chunk as a function body; its results as text, or "error: " and the message.
-    std::string eval(const std::string& chunk) {
-        const std::string wrapped =
-            "local ok, r = pcall(function() local t = table.pack((function() " + chunk +
-            " end)()) local o = {} for i = 1, t.n do local v = t[i] "
-            "if math.type(v) == 'float' then o[i] = string.format('%.17g', v) else o[i] = tostring(v) end end "
-            "return table.concat(o, ',') end) "
-            "RESULT = ok and r or ('error: ' .. tostring(r):gsub('^case:%d+: ', ''))";
-        std::string error;
-        if (!scripts_.runString(wrapped, "case", error)) {
-            return "chunk failed: " + error;
-        }
-        lua_getglobal(scripts_.state(), "RESULT");
-        const char* text = lua_tostring(scripts_.state(), -1);
-        std::string result = text != nullptr ? text : "";
-        lua_pop(scripts_.state(), 1);
-        return result;
-    }
+    std::string eval(const std::string& chunk) { return evalIn(scripts_, chunk); }
 
-    void expectCases(const std::vector<Case>& cases) {
-        for (const Case& c : cases) {
-            EXPECT_EQ(eval(c.chunk), c.expected) << c.chunk;
-        }
-    }
+    void expectCases(const std::vector<Case>& cases) { expectCasesIn(scripts_, cases); }
 
     void write(const std::string& relative, const std::string& text) {
         ASSERT_TRUE(TestSupport::writeFile(folder_.path() / relative, text));
@@ -514,6 +520,46 @@ TEST(LuaJsonTest, ConversionsBothWays) {
     lua_getfield(L, 1, "u");
     EXPECT_EQ(lua_tointeger(L, -1), -1); // an unsigned value above the signed range wraps
     lua_close(L);
+}
+
+// In a running game world: characters turn by their yaw, the time scale is the world's, rays see its bodies.
+TEST(ScriptApiWorldTest, CharactersTimeScaleAndRays) {
+    ScriptApi::install();
+    Scene scene;
+    const entt::entity floor = scene.createEntity("Floor");
+    scene.registry.get<TransformComponent>(floor).position = glm::vec3(0.0f, -0.5f, 0.0f);
+    scene.registry.get<TransformComponent>(floor).scale = glm::vec3(40.0f, 1.0f, 40.0f);
+    scene.registry.emplace<StaticMeshComponent>(floor).mesh = "Cube";
+    const entt::entity hero = scene.createEntity("Hero");
+    scene.registry.emplace<CharacterComponent>(hero);
+    scene.registry.emplace<SkeletalMeshComponent>(hero);
+    GameWorld world;
+    world.begin(scene);
+    ASSERT_EQ(world.player, hero);
+    EngineLua::pushActor(world.scripts.state(), hero);
+    lua_setglobal(world.scripts.state(), "hero");
+    expectCasesIn(world.scripts, {
+        {"hero:set_rotation(30, 270, 5) return hero:rotation()", "0,-90,0"},
+        {"hero:set_rotation(0, 10, 0) hero:rotate(0, 350, 0) return hero:rotation()", "0,0,0"},
+        {"return Engine.player() == hero, Engine.set_time_scale(0), Engine.time_scale()",
+         "true,0.0099999997764825821,0.0099999997764825821"},
+        {"return Engine.set_time_scale(100), Engine.set_time_scale(0.5)", "20,0.5"},
+        {"Engine.set_paused(1) local p = Engine.paused() Engine.set_paused(false) return p, Engine.paused()",
+         "true,false"},
+        {"return hero:move_to(3, 0, 3)",
+         "false,move_to needs a Wander AI component on the actor, or a character that is not the player's (Details "
+         "> Add Component > Wander AI, or set_component(\"wanderAI\", {}))"},
+        {"return select('#', Engine.view())", "6"},
+        {"return Engine.raycast(0, 5, 0, 0, 0, 0)", "false"},
+        {"return Engine.raycast(0, 5, 0, 0, -1, 0, 100, 0)", "false"},
+        {"local hit, x, y, z, nx, ny, nz, actor = Engine.raycast(2, 5, 2, 0, -1, 0) "
+         "return hit, math.floor(y * 100 + 0.5), ny, actor == Engine.find('Floor')",
+         "true,0,1,true"},
+        {"hero:bb_set('target', 1, 2, 3) hero:bb_set('n', 4, 5) hero:bb_set('gone', true) hero:bb_set('gone') "
+         "local x, y, z = hero:bb_get('target') return x, y, z, hero:bb_get('n'), hero:bb_get('gone')",
+         "1,2,3,4,nil"},
+    });
+    world.stop();
 }
 
 } // namespace
