@@ -21,6 +21,7 @@
 #include <glm/mat4x4.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -31,14 +32,79 @@ namespace {
 
 constexpr float kWeldGrid = 0.002f; // metres
 
+/// The grid coordinate of one axis: rounded half away from zero (exact in double for every float), saturated,
+/// NaN as 0.
+int64_t gridCoordinate(float cells) {
+    double c = double(cells);
+    if (std::isnan(c))
+        return 0;
+    c = std::trunc(c + std::copysign(0.5, c));
+    if (c >= 9.2e18)
+        return INT64_MAX;
+    if (c <= -9.2e18)
+        return INT64_MIN;
+    return int64_t(c);
+}
+
 uint64_t weldKey(const glm::vec3& corner, const glm::vec3& boundsMin) {
     uint64_t q[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        float cells = (corner[axis] - boundsMin[axis]) / kWeldGrid;
-        q[axis] = uint64_t(Json::saturated<int64_t>(double(std::round(cells))));
-    }
+    for (int axis = 0; axis < 3; ++axis)
+        q[axis] = uint64_t(gridCoordinate((corner[axis] - boundsMin[axis]) / kWeldGrid));
     return ((q[0] << 42) & 0x7FFFFC0000000000ull) | ((q[1] << 21) & 0x3FFFFE00000ull) | (q[2] & 0x1FFFFFull);
 }
+
+/// A map from 64-bit keys to 32-bit values with open addressing (linear probing, at most half full); the key
+/// ~0 is never stored. Far cheaper than a node-based map for the millions of corners and edges of a large model.
+class FlatMap {
+public:
+    explicit FlatMap(size_t expected) { resize(std::max<size_t>(16, std::bit_ceil(expected * 2))); }
+
+    /// The value of `key`, inserting `value` first when the key is new; `added` tells which.
+    uint32_t findOrAdd(uint64_t key, uint32_t value, bool& added) {
+        if ((count_ + 1) * 2 > keys_.size())
+            resize(keys_.size() * 2);
+        size_t slot = place(key);
+        added = keys_[slot] == kEmpty;
+        if (added) {
+            keys_[slot] = key;
+            values_[slot] = value;
+            ++count_;
+        }
+        return values_[slot];
+    }
+    size_t size() const { return count_; }
+
+private:
+    static constexpr uint64_t kEmpty = ~uint64_t(0);
+
+    size_t place(uint64_t key) const {
+        // Fibonacci hashing: the high bits of the product depend on every bit of the key.
+        size_t mask = keys_.size() - 1;
+        size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> shift_);
+        while (keys_[slot] != kEmpty && keys_[slot] != key)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+    void resize(size_t capacity) {
+        shift_ = 64 - std::countr_zero(capacity);
+        std::vector<uint64_t> oldKeys(capacity, kEmpty);
+        std::vector<uint32_t> oldValues(capacity);
+        oldKeys.swap(keys_);
+        oldValues.swap(values_);
+        for (size_t i = 0; i < oldKeys.size(); ++i) {
+            if (oldKeys[i] == kEmpty)
+                continue;
+            size_t slot = place(oldKeys[i]);
+            keys_[slot] = oldKeys[i];
+            values_[slot] = oldValues[i];
+        }
+    }
+
+    std::vector<uint64_t> keys_;
+    std::vector<uint32_t> values_;
+    size_t count_ = 0;
+    int shift_ = 60;
+};
 
 uint32_t findRoot(std::vector<uint32_t>& parent, uint32_t i) {
     while (parent[i] != i) {
@@ -151,33 +217,62 @@ bool modelTriangles(const ModelAsset& model, std::vector<Triangle>& out) {
 }
 
 std::vector<uint32_t> connectedPieces(const std::vector<Triangle>& triangles, const glm::vec3& boundsMin) {
-    std::vector<uint32_t> parent(triangles.size());
-    for (uint32_t i = 0; i < parent.size(); ++i)
+    const size_t count = triangles.size();
+    std::vector<uint32_t> parent(count);
+    for (uint32_t i = 0; i < count; ++i)
         parent[i] = i;
-    std::unordered_map<uint64_t, uint32_t> weldIds;
-    weldIds.reserve(triangles.size() * 2);
-    std::unordered_map<uint64_t, uint32_t> edgeOwner;
-    edgeOwner.reserve(triangles.size() * 2);
-    for (uint32_t t = 0; t < triangles.size(); ++t) {
-        uint32_t id[3];
-        for (int c = 0; c < 3; ++c)
-            id[c] = weldIds.try_emplace(weldKey(triangles[t].corner[c], boundsMin), uint32_t(weldIds.size()))
-                        .first->second;
-        const uint32_t edges[3][2] = {{id[1], id[0]}, {id[2], id[1]}, {id[0], id[2]}};
-        for (const auto& edge : edges) {
-            if (edge[0] == edge[1])
+
+    // Weld ids in the order the corners are met.
+    std::vector<uint32_t> ids(count * 3);
+    FlatMap weldIds(count);
+    bool added = false;
+    for (size_t corner = 0; corner < ids.size(); ++corner)
+        ids[corner] = weldIds.findOrAdd(weldKey(triangles[corner / 3].corner[corner % 3], boundsMin),
+                                        uint32_t(weldIds.size()), added);
+
+    // Each edge is kept in the bucket of its lower weld id as (higher id, first triangle): buckets are small and
+    // laid out in the order the corners were met, so the look-ups stay near each other in memory.
+    auto edgeOf = [&ids](size_t t, int e) {
+        static constexpr int kFrom[3] = {1, 2, 0}, kTo[3] = {0, 1, 2};
+        return std::pair<uint32_t, uint32_t>(ids[t * 3 + size_t(kFrom[e])], ids[t * 3 + size_t(kTo[e])]);
+    };
+    std::vector<uint32_t> bucketStart(weldIds.size() + 1, 0);
+    for (size_t t = 0; t < count; ++t)
+        for (int e = 0; e < 3; ++e) {
+            auto [a, b] = edgeOf(t, e);
+            if (a != b)
+                ++bucketStart[std::min(a, b) + 1];
+        }
+    for (size_t i = 1; i < bucketStart.size(); ++i)
+        bucketStart[i] += bucketStart[i - 1];
+    std::vector<uint32_t> bucketFill(weldIds.size(), 0);
+    std::vector<std::pair<uint32_t, uint32_t>> edges(bucketStart.back()); // (higher id, first triangle)
+
+    for (uint32_t t = 0; t < count; ++t) {
+        for (int e = 0; e < 3; ++e) {
+            auto [a, b] = edgeOf(t, e);
+            if (a == b)
                 continue;
-            uint64_t key = (uint64_t(std::min(edge[0], edge[1])) << 32) | std::max(edge[0], edge[1]);
-            auto [it, added] = edgeOwner.try_emplace(key, t);
-            if (added)
+            uint32_t low = std::min(a, b), high = std::max(a, b);
+            auto* bucket = edges.data() + bucketStart[low];
+            uint32_t& fill = bucketFill[low];
+            uint32_t owner = t;
+            for (uint32_t k = 0; k < fill; ++k)
+                if (bucket[k].first == high) {
+                    owner = bucket[k].second;
+                    break;
+                }
+            if (owner == t) {
+                bucket[fill++] = {high, t};
                 continue;
+            }
             uint32_t mine = findRoot(parent, t);
-            uint32_t theirs = findRoot(parent, it->second);
+            uint32_t theirs = findRoot(parent, owner);
             if (mine != theirs)
                 parent[mine] = theirs;
         }
     }
-    for (uint32_t i = 0; i < parent.size(); ++i)
+    for (uint32_t i = 0; i < count; ++i)
         parent[i] = findRoot(parent, i);
     return parent;
 }
