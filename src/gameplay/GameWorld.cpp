@@ -18,6 +18,7 @@
 #include "assets/material/MaterialSystem.h"
 #include "audio/engine/AudioVoices.h"
 #include "core/Log.h"
+#include "core/input/Gamepad.h"
 #include "files/project/PhysicsSettings.h"
 #include "gameplay/GameFramework.h"
 #include "physics/CharacterMovement.h"
@@ -265,6 +266,9 @@ void GameWorld::stop() {
         GameModules::hooks().endAll(*this);
     }
     Anim::setGroundProbe({});
+    if (gamepads) {
+        Gamepad::stopEffects(); // no rumble, light or trigger effect outlives the play
+    }
     if (scene != nullptr) {
         streamer.stop(*scene);
     }

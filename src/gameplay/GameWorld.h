@@ -233,6 +233,9 @@ public:
     };
 
     bool paused = false;
+    /// The world reads and drives the player's gamepads (rescans, rumble timing, effects stopped at the end of
+    /// play). The client sets it; a dedicated server leaves it off and never scans for pads.
+    bool gamepads = false;
     float timeScale = 1.0f;
     Picture picture;
     std::unique_ptr<Physics> physics;

@@ -18,6 +18,7 @@
 #include "anim/runtime/ActorAnimation.h"
 #include "anim/runtime/AnimComponents.h"
 #include "anim/runtime/Sockets.h"
+#include "core/input/Gamepad.h"
 #include "core/input/InputMap.h"
 #include "gameplay/GameFramework.h"
 #include "physics/Physics.h"
@@ -41,10 +42,10 @@ constexpr float kFixedStep = 1.0f / 60.0f;
 constexpr int kMostSteps = 6;
 constexpr float kLongestFrame = 0.1f;
 
-/// The display text of the "interact" action: its keyboard and mouse control, or its gamepad button after gamepad
-/// use.
+/// The display text of the "interact" action: its keyboard and mouse control, or its gamepad button (in the pad
+/// family's own name) after gamepad use.
 std::string interactLabel() {
-    return InputMap::controlForAction("interact", Input::lastDevice());
+    return Gamepad::actionLabel("interact");
 }
 
 } // namespace
@@ -80,6 +81,9 @@ void GameWorld::tick(Scene& playScene, const GameInput& input, float dt) {
     }
     dt = std::min(dt, kLongestFrame);
     InputMap::tickSimulation(dt);
+    if (gamepads) {
+        Gamepad::tick(dt); // real time: a rumble runs out during a pause too
+    }
     if (paused) {
         if (dt > 0.0f) {
             if (playHooks().systemsFrame) {

@@ -24,6 +24,7 @@
 #include "audio/engine/AudioVoices.h"
 #include "core/input/InputMap.h"
 #include "gameplay/GameFramework.h"
+#include "gameplay/Surfaces.h"
 #include "physics/CharacterMovement.h"
 #include "physics/Physics.h"
 #include "scene/CameraComponents.h"
@@ -248,8 +249,14 @@ void GameWorld::trackFall(Scene& playScene, entt::entity actor, CharacterCompone
     }
     if (!character.wasGrounded) {
         const float damage = fallDamage(character, character.fallStartHeight - y);
-        (void)damage; // dealt through the gameplay runtime once it takes damage
-        (void)position;
+        if (damage > 0.0f && runtime && runtime->scene() != nullptr) {
+            GameFramework::DamageInfo hit;
+            hit.amount = damage;
+            hit.type = "Fall";
+            hit.hitPoint = position;
+            hit.direction = glm::vec3(0.0f, -1.0f, 0.0f);
+            runtime->applyDamage(actor, hit);
+        }
     }
     character.fallStartHeight = y;
 }
@@ -465,9 +472,19 @@ void GameWorld::playFootstep(Scene& playScene, entt::entity actor, const Charact
     const auto* movement = registry.try_get<CharacterMovementComponent>(actor);
     const bool swimming =
         movement != nullptr && movement->state.mode == static_cast<std::uint8_t>(CharacterMovement::Mode::Swimming);
+    std::string sound = "Footstep_Concrete";
+    RayHit hit;
+    if (swimming) {
+        sound = Surfaces::footstepSound("Water");
+    } else if (physics && physics->rayCast(at + glm::vec3(0.0f, 0.4f, 0.0f), glm::vec3(0.0f, -1.0f, 0.0f), 1.2f, hit)) {
+        const auto ground = static_cast<entt::entity>(static_cast<std::uint32_t>(hit.userData & 0xffffffffu));
+        if (registry.valid(ground)) {
+            sound = Surfaces::footstepSound(Surfaces::surfaceAt(registry, ground, hit.point));
+        }
+    }
     const float r = footstepNoise(at, foot);
     const float position[3] = {at.x, at.y, at.z};
-    Audio::playSoundAt(swimming ? "Footstep_Water" : "Footstep_Concrete", position,
+    Audio::playSoundAt(sound, position,
                        volume * (actor == player ? 0.6f : 0.45f) * (0.85f + 0.15f * r), 0.93f + 0.14f * r);
 }
 

@@ -3,12 +3,13 @@
 // ragdolls of a humanoid model (the built-in table, the physics-asset road, degenerate bones, getting up facing the
 // way the body lay); wanderers (turning, slowing, arriving, two alike) and move orders; the third-person arm, camera
 // cuts, the free camera, the active camera and camera placement; view models pulled back from walls; sequences in
-// play (wrapping loops, ends, skips).
+// play (wrapping loops, ends, skips); gamepads driven by a client's world only.
 
 #include "../GameplayTestSupport.h"
 #include "LogSupport.h"
 #include "TestSupport.h"
 
+#include "core/input/Gamepad.h"
 #include "core/input/InputMap.h"
 #include "physics/Physics.h"
 #include "scene/CameraComponents.h"
@@ -762,6 +763,55 @@ TEST_F(SequencesInPlayTest, AnEndingSequenceFiresItsLastEventsAndAJumpSkipsOnlyT
     EXPECT_TRUE(scene_.registry.get<SequenceComponent>(background).playing);
     EXPECT_EQ(world_.sequenceActor, entt::null);
     EXPECT_FLOAT_EQ(world_.viewYaw, -150.0f); // behind the player: 180 + 30
+}
+
+// ---- gamepads ------------------------------------------------------------------------------------------------------
+
+TEST_F(GameWorldCharactersTest, OnlyAWorldThatDrivesGamepadsScansThemTimesTheirRumbleAndStopsItsEffects) {
+    static int scans = 0;
+    static std::vector<std::pair<std::uint16_t, std::uint16_t>> motors;
+    scans = 0;
+    motors.clear();
+    Gamepad::Backend backend;
+    backend.isGamepad = [](int joystick) {
+        ++scans;
+        return joystick == 0;
+    };
+    backend.guid = [](int) { return std::string("030000005e0400008e02000010010000"); };
+    backend.name = [](int) { return std::string("Pad"); };
+    backend.addMappings = [](const char*) {};
+    backend.openSony = [](Gamepad::Sony&) { return false; };
+    backend.write = [](Gamepad::Sony&, const std::uint8_t*, std::size_t) {};
+    backend.systemRumble = [](std::uint16_t low, std::uint16_t high) {
+        motors.emplace_back(low, high);
+        return true;
+    };
+    backend.closeSystemRumble = [] {};
+    Gamepad::setBackend(backend);
+
+    world_.begin(scene_); // a dedicated server's world: gamepads off
+    for (int frame = 0; frame < 30; ++frame) {
+        world_.tick(scene_, GameInput::neutral(), 0.1f);
+    }
+    world_.stop();
+    EXPECT_EQ(scans, 0);
+    EXPECT_TRUE(motors.empty());
+
+    world_.gamepads = true; // the client's
+    world_.begin(scene_);
+    ASSERT_TRUE(Gamepad::rumble(1.0f, 1.0f, 0.25f));
+    for (int frame = 0; frame < 3; ++frame) {
+        world_.tick(scene_, GameInput::neutral(), 0.1f);
+    }
+    EXPECT_GT(scans, 0);
+    using Speeds = std::pair<std::uint16_t, std::uint16_t>;
+    EXPECT_EQ(motors, (std::vector<Speeds>{{65535, 65535}, {0, 0}})); // the 0.25 s ran out in the third frame
+    ASSERT_TRUE(Gamepad::rumble(0.5f, 0.0f, 10.0f));
+    world_.stop();
+    EXPECT_EQ(motors.back(), Speeds(0, 0)); // play's end stops the rumble
+    EXPECT_EQ(motors.size(), 4u);
+    Gamepad::shutdown();
+    Gamepad::setBackend(Gamepad::systemBackend());
 }
 
 } // namespace
