@@ -44,7 +44,8 @@ TEST_F(WorldScript, CellsSourcesAndCounters) {
     scene_.partition.cellSize = 100.0f;
     scene_.partition.loadingRange = 50.0f;
     scene_.partition.unloadMargin = 0.0f;
-    for (const float x : {50.0f, 150.0f, 950.0f}) {
+    scene_.partition.actorsPerFrame = 1;
+    for (const float x : {50.0f, 150.0f, 950.0f, 960.0f}) {
         scene_.registry.emplace<StaticMeshComponent>(scene_.createEntity("Crate"));
         scene_.registry.get<TransformComponent>(scene_.findByName("Crate")).position.x = x;
         scene_.registry.get<NameComponent>(scene_.findByName("Crate")).name = "Placed";
@@ -67,10 +68,13 @@ TEST_F(WorldScript, CellsSourcesAndCounters) {
         Engine.add_streaming_source("gate", 950, 0, 50) -- replaces, with the loading range
     )";
     EXPECT_EQ(run(chunk), "");
-    streamer_.tick(scene_, glm::vec3(50.0f, 0.0f, 50.0f), true);
+    // One actor a tick: the cell of two is loading after the first.
+    streamer_.tick(scene_, glm::vec3(50.0f, 0.0f, 50.0f), false);
+    EXPECT_EQ(run("assert(not Engine.cell_loaded(950, 50)); assert(Engine.streaming_stats().loading == 1)"), "");
+    streamer_.tick(scene_, glm::vec3(50.0f, 0.0f, 50.0f), false);
     EXPECT_EQ(run("assert(Engine.cell_loaded(950, 50)); Engine.remove_streaming_source('gate')"), "");
     streamer_.tick(scene_, glm::vec3(50.0f, 0.0f, 50.0f), false);
-    EXPECT_EQ(run("assert(not Engine.cell_loaded(950, 50)); assert(Engine.streaming_stats().taken == 1)"), "");
+    EXPECT_EQ(run("assert(not Engine.cell_loaded(950, 50)); assert(Engine.streaming_stats().taken == 2)"), "");
     EXPECT_NE(run("Engine.cell_loaded('x', 0)").find("bad argument #1 to 'cell_loaded'"), std::string::npos);
 }
 
