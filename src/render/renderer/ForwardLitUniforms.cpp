@@ -129,9 +129,14 @@ void Renderer::setForwardLitUniforms(Shader& p, const Camera& camera, const glm:
     setLocalLightUniforms(p, 13);
     glUniform1i(p.uniform("uLocalShadowRaw"), 18);
     bindTexture(18, GL_TEXTURE_CUBE_MAP_ARRAY, localShadowArray, shadowRawSampler);
-    // 11. Capsule shadows: the frame has no capsule list yet.
-    glUniform1i(p.uniform("uCapsuleCount"), 0);
+    // 11. Capsule shadows.
+    const auto capsuleCount = static_cast<GLsizei>(std::min<size_t>(capsules.a.size(), kMaxCapsules));
+    glUniform1i(p.uniform("uCapsuleCount"), capsuleCount);
     glUniform1f(p.uniform("uCapsuleStrength"), 0.85f);
+    if (capsuleCount > 0) {
+        glUniform4fv(p.uniform("uCapsuleA"), capsuleCount, &capsules.a[0][0]);
+        glUniform4fv(p.uniform("uCapsuleB"), capsuleCount, &capsules.b[0][0]);
+    }
     // 12, 13. Clouds and reflection captures.
     setCloudUniforms(p, sunSkyState.clouds, kCloudUnit);
     setCaptureUniforms(p, kCaptureUnit);

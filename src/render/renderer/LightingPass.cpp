@@ -93,6 +93,7 @@ void Renderer::lightingPass(const Camera& camera, const glm::mat4& view, const g
         drawTrees(lit, instancing->visibleTrees, true);
         drawInstanceBatches(lit, instancing->instancedDraws, true, true, false);
     }
+    drawCrowdBatches(lit, true, true, false);
     // 6. Grass.
     if (grassClumpCount > 0 && drawsGrass(mode)) {
         setForwardLitUniforms(grassLit, camera, view, viewProj, options, giIntensity);

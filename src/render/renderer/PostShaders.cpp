@@ -18,6 +18,25 @@ namespace RendererPrograms {
 extern const Piece kPrepassFS;
 extern const Piece kTonemapFS;
 extern const Piece kFxaaFS;
+extern const Piece kSceneCaptureTonemapFS;
+
+// A scene capture's HDR picture into its 8-bit texture: the common fit of the
+// ACES curve on the exposed colour, then the display gamma.
+const Piece kSceneCaptureTonemapFS = {R"(in vec2 vUV;
+out vec4 oColor;
+uniform sampler2D uScene;
+uniform float uExposure;
+
+vec3 acesFit(vec3 x) {
+    return clamp(x * (2.51 * x + 0.03) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
+}
+
+void main() {
+    vec3 colour = max(texture(uScene, vUV).rgb, vec3(0.0)) * uExposure;
+    oColor = vec4(pow(acesFit(colour), vec3(1.0 / 2.2)), 1.0);
+}
+)",
+                                      false};
 
 const Piece kPrepassFS = {R"(in vec3 vNormal;
 in vec2 vUV;

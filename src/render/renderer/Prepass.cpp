@@ -95,6 +95,7 @@ void Renderer::prepass(const glm::mat4& view, const glm::mat4& viewProj, const g
         drawTrees(program, instancing->visibleTrees, false);
         drawInstanceBatches(program, instancing->instancedDraws, false, false, false);
     }
+    drawCrowdBatches(program, false, false, false);
     // 11. Grass.
     if (grassClumpCount > 0) {
         Shader& grass = velocity ? grassPrepassVelocity : grassPrepass;

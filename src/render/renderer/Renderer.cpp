@@ -29,11 +29,13 @@
 #include "assets/mesh/Mesh.h"
 #include "render/renderer/CloudNoise.h"
 #include "render/renderer/Grass.h"
+#include "render/renderer/InstancedMeshes.h"
 #include "render/renderer/Lightmaps.h"
 #include "render/renderer/Occlusion.h"
 #include "render/renderer/RendererLighting.h"
 #include "render/renderer/RendererPrograms.h"
 #include "render/renderer/RendererUpscale.h"
+#include "render/renderer/SunSky.h"
 
 #include <glad/gl.h>
 
@@ -407,6 +409,23 @@ void Renderer::releaseTargets() {
     presentedTexture = presentedFramebuffer = 0;
 }
 
+void Renderer::forgetScene() {
+    // 1. The lighting caches (casters, far cascade, cube shadows, probes).
+    RendererLighting::resetCaches(*this);
+    // 2.
+    motionHistory.clear();
+    // 3. The sky is captured again at once, without blending.
+    environmentReady = false;
+    SunSky::state(*this).environment.signature = glm::vec4(-1.0f);
+    // 4. The reflection captures take the next scene hash at once.
+    captureSceneHash = 0;
+    // 5. Every temporal effect starts over.
+    resetTemporalHistories = true;
+    resetTaaHistory = true;
+    eyeAdaptationRestart = true;
+    giHistoryReset = true;
+}
+
 void Renderer::releaseGpu() {
     for (const auto* list : {&RendererPrograms::table(), &RendererPrograms::neighbourTable()}) {
         for (const RendererPrograms::ProgramSpec& spec : *list) {
@@ -479,6 +498,7 @@ void Renderer::releaseGpu() {
     Occlusion::release(*this);
     RendererLighting::releaseLightmaps(*this);
     releaseInstancing();
+    releaseCrowdBatches();
     RendererLighting::release(*this);
     clearDrawCache();
     profiler.releaseGpu();

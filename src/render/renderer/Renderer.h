@@ -49,12 +49,20 @@ struct InstancedMeshCache;
 struct InstancedMeshComponent;
 struct InstanceCluster;
 struct InstanceBatch;
+struct InstanceRecord;
 struct TreeDraw;
 struct RendererGrassState;
 struct SunSkyState;
 struct SkyAtmosphereComponent;
 struct ParticleState;
 struct ParticleSystemComponent;
+class ModelAsset;
+namespace AI::Mass {
+struct CrowdBatch;
+} // namespace AI::Mass
+namespace entt {
+class registry;
+} // namespace entt
 
 /// One entry of the mesh draw list that every mesh pass walks.
 struct DrawItem {
@@ -184,6 +192,9 @@ public:
     void applySettings(const GraphicsSettings& newSettings);
     /// Deletes every GL object the renderer made; twice is harmless. Context current.
     void releaseGpu();
+    /// Forgets what described the scene drawn last (caches, motion, the sky and reflection captures, temporal
+    /// histories) when the renderer is handed another scene; the GL objects stay.
+    void forgetScene();
 
     // --- picture size ----------------------------------------------------------------------------------------
 
@@ -341,6 +352,12 @@ public:
     // Gather lists.
     std::vector<DrawItem> drawItems;
     std::vector<std::vector<glm::mat4>> skinPalettes;
+    /// The frame's capsule-shadow capsules (at most `kMaxCapsules`): end A with the radius (metres), end B.
+    struct CapsuleList {
+        std::vector<glm::vec4> a;
+        std::vector<glm::vec4> b;
+    } capsules;
+    static constexpr int kMaxCapsules = 32;
     std::vector<ReflectionCapture> reflectionCaptures;
     uint64_t captureSceneHash = 0;
     uint32_t captureGatherCounter = 0;
@@ -461,6 +478,38 @@ public:
     int meshLod(InstancedMeshCache& cache, InstanceCluster& cluster, const glm::vec3& camera, float tanHalfFov);
     /// A LOD index below `lodCount` for a screen size, with hysteresis against `previous` (negative: none).
     static int lodForScreenSize(float size, float lodScale, int lodCount, int previous);
+
+    // --- crowds (render/renderer/Crowds.cpp) ------------------------------------------------------------------
+
+    /// One agent type of the scene's crowd with visible agents, for one frame.
+    struct CrowdBatch {
+        std::shared_ptr<ModelAsset> model; ///< shared with the crowd's bake
+        std::vector<int> paletteIndices; ///< per skin of the model: its baked matrices in `skinPalettes`
+        std::vector<int> jointsPerFrame; ///< per skin: joints of one baked frame (0 when the bake has none)
+        uint32_t buffer = 0; ///< GL buffer of the batch's 96-byte instance records (one of `crowdBuffers`)
+        int instanceCount = 0;
+        std::array<int, 4> lodFirst{}; ///< first record of each distance band
+        std::array<int, 4> lodCount{}; ///< records of each distance band
+        bool castsShadow = true;
+    };
+    /// The crowd's draw batches of a scene registry, or null without a crowd (filled by the game AI's owner).
+    using CrowdSource = std::function<const std::vector<AI::Mass::CrowdBatch>*(entt::registry&)>;
+    CrowdSource crowdSource;
+    std::vector<CrowdBatch> crowdBatches; ///< this frame's
+    std::vector<uint32_t> crowdBuffers; ///< GL buffers, reused by batch position from frame to frame
+    bool collectMovingCasters = false; ///< the crowd adds its visible casting agents to `movingCasterSpheres`
+    std::vector<glm::vec4> movingCasterSpheres; ///< centre and radius (metres), read by the virtual shadow maps
+    /// Culls the crowd's agents against the view, splits them into four distance bands, uploads one instance
+    /// buffer per type and appends the types' baked matrices to `skinPalettes`. Once a frame, in the gather,
+    /// before the joint texture is uploaded.
+    void buildCrowdBatches(entt::registry& registry, const glm::mat4& viewProj, const Camera& camera);
+    /// Draws every batch with a pass program that is in use: `materialPass` for the lit pass, `countStatistics`
+    /// to count draws, `shadowPass` for shadow maps (casting types only, one LOD coarser).
+    void drawCrowdBatches(Shader& program, bool materialPass, bool countStatistics, bool shadowPass);
+    /// Deletes the crowd's GL buffers and drops the batches. Context current.
+    void releaseCrowdBatches();
+    /// The distance band (0..3) of an agent `distance` metres from the camera at a LOD distance scale.
+    static int crowdBand(float distance, float lodDistanceScale);
 
     /// The tonemap composite of the picture into the picture target.
     void tonemapComposite(const PostProcessComponent& postProcess, const ViewOptions& options, uint32_t picture);
@@ -731,6 +780,18 @@ private:
     float lodScale_ = 1.0f;
     glm::vec3 gatherCamera_{0.0f};
     std::vector<size_t> particleOrder_; ///< scratch of the sprite sort
+    /// A character that may cast capsule shadows this frame.
+    struct CapsuleCandidate {
+        float distance = 0.0f; ///< metres to the camera
+        const ModelAsset* model = nullptr; ///< kept alive by `gatherKeepAlive_`
+        const std::vector<glm::mat4>* bones = nullptr; ///< the animator's node matrices; null for the rest pose
+        glm::mat4 world{1.0f};
+    };
+    std::vector<CapsuleCandidate> capsuleCandidates_;
+    /// Asks the nearest candidates for their capsules while the list stays within `kMaxCapsules`.
+    void gatherCapsules();
+    std::array<std::vector<InstanceRecord>, 4> crowdBands_; ///< scratch of the crowd's distance bands
+    std::vector<InstanceRecord> crowdInstances_; ///< scratch: one crowd type's records, band after band
 };
 
 /// Sets the material's texture transform ("uUVRow0", "uUVRow1") on the program

@@ -157,12 +157,16 @@ void Renderer::gatherAndDraw(Scene& scene, const Camera& camera, const ViewOptio
     // 1. Reset and the view.
     drawItems.clear();
     skinPalettes.clear();
+    capsules.a.clear();
+    capsules.b.clear();
+    capsuleCandidates_.clear();
     externalMeshes_.clear();
     gatherKeepAlive_.clear();
     stats = FrameStats{};
     const float aspect = outputHeight > 0 ? static_cast<float>(outputWidth) / static_cast<float>(outputHeight) : 1.0f;
     GatherView view;
-    view.planes = frustumPlanes(camera.projection(aspect) * camera.view());
+    view.viewProj = camera.projection(aspect) * camera.view();
+    view.planes = frustumPlanes(view.viewProj);
     view.camera = camera.position;
     gatherCamera_ = camera.position;
     lodScale_ = std::max(0.1f, scene.postProcess().lodBias);
@@ -174,7 +178,9 @@ void Renderer::gatherAndDraw(Scene& scene, const Camera& camera, const ViewOptio
     gatherLandscapes(scene, view, options);
     gatherSkeletalMeshes(scene, view, options);
     gatherExternalDraws(scene, view, options);
+    buildCrowdBatches(scene.registry, view.viewProj, camera);
     uploadJointTexture();
+    gatherCapsules();
     gatherParticles(scene, view);
     gatherEnvironmentLists(scene, view);
 
@@ -280,6 +286,14 @@ void Renderer::gatherSkeletalMeshes(Scene& scene, const GatherView& view, const 
             (component.useModelMatrix ? component.modelMatrix : transform.matrix()) * model->rootTransform;
         const glm::vec3 centre = glm::vec3(world * glm::vec4((model->boundsMin + model->boundsMax) * 0.5f, 1.0f));
         const float radius = glm::length(model->boundsMax - model->boundsMin) * 0.5f * maxAxisScale(world) * 1.25f;
+        // c. Capsule-shadow candidates.
+        const float distance = glm::length(centre - view.camera);
+        if (scene.postProcess().capsuleShadows && component.castShadows && distance <= 45.0f + radius) {
+            const Animator* posed = component.animator.get();
+            const bool animated = posed && posed->boneMatrices.size() == model->nodes.size();
+            capsuleCandidates_.push_back({distance, model.get(), animated ? &posed->boneMatrices : nullptr, world});
+            gatherKeepAlive_.push_back(model);
+        }
         // d. Visibility, and whether it may still matter off screen.
         const bool inView =
             sphereInFrustum(view.planes, centre, radius) && static_cast<int64_t>(id) != options.viewerEntity;
@@ -366,6 +380,30 @@ void Renderer::gatherSkeletalMeshes(Scene& scene, const GatherView& view, const 
         }
         recordMotion(id, first);
     }
+}
+
+void Renderer::gatherCapsules() {
+    std::stable_sort(capsuleCandidates_.begin(), capsuleCandidates_.end(),
+                     [](const CapsuleCandidate& x, const CapsuleCandidate& y) { return x.distance < y.distance; });
+    std::vector<glm::vec4> starts, ends;
+    std::vector<glm::mat4> rest;
+    for (const CapsuleCandidate& candidate : capsuleCandidates_) {
+        starts.clear();
+        ends.clear();
+        const std::vector<glm::mat4>* bones = candidate.bones;
+        if (!bones) {
+            restGlobals(*candidate.model, rest);
+            bones = &rest;
+        }
+        gatherShadowCapsules(*candidate.model, *bones, candidate.world, maxAxisScale(candidate.world), starts, ends);
+        if (capsules.a.size() + starts.size() > static_cast<size_t>(kMaxCapsules)) {
+            break;
+        }
+        capsules.a.insert(capsules.a.end(), starts.begin(), starts.end());
+        capsules.b.insert(capsules.b.end(), ends.begin(), ends.end());
+        stats.capsuleCharacters += starts.empty() ? 0 : 1;
+    }
+    stats.capsules = static_cast<int>(capsules.a.size());
 }
 
 void Renderer::gatherExternalDraws(Scene& scene, const GatherView& view, const ViewOptions& options) {

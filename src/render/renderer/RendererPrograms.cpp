@@ -3,10 +3,9 @@
 // Every stage is joined at run time from constant pieces that begin with the
 // version line; velocity variants add their define right after it. On OpenGL
 // ES the program cache rewrites the version line, so the same pieces serve
-// both. The pieces of the probe GI capture and sky and of the scene-capture
-// tone mapping, whose subsystems are written later, are placeholders: they
-// declare what their neighbours expect (the full-screen stage's vUV) and write
-// a neutral colour.
+// both. The pieces of the probe GI capture and sky, whose subsystem is
+// written later, are placeholders: they declare what their neighbours expect
+// (the full-screen stage's vUV) and write a neutral colour.
 
 #include "render/renderer/RendererPrograms.h"
 
@@ -21,6 +20,7 @@ namespace RendererPrograms {
 extern const Piece kPrepassFS;
 extern const Piece kTonemapFS;
 extern const Piece kFxaaFS;
+extern const Piece kSceneCaptureTonemapFS;
 // The screen helpers of the effects, the AO and the screen-space GI (ScreenSpaceShaders.cpp).
 extern const Piece kScreenCommon;
 extern const Piece kGtaoFS;
@@ -100,8 +100,7 @@ const Piece kEnvPrefilterFS = {SkyShaders::kEnvPrefilterFS, false};
 const Piece kEnvIrradianceFS = {SkyShaders::kEnvIrradianceFS, false};
 const Piece kFadeFS = {"in vec2 vUV;\nout vec4 oColor;\nuniform vec4 uFade;\nvoid main() { oColor = uFade; }\n", false};
 
-// The neighbours' programs (occlusion, FSR 1, scene-capture tone mapping).
-const Piece kNeighbourFS = {KELMOR_NEUTRAL_FS, true};
+// The neighbours' programs (occlusion, FSR 1; the scene captures' tone mapping is in PostShaders.cpp).
 const Piece kOcclusionReduceFS = {Occlusion::kReduceFragment, false};
 const Piece kFsrEasuFS = {FSR1::kEasuFragment, false};
 const Piece kFsrRcasFS = {FSR1::kRcasFragment, false};
@@ -211,7 +210,11 @@ const std::vector<ProgramSpec>& neighbourTable() {
         {"OcclusionReduce", &Renderer::occlusionReduce, false, {&kFullscreenVS}, {&kOcclusionReduceFS}},
         {"FSR1 EASU", &Renderer::fsrEasu, false, {&kFullscreenVS}, {&kFsrEasuFS}},
         {"FSR1 RCAS", &Renderer::fsrRcas, false, {&kFullscreenVS}, {&kFsrRcasFS}},
-        {"SceneCaptureTonemap", &Renderer::sceneCaptureTonemap, false, {&kFullscreenVS}, {&kNeighbourFS}},
+        {"SceneCaptureTonemap",
+         &Renderer::sceneCaptureTonemap,
+         false,
+         {&kFullscreenVS},
+         {&kSceneCaptureTonemapFS}},
     };
     return programs;
 }

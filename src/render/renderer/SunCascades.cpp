@@ -211,7 +211,8 @@ void Renderer::shadowPass(const Camera& camera, float aspect) {
             drawInstanceBatches(shadowDepth, batches, false, false, false);
             state.shadowDraws += static_cast<int>(batches.size());
         }
-        // e, f. Cluster meshes and skinned crowds join here with their passes.
+        // e, f. Cluster meshes join here with their pass; the skinned crowds.
+        drawCrowdBatches(shadowDepth, false, false, true);
     }
     // 8.
     glDisable(GL_POLYGON_OFFSET_FILL);

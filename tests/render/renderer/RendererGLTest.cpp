@@ -92,8 +92,8 @@ TEST_F(RendererGLTest, InitBuildsTheProgramTableAndFixedObjects) {
                                  &r.occlusionReduce, &r.grassPrepassVelocity}) {
         EXPECT_NE(shader->program, 0u) << shader->name;
     }
-    // The probe GI capture and sky and the scene-capture tone mapping wait for their subsystems.
-    EXPECT_EQ(Renderer::placeholderStageCount(), 3);
+    // The probe GI capture and sky wait for their subsystem.
+    EXPECT_EQ(Renderer::placeholderStageCount(), 2);
 
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_CUBE_MAP_SEAMLESS));
     EXPECT_NE(r.emptyVao, 0u);

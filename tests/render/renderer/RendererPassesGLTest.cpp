@@ -10,6 +10,7 @@
 #include "GLTestSupport.h"
 #include "LogSupport.h"
 #include "SharedRenderer.h"
+#include "SkinnedCube.h"
 #include "TonemapReference.h"
 #include "assets/Assets.h"
 #include "assets/material/MaterialSystem.h"
@@ -857,22 +858,6 @@ TEST_F(RendererPassesGLTest, LitSceneMatchesItsReferencePicture) {
     renderer_->applySettings(passSettings());
 }
 
-/// A cube whose every vertex follows joint 0 with full weight.
-std::shared_ptr<Mesh> skinnedCube() {
-    const std::shared_ptr<Mesh> plain = Mesh::cube();
-    auto mesh = std::make_shared<Mesh>();
-    mesh->name = "SkinnedCube";
-    mesh->vertices = plain->vertices;
-    mesh->indices = plain->indices;
-    mesh->lods = plain->lods;
-    for (MeshVertex& v : mesh->vertices) {
-        v.weights = glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);
-    }
-    mesh->skinned = true;
-    mesh->upload();
-    return mesh;
-}
-
 /// A 4 x 4 RGBA texture whose alpha is a checkerboard of 0 and 255.
 uint32_t checkerAlphaTexture() {
     std::vector<uint8_t> texels(4 * 4 * 4, 255);
@@ -898,7 +883,7 @@ TEST_F(RendererPassesGLTest, NoCoveredPixelUnlit) {
     s.camera.orthographic = false;
     s.camera.position = glm::vec3(0.3f, 0.4f, 5.0f); // off-axis, so depth varies across every face
     s.transform().rotation = glm::vec3(20.0f, 35.0f, 10.0f);
-    const std::shared_ptr<Mesh> skinned = skinnedCube();
+    const std::shared_ptr<Mesh> skinned = TestSupport::skinnedCube();
     const uint32_t checker = checkerAlphaTexture();
     Material masked;
     masked.albedoMap = checker;

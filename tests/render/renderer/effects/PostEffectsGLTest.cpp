@@ -1,7 +1,8 @@
 // The post-processing effects on the software driver, each driven directly
 // with the frame's targets: motion blur of a still view, the focus of depth
 // of field, the eye adaptation of a black and a grey frame, the bloom
-// prefilter's threshold, and when light shafts are drawn.
+// prefilter's threshold, and when light shafts are drawn; the scene
+// captures' tone mapping against the ACES fit.
 
 #include "EffectsGL.h"
 
@@ -11,7 +12,9 @@
 #include <glad/gl.h>
 #include <glm/matrix.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -130,6 +133,56 @@ TEST_F(PostEffectsGLTest, LightShaftsAreDrawnOnlyForASunInFront) {
     EXPECT_FALSE(r->lightShaftsPass(r->compositeTarget.colorTextures[0], viewProj, camera.position)) << "no sun";
     r->sky.sunColor = glm::vec3(3.0f);
     EXPECT_TRUE(r->lightShaftsPass(r->compositeTarget.colorTextures[0], viewProj, camera.position));
+}
+
+TEST_F(PostEffectsGLTest, SceneCaptureToneMappingIsTheAcesFitWithinOneStep) {
+    // One row of HDR values (negative, black, mid, bright, far past white) at two exposures.
+    const std::vector<float> values = {-1.0f, 0.0f, 0.01f, 0.05f, 0.18f, 0.5f, 1.0f, 2.0f, 4.0f, 16.0f, 1000.0f};
+    const auto width = static_cast<GLsizei>(values.size());
+    std::vector<float> texels;
+    for (float v : values) {
+        texels.insert(texels.end(), {v, v * 0.5f, v * 2.0f, 1.0f});
+    }
+    GLuint scene = 0, picture = 0, framebuffer = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &scene);
+    glTextureStorage2D(scene, 1, GL_RGBA16F, width, 1);
+    glTextureSubImage2D(scene, 0, 0, 0, width, 1, GL_RGBA, GL_FLOAT, texels.data());
+    glTextureParameteri(scene, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTextureParameteri(scene, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glCreateTextures(GL_TEXTURE_2D, 1, &picture);
+    glTextureStorage2D(picture, 1, GL_RGBA8, width, 1);
+    glCreateFramebuffers(1, &framebuffer);
+    glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, picture, 0);
+    const auto acesFit = [](float x) {
+        return std::clamp(x * (2.51f * x + 0.03f) / (x * (2.43f * x + 0.59f) + 0.14f), 0.0f, 1.0f);
+    };
+    for (float exposure : {1.0f, 0.25f}) {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, width, 1);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glUseProgram(r->sceneCaptureTonemap.program);
+        glUniform1i(r->sceneCaptureTonemap.uniform("uScene"), 0);
+        glUniform1f(r->sceneCaptureTonemap.uniform("uExposure"), exposure);
+        glBindTextureUnit(0, scene);
+        r->drawFullscreenTriangle();
+        std::vector<uint8_t> out(static_cast<size_t>(width) * 4);
+        glReadPixels(0, 0, width, 1, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        for (size_t i = 0; i < values.size(); ++i) {
+            for (size_t c = 0; c < 3; ++c) {
+                const float in = std::max(texels[i * 4 + c], 0.0f) * exposure;
+                const float expected = std::pow(acesFit(in), 1.0f / 2.2f);
+                EXPECT_NEAR(out[i * 4 + c] / 255.0f, expected, 1.0f / 255.0f)
+                    << "value " << texels[i * 4 + c] << " channel " << c << " exposure " << exposure;
+            }
+            EXPECT_EQ(out[i * 4 + 3], 255);
+        }
+    }
+    glBindTextureUnit(0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &picture);
+    glDeleteTextures(1, &scene);
 }
 
 } // namespace

@@ -9,9 +9,9 @@
 #include "render/renderer/InstancedMeshes.h"
 
 #include "GLTestSupport.h"
+#include "InstancesGL.h"
 #include "LogSupport.h"
 #include "render/renderer/Renderer.h"
-#include "render/renderer/SharedRenderer.h"
 #include "scene/EnvironmentComponents.h"
 #include "scene/MeshComponents.h"
 #include "scene/Scene.h"
@@ -25,17 +25,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kSide = 64;
-
-GraphicsSettings plainSettings() {
-    GraphicsSettings s;
-    s.upscaler = 0;
-    s.antiAliasing = 0;
-    s.occlusion = false;
-    s.motionVectors = true;
-    return s;
-}
 
 /// One placement of the grid: 10 x 10 cubes 3 m apart, across the cell lines x = 0 and z = 0, turned and scaled apart.
 struct Placement {
@@ -111,15 +100,6 @@ public:
     ViewOptions options;
 };
 
-std::vector<float> readLighting(const Renderer& r) {
-    std::vector<float> values(static_cast<size_t>(kSide * kSide * 4));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.lightingTarget.framebuffer);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_FLOAT, values.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    return values;
-}
-
 /// Depth of the four sun cascades (drawn by the sun's shadow pass), one layer after the other.
 std::vector<float> readCascades(const Renderer& r) {
     const auto side = static_cast<size_t>(r.cascadeSize);
@@ -138,26 +118,6 @@ std::vector<float> readCascades(const Renderer& r) {
     return depth;
 }
 
-class InstancesGLTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        // Small cascades keep the depth read-backs small.
-        TestSupport::startSharedRenderer(context_, renderer_, initialised_, 512);
-    }
-
-    static void TearDownTestSuite() { TestSupport::stopSharedRenderer(context_, renderer_); }
-
-    void SetUp() override {
-        ASSERT_TRUE(initialised_);
-        renderer_->applySettings(plainSettings());
-        renderer_->resize(kSide, kSide);
-        renderer_->releaseInstancing(); // every test has its own scene, whose entity ids repeat
-    }
-
-    static inline GLContext::HeadlessContext* context_ = nullptr;
-    static inline Renderer* renderer_ = nullptr;
-    static inline bool initialised_ = false;
-};
 
 TEST_F(InstancesGLTest, HundredInstancedCubesMatchHundredPlainOnes) {
     Renderer& r = *renderer_;
