@@ -116,13 +116,7 @@ void GameWorld::begin(Scene& playScene) {
     physics->setGravity(glm::vec3(0.0f, PhysicsSettings::gravity(), 0.0f));
     stepAccumulator = 0.0f;
     Anim::setGroundProbe([this](const glm::vec3& origin, float distance, glm::vec3& point, glm::vec3& normal) {
-        RayHit hit;
-        if (!physics || !physics->rayCast(origin, glm::vec3(0.0f, -1.0f, 0.0f), distance, hit)) {
-            return false;
-        }
-        point = hit.point;
-        normal = hit.normal;
-        return true;
+        return probeGround(origin, distance, point, normal);
     });
     streamer.begin(playScene, {[this](Scene& s, const std::vector<entt::entity>& made) { addBodies(s, made); },
                                [this](Scene& s, const std::vector<entt::entity>& gone) { removeBodies(s, gone); }});
