@@ -474,6 +474,74 @@ TEST_F(GameFrameworkTest, StepsRunInTheFrameTheyFinishAndReleasesReportTheirHold
     EXPECT_TRUE(systemOf(bob).grantedTags.empty());
 }
 
+TEST_F(GameFrameworkTest, AClientDecidesNothingButPredictsItsPlayersAbilitiesUnderAKey) {
+    const entt::entity bob = fighter("Bob", 100.0f);
+    const entt::entity ann = fighter("Ann", 100.0f);
+    begin();
+    EffectDef burn;
+    burn.id = "Burn";
+    burn.duration = EffectDuration::Duration;
+    burn.seconds = 10.0f;
+    burn.period = 1.0f;
+    burn.modifiers = {{"health", ModifierOp::Add, -1.0f}};
+    GameFramework::defineEffect(burn);
+    EffectDef jolt;
+    jolt.id = "Jolt";
+    jolt.modifiers = {{"health", ModifierOp::Add, -30.0f}};
+    GameFramework::defineEffect(jolt);
+    GameFramework::defineAbility(ability("Zap", {step(AbilityStepType::Effect, 0.0f, "Burn"),
+                                                 step(AbilityStepType::Effect, 0.0f, "Jolt"),
+                                                 step(AbilityStepType::Wait, 5.0f)}));
+    runtime_->grantAbility(bob, "Zap");
+    runtime_->grantAbility(ann, "Zap");
+    ASSERT_NE(runtime_->applyEffect(ann, "Burn", 1.0f, entt::null), 0u);
+
+    std::uint16_t key = 0;
+    std::vector<std::uint16_t> sent;
+    GameNet::hooks().isClientSide = [](const GameWorld&) { return true; };
+    GameNet::hooks().predictionKey = [&key](const GameWorld&) { return key; };
+    GameNet::hooks().setPredictionKey = [&key](GameWorld&, std::uint16_t value) { key = value; };
+    GameNet::hooks().recordPrediction = [](GameWorld&, entt::entity, const std::string&) {
+        return std::uint16_t{7};
+    };
+    GameNet::hooks().sendActivateAbility = [&sent, &key](GameWorld&, entt::entity, const std::string&, entt::entity,
+                                                         std::uint16_t value) {
+        EXPECT_EQ(key, 7); // sent while the key is in force
+        sent.push_back(value);
+    };
+
+    // The server decides: a client changes nothing unless it applies a change the server sent.
+    EXPECT_FALSE(runtime_->hasAuthority());
+    EXPECT_FALSE(runtime_->applyDamage(bob, DamageInfo{}).applied);
+    EXPECT_FALSE(runtime_->setAttribute(bob, "health", 5.0f));
+    for (const int depth : {1, 2}) {
+        runtime_->serverChangeDepth = depth;
+        EXPECT_TRUE(runtime_->hasAuthority()) << depth;
+    }
+    runtime_->serverChangeDepth = 0;
+    EXPECT_FALSE(runtime_->hasAuthority());
+
+    // Effect timers only count down on a client: no period executions, no expiry.
+    for (int frame = 0; frame < 12; ++frame) {
+        tick(1.0f);
+    }
+    ASSERT_EQ(systemOf(ann).activeEffects.size(), 1u);
+    EXPECT_FLOAT_EQ(systemOf(ann).activeEffects[0].remaining, 0.0f);
+    EXPECT_FLOAT_EQ(runtime_->attribute(ann, "health"), 99.0f); // only the execution at application
+
+    // Only the player predicts; its effects carry the key and skip their instant parts.
+    EXPECT_EQ(runtime_->activateAbility(bob, "Zap", entt::null), "remote");
+    world_.player = bob;
+    EXPECT_EQ(runtime_->activateAbility(bob, "Zap", entt::null), "");
+    EXPECT_EQ(sent, std::vector<std::uint16_t>{7});
+    EXPECT_EQ(key, 0); // put back after the activation
+    ASSERT_EQ(systemOf(bob).runningAbilities.size(), 1u);
+    EXPECT_EQ(systemOf(bob).runningAbilities[0].predictionKey, 7);
+    ASSERT_EQ(systemOf(bob).activeEffects.size(), 1u);
+    EXPECT_EQ(systemOf(bob).activeEffects[0].predictionKey, 7);
+    EXPECT_FLOAT_EQ(runtime_->attribute(bob, "health"), 100.0f); // no period run, no instant damage
+}
+
 // --- a level played by the world -------------------------------------------------------------------------------------------
 
 /// Plays a level: the player walks through a trigger to an interaction point and uses it, then kills a foe. The
