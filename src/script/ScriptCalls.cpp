@@ -215,6 +215,32 @@ bool ScriptSystem::callEntity(entt::entity entity, const std::string& name, cons
     return callMethod(*instance, name, pushed);
 }
 
+bool ScriptSystem::callClassFunction(entt::entity entity, const std::string& name,
+                                     const std::vector<ScriptValue>& values) {
+    if (lua == nullptr || name.rfind("__", 0) == 0) {
+        return false;
+    }
+    Instance* instance = instanceOf(entity);
+    if (instance == nullptr) {
+        return false;
+    }
+    // The class is the `__index` of the instance's metatable; its own fields only.
+    const int top = lua_gettop(lua);
+    lua_rawgeti(lua, LUA_REGISTRYINDEX, instance->ref);
+    bool defined = false;
+    if (lua_getmetatable(lua, -1) != 0) {
+        lua_pushliteral(lua, "__index");
+        lua_rawget(lua, -2);
+        if (lua_type(lua, -1) == LUA_TTABLE) {
+            lua_pushlstring(lua, name.data(), name.size());
+            lua_rawget(lua, -2);
+            defined = lua_type(lua, -1) == LUA_TFUNCTION;
+        }
+    }
+    lua_settop(lua, top);
+    return defined && callEntity(entity, name, values);
+}
+
 bool ScriptSystem::callInstance(entt::entity entity, const std::string& name) {
     return callAndFlush(entity, name, nullptr);
 }

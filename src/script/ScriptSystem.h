@@ -216,6 +216,9 @@ public:
     int emitSignalNoArgs(const std::string& name);
     int emitActorSignal(const std::string& name, entt::entity entity);
     bool callEntity(entt::entity entity, const std::string& name, const std::vector<ScriptValue>& values);
+    /// `callEntity` for a function the actor's script class defines itself (a raw lookup: nothing reached through
+    /// `__index`, such as the engine's Actor methods) whose name does not start with "__"; false when there is none.
+    bool callClassFunction(entt::entity entity, const std::string& name, const std::vector<ScriptValue>& values);
     bool callInstance(entt::entity entity, const std::string& name);
     bool callInstanceWithActor(entt::entity entity, const std::string& name, entt::entity other);
     void animNotify(entt::entity entity, const std::string& name, const std::string& kind,

@@ -11,6 +11,7 @@
 #include "net/session/GameplaySenders.h"
 
 #include "core/Log.h"
+
 #include "gameplay/GameWorld.h"
 #include "net/session/GameplayMessages.h"
 #include "net/session/Play.h"
@@ -20,7 +21,12 @@
 #include "scene/Scene.h"
 #include "scene/gameplay/AbilityComponents.h"
 #include "scene/gameplay/ItemComponents.h"
+#include "scene/MeshComponents.h"
+#include "scene/gameplay/JointComponents.h"
 #include "scene/gameplay/MatchComponents.h"
+#include "gameplay/GameFramework.h"
+
+#include <algorithm>
 
 namespace GameNet {
 
@@ -160,6 +166,62 @@ void peerLeft(Driver& d, Scene& scene, GameWorld&, std::uint32_t peer) {
             r.physicsOwners.erase(uid);
         }
     }
+}
+
+std::size_t clientJoined(Driver& d, Scene& scene, GameWorld& world) {
+    ReplicationState& r = replicationState(&d);
+    r.pendingPredictions.clear();
+    r.shotRecords.clear();
+    r.simulatedHere.clear();
+    r.spawns.clear();
+    auto& registry = scene.registry;
+    std::vector<entt::entity> own;
+    auto collect = [&](auto view) {
+        for (const entt::entity actor : view) {
+            const std::uint64_t uid = uidOf(scene, actor);
+            if (uid >= r.firstRuntimeUid && uid <= 999999 &&
+                std::find(own.begin(), own.end(), actor) == own.end()) {
+                own.push_back(actor);
+            }
+        }
+    };
+    collect(registry.view<PickupComponent>());
+    collect(registry.view<BuildPieceComponent>());
+    collect(registry.view<WanderAIComponent>());
+    if (world.runtime) {
+        std::vector<entt::entity> seated, riding;
+        for (const entt::entity vehicle : registry.view<VehicleComponent>()) {
+            for (const entt::entity occupant : registry.get<VehicleComponent>(vehicle).occupants) {
+                if (occupant != entt::null) {
+                    seated.push_back(occupant);
+                }
+            }
+        }
+        for (const entt::entity carrier : registry.view<CarrierComponent>()) {
+            const auto& riders = registry.get<CarrierComponent>(carrier).riders;
+            riding.insert(riding.end(), riders.begin(), riders.end());
+        }
+        for (const entt::entity occupant : seated) {
+            world.runtime->exitVehicle(occupant);
+        }
+        for (const entt::entity rider : riding) {
+            world.runtime->leaveCarrier(rider, false);
+        }
+    }
+    for (const entt::entity actor : own) {
+        world.destroyActor(scene, actor);
+    }
+    for (const entt::entity pickup : registry.view<PickupComponent>()) {
+        registry.get<PickupComponent>(pickup).taken = false;
+        if (auto* mesh = registry.try_get<StaticMeshComponent>(pickup)) {
+            mesh->visible = true;
+        }
+    }
+    if (!own.empty()) {
+        Log::print(0, "LogNet", "Joined: %zu actor(s) this game had made by itself are gone (the server's come instead)",
+                   own.size());
+    }
+    return own.size();
 }
 
 bool setPhysicsOwner(Driver& d, Scene& scene, entt::entity actor, std::uint32_t peer) {

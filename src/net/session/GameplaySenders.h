@@ -8,6 +8,7 @@
 
 #include <glm/vec3.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -67,6 +68,9 @@ bool replicateSpawn(GameWorld& world, entt::entity actor);
 void peerJoined(Driver& d, Scene& scene, std::uint32_t peer);
 /// Server: a departed peer's record goes and its bodies return to the server.
 void peerLeft(Driver& d, Scene& scene, GameWorld& world, std::uint32_t peer);
+/// Client, once joined: the run-time pickups, pieces and bots this game made by itself go (the server's announced
+/// ones replace them), riders leave, the level's pickups show again; the number destroyed.
+std::size_t clientJoined(Driver& d, Scene& scene, GameWorld& world);
 /// Server: the peer (0 the server) that simulates the actor's body; false off a server or for an actor without uid.
 bool setPhysicsOwner(Driver& d, Scene& scene, entt::entity actor, std::uint32_t peer);
 

@@ -16,6 +16,7 @@
 #include "scene/Components.h"
 #include "scene/Scene.h"
 #include "scene/gameplay/JointComponents.h"
+#include "script/ScriptSystem.h"
 
 namespace GameNet {
 
@@ -49,8 +50,19 @@ std::uint32_t dispatchRpc(Driver& d, Scene& scene, entt::entity entity, const st
             call(entity, name, args, sender);
         }
     }
-    if (scene.registry.valid(entity) && d.scriptCall) {
-        d.scriptCall(entity, name, args);
+    if (d.world != nullptr && entity != entt::null && scene.registry.valid(entity)) {
+        // Only what the actor's class defines itself: never the engine's Actor methods behind `__index`.
+        std::vector<ScriptValue> values(args.size());
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            values[i].kind = std::uint8_t(args[i].kind);
+            values[i].boolean = args[i].boolean;
+            values[i].number = args[i].number;
+            values[i].text = args[i].text;
+            values[i].x = args[i].vector.x;
+            values[i].y = args[i].vector.y;
+            values[i].z = args[i].vector.z;
+        }
+        d.world->scripts.callClassFunction(entity, name, values);
     }
     d.rpcSender = previous;
     return previous;

@@ -161,8 +161,6 @@ struct SessionState {
     float replaySpeed = 1.0f;
     bool replayPaused = false;
     bool correcting = false; ///< a correction of the pawn is being faded
-    /// Runs a dispatched remote call in the actor's own script (set while a world plays); may be empty.
-    std::function<void(entt::entity, const std::string&, const std::vector<Net::Value>&)> scriptCall;
 };
 
 /// The world's transport with its session.
@@ -208,7 +206,8 @@ void setEmulation(Driver& d, const NetEmulation& settings);
 std::uint32_t addRpcHandler(Driver& d, Handler::RpcCall call); ///< the new handler's id (from 1, never reused)
 std::uint32_t addVariableHandler(Driver& d, Handler::VariableCall call);
 void removeHandler(Driver& d, std::uint32_t id);
-/// Runs the handlers and the actor's script function with `rpcSender` set to `sender`; the previous sender.
+/// Runs the handlers, then the function of that name that the actor's script class defines itself (in the playing
+/// world's scripts), with `rpcSender` set to `sender`; the previous sender.
 std::uint32_t dispatchRpc(Driver& d, Scene& scene, entt::entity entity, const std::string& name,
                           const std::vector<Net::Value>& args, std::uint32_t sender);
 std::uint32_t rpcSender(const Driver& d);

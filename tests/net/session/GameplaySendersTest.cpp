@@ -16,6 +16,7 @@
 #include "scene/Scene.h"
 #include "scene/gameplay/ItemComponents.h"
 #include "scene/gameplay/JointComponents.h"
+#include "scene/MeshComponents.h"
 #include "scene/gameplay/MatchComponents.h"
 
 #include <gtest/gtest.h>
@@ -295,4 +296,32 @@ TEST(GameplaySenders, AJoinCatchesUpInOrderAndBodiesChangeHands) {
     EXPECT_EQ(after.size(), 11u);
     t.d.mode = GameNet::Mode::Client;
     EXPECT_FALSE(Play::setPhysicsOwner(t.d, t.scene, car, 3));
+}
+
+TEST(GameplaySenders, AJoiningClientDropsWhatItMadeItself) {
+    Table t;
+    GameNet::ReplicationState& r = GameNet::replicationState(&t.d);
+    r.firstRuntimeUid = 100;
+    r.spawns[2000001] = 1;
+    const entt::entity levelPickup = t.scene.createEntity("Level pickup", 5);
+    t.scene.registry.emplace<PickupComponent>(levelPickup).taken = true;
+    t.scene.registry.emplace<StaticMeshComponent>(levelPickup).visible = false;
+    for (int i = 0; i < 3; ++i) {
+        t.scene.registry.emplace<BuildPieceComponent>(t.scene.createEntity("Wall", std::uint64_t(100 + i)));
+    }
+    t.scene.registry.emplace<PickupComponent>(t.scene.createEntity("Dropped", 103));
+    t.scene.registry.emplace<PickupComponent>(t.scene.createEntity("Announced", 2000001));
+    Log::clear();
+    EXPECT_EQ(Play::clientJoined(t.d, t.scene, t.world), 4u);
+    EXPECT_EQ(TestSupport::countLogged(
+                  "Joined: 4 actor(s) this game had made by itself are gone (the server's come instead)"),
+              1);
+    EXPECT_EQ(t.scene.findByUid(100), entt::entity{entt::null});
+    EXPECT_NE(t.scene.findByUid(2000001), entt::entity{entt::null});
+    EXPECT_FALSE(t.scene.registry.get<PickupComponent>(levelPickup).taken);
+    EXPECT_TRUE(t.scene.registry.get<StaticMeshComponent>(levelPickup).visible);
+    EXPECT_TRUE(r.spawns.empty());
+    Log::clear();
+    EXPECT_EQ(Play::clientJoined(t.d, t.scene, t.world), 0u);
+    EXPECT_EQ(TestSupport::countLogged("Joined:"), 0);
 }

@@ -3,7 +3,12 @@
 #include "net/session/Session.h"
 
 #include "core/netcodec/NetCodec.h"
+#include "gameplay/GameWorld.h"
 #include "scene/Scene.h"
+#include "scene/ScriptComponent.h"
+#include "TestSupport.h"
+
+#include <lua.h>
 
 #include <gtest/gtest.h>
 
@@ -97,4 +102,42 @@ TEST(RemoteCalls, HandlersSendersAndResultTexts) {
     d.owners[42] = 4;
     EXPECT_EQ(GameNet::ownerOf(d, scene, actor), 4u);
     EXPECT_EQ(GameNet::ownerOf(d, scene, entt::null), 0u);
+}
+
+TEST(RemoteCalls, OnlyTheActorsOwnClassFunctionsRun) {
+    TestSupport::TempDir folder;
+    ScriptSystem::setContentRoot(folder.path().string());
+    ASSERT_TRUE(TestSupport::writeFile(folder.path() / "door.lua", R"(
+Actor = Actor or {}
+function Actor:sneaky() sneaked = 1 end
+local Door = {}
+function Door:open_door(amount, who) opened = amount; opener = who end
+return Door
+)"));
+    Scene scene;
+    GameWorld world;
+    const entt::entity door = scene.createEntity("Door", 42);
+    scene.registry.emplace<ScriptComponent>(door).file = "door.lua";
+    ASSERT_TRUE(world.scripts.begin(&scene));
+    GameNet::Driver d;
+    d.world = &world;
+    lua_State* L = world.scripts.state();
+    auto global = [&](const char* name) {
+        lua_getglobal(L, name);
+        const int type = lua_type(L, -1);
+        const double value = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        return type == LUA_TNIL ? -1.0 : value;
+    };
+    GameNet::dispatchRpc(d, scene, door, "open_door", {Net::Value::makeNumber(3), Net::Value::makeString("x")}, 2);
+    EXPECT_EQ(global("opened"), 3.0);
+    const struct {
+        const char* name;
+    } refused[] = {{"sneaky"}, {"__index"}, {"no_such"}};
+    for (const auto& r : refused) {
+        GameNet::dispatchRpc(d, scene, door, r.name, {}, 2);
+    }
+    EXPECT_EQ(global("sneaked"), -1.0) << "the Actor table behind __index is not reachable";
+    world.scripts.stop();
+    ScriptSystem::setContentRoot(".");
 }
