@@ -23,6 +23,7 @@ void registerActorMotion(lua_State* L);
 void registerEngine(lua_State* L);
 void registerEngineActors(lua_State* L);
 void registerEngineWorld(lua_State* L);
+void registerEngineChecks(lua_State* L);
 void registerAudio(lua_State* L);
 
 } // namespace ScriptApi

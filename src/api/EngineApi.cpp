@@ -464,6 +464,7 @@ void registerActorMethods(lua_State* L) {
 void registerEngine(lua_State* L) {
     registerEngineActors(L);
     registerEngineWorld(L);
+    registerEngineChecks(L);
 }
 
 void install() {

@@ -3,6 +3,7 @@
 
 #include "anim/runtime/AnimComponents.h"
 #include "api/ActorApi.h"
+#include "gameplay/GameInput.h"
 #include "gameplay/GameWorld.h"
 #include "api/TweenLua.h"
 #include "api/UiInputApi.h"
@@ -14,8 +15,10 @@
 #include "scene/ScriptComponent.h"
 #include "script/EngineLua.h"
 #include "script/LuaJson.h"
+#include "script/TestRun.h"
 #include "script/ScriptSystem.h"
 
+#include "ChildProcess.h"
 #include "LogSupport.h"
 #include "TestSupport.h"
 
@@ -28,6 +31,7 @@ extern "C" {
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -560,6 +564,115 @@ TEST(ScriptApiWorldTest, CharactersTimeScaleAndRays) {
          "1,2,3,4,nil"},
     });
     world.stop();
+}
+
+TEST(TestRunTest, ChecksReportsPicturesAndQuit) {
+    TestRun::reset();
+    (void)TestRun::takeScreenshots();
+    EXPECT_TRUE(TestRun::check(true, "first", ""));
+    EXPECT_FALSE(TestRun::check(false, "check", "Scripts/door.lua:12"));
+    EXPECT_EQ(TestSupport::countLogged("Check FAILED: check - Scripts/door.lua:12"), 1);
+    EXPECT_FALSE(TestRun::check(false, "nowhere", ""));
+    EXPECT_EQ(TestSupport::countLogged("Check FAILED: nowhere"), 1);
+    for (std::size_t i = 3; i < TestRun::kMaxChecks + 1; ++i) {
+        TestRun::check(true, "many", "");
+    }
+    const nlohmann::json report = TestRun::reportJson();
+    EXPECT_EQ(report["checks"].size(), TestRun::kMaxChecks); // the 10,001st is logged, not kept
+    EXPECT_EQ(report["passed"], TestRun::kMaxChecks - 2);
+    EXPECT_EQ(report["failed"], 2);
+    EXPECT_EQ(report["values"], nlohmann::json::object());
+
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"../saves/x", "_saves_x.png"}, {"SHOT.PNG", "SHOT.PNG"}, {"", "screenshot.png"},
+        {"...", "screenshot.png"},      {"a b\xC3\xA9", "a_b__.png"}, {std::string(200, 'n'), std::string(96, 'n') + ".png"}};
+    for (const auto& [name, file] : names) {
+        EXPECT_EQ(TestRun::screenshotFileName(name), file) << name;
+    }
+    for (int i = 0; i < 70; ++i) {
+        TestRun::requestScreenshot("p" + std::to_string(i));
+    }
+    const std::vector<std::string> pictures = TestRun::takeScreenshots();
+    ASSERT_EQ(pictures.size(), TestRun::kMaxScreenshots);
+    EXPECT_EQ(pictures.back(), "p63.png");
+    EXPECT_TRUE(TestRun::takeScreenshots().empty());
+
+    EXPECT_FALSE(TestRun::takeQuitRequest());
+    TestRun::requestQuit();
+    EXPECT_TRUE(TestRun::takeQuitRequest());
+    EXPECT_FALSE(TestRun::takeQuitRequest());
+    TestRun::requestQuit();
+    EXPECT_TRUE(TestRun::takeQuitRequest());
+
+    // Text that is not UTF-8 is written with replacement characters; only I/O fails the writing.
+    TestSupport::TempDir folder;
+    TestRun::report("bad", std::string("a\xFF"));
+    const std::string path = (folder.path() / "report.json").string();
+    ASSERT_TRUE(TestRun::writeReport(path));
+    EXPECT_NE(TestSupport::readFile(path).find("\"bad\": \"a\xEF\xBF\xBD\""), std::string::npos);
+    EXPECT_FALSE(TestRun::writeReport((folder.path() / "missing" / "report.json").string()));
+    TestRun::reset();
+}
+
+// A child process plays a level whose script checks, reports, asks for a picture and quits; the host loop of the
+// child takes the quit request and writes the report.
+TEST(TestRunTest, AChildPlaysASelfTestingLevel) {
+    if (const char* childFolder = std::getenv("KELMOR_TESTRUN_CHILD")) {
+        ScriptApi::install();
+        ScriptSystem::setContentRoot(childFolder);
+        TestRun::reset();
+        Scene scene;
+        const entt::entity door = scene.createEntity("Door");
+        scene.registry.emplace<ScriptComponent>(door).file = "Scripts/door.lua";
+        GameWorld world;
+        world.begin(scene);
+        int frames = 0;
+        while (!TestRun::takeQuitRequest() && frames++ < 600) {
+            world.tick(scene, GameInput::neutral(), 1.0f / 60.0f);
+        }
+        world.stop();
+        ASSERT_TRUE(TestRun::writeReport(std::string(childFolder) + "/report.json"));
+        const std::vector<std::string> pictures = TestRun::takeScreenshots();
+        ASSERT_EQ(pictures, std::vector<std::string>{"door_open.png"});
+        return;
+    }
+    TestSupport::TempDir folder;
+    ASSERT_TRUE(TestSupport::writeFile(folder.path() / "Scripts/door.lua", R"(local Door = {}
+function Door:update()
+    self.frames = (self.frames or 0) + 1
+    if self.frames == 3 then
+        Engine.check(self:name() == "Door", "named")
+        Engine.check(false)
+        Engine.report("frames", self.frames)
+        Engine.screenshot("door open")
+        Engine.quit()
+    end
+end
+return Door
+)"));
+    ::setenv("KELMOR_TESTRUN_CHILD", folder.path().c_str(), 1);
+    const std::string out = (folder.path() / "out.txt").string();
+    const pid_t pid = ChildProcess::start("/proc/self/exe", {"--gtest_filter=TestRunTest.AChildPlaysASelfTestingLevel"},
+                                          out, (folder.path() / "err.txt").string());
+    ::unsetenv("KELMOR_TESTRUN_CHILD");
+    ASSERT_GT(pid, 0);
+    const int status = ChildProcess::wait(pid, std::chrono::seconds(120));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TestSupport::readFile(out);
+    const std::string text = TestSupport::readFile(folder.path() / "report.json");
+    std::size_t last = 0;
+    for (const char* key : {"\"checks\"", "\"failed\"", "\"passed\"", "\"quit\"", "\"values\""}) {
+        const std::size_t at = text.find(key);
+        ASSERT_NE(at, std::string::npos) << key << "\n" << text;
+        EXPECT_GT(at, last) << key;
+        last = at;
+    }
+    const nlohmann::json report = nlohmann::json::parse(text);
+    EXPECT_EQ(report["passed"], 1);
+    EXPECT_EQ(report["failed"], 1);
+    EXPECT_EQ(report["checks"][1]["where"], "Scripts/door.lua:6");
+    EXPECT_EQ(report["checks"][1]["what"], "check");
+    EXPECT_EQ(report["values"]["frames"], 3);
+    EXPECT_EQ(report["quit"], true);
 }
 
 } // namespace
