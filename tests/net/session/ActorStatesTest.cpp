@@ -3,6 +3,11 @@
 #include "net/session/Session.h"
 
 #include "core/netcodec/NetCodec.h"
+#include "gameplay/GameWorld.h"
+#include "scene/Components.h"
+#include "scene/PhysicsComponents.h"
+#include "scene/Scene.h"
+#include "scene/gameplay/MovementComponents.h"
 
 #include <gtest/gtest.h>
 
@@ -163,4 +168,40 @@ TEST(Interpolation, BuffersHoldSamplesAndDropRepeats) {
     GameNet::setLocallySimulated(d, 4, true);
     EXPECT_TRUE(d.remoteActors[4].samples.empty());
     EXPECT_TRUE(GameNet::isLocallySimulated(d, 4));
+}
+
+TEST(Interpolation, TheFrameStepPlacesRemoteActors) {
+    Scene scene;
+    GameWorld world;
+    GameNet::Driver d;
+    d.mode = GameNet::Mode::Client;
+    const entt::entity runner = scene.createEntity("Runner", 1000002);
+    scene.registry.emplace<CharacterComponent>(runner);
+    scene.registry.emplace<CharacterMovementComponent>(runner);
+    const entt::entity crate = scene.createEntity("Crate", 50);
+    const entt::entity pawn = scene.createEntity("Me", 1000001);
+    world.localPawn = pawn;
+    const std::uint8_t prone = 0x40;
+    GameNet::pushSample(d, 1000002, GameNet::makeCharacterState({0, 0, 0}, {2, 5, 0}, 350, true, prone), 1.0);
+    GameNet::pushSample(d, 1000002, GameNet::makeCharacterState({1, 0, 0}, {2, 5, 0}, 10, true, prone), 1.05);
+    GameNet::pushSample(d, 50, GameNet::makeActorState({0, 4, 0}, {}, glm::quat(glm::vec3(0, 1.5707964f, 0))), 1.0);
+    GameNet::pushSample(d, 1000001, GameNet::makeCharacterState({9, 9, 9}, {}, 0, true, 0), 1.0);
+    d.time = 1.125; // render time 1.025: halfway
+    GameNet::interpolate(d, scene, world);
+
+    const auto& character = scene.registry.get<CharacterComponent>(runner);
+    EXPECT_NEAR(scene.registry.get<TransformComponent>(runner).position.x, 0.5f, 1e-3f);
+    EXPECT_TRUE(character.networkDriven);
+    EXPECT_EQ(character.velocity.y, 0.0f) << "characters get no vertical velocity";
+    EXPECT_EQ(character.velocity.x, 2.0f);
+    EXPECT_NEAR(std::fmod(character.yaw + 360.0f, 360.0f), 0.0f, 0.01f) << "350 to 10 passes north";
+    EXPECT_EQ(scene.registry.get<CharacterMovementComponent>(runner).state.prone, 1) << "prone travels";
+    EXPECT_NEAR(scene.registry.get<TransformComponent>(crate).rotation.y, 90.0f, 0.2f);
+    EXPECT_EQ(scene.registry.get<TransformComponent>(crate).position.y, 4.0f);
+    EXPECT_EQ(scene.registry.get<TransformComponent>(pawn).position, glm::vec3(0.0f)) << "the local pawn is predicted";
+
+    GameNet::setLocallySimulated(d, 50, true);
+    GameNet::pushSample(d, 50, GameNet::makeActorState({0, 8, 0}, {}, glm::quat(1, 0, 0, 0)), 1.1);
+    GameNet::interpolate(d, scene, world);
+    EXPECT_EQ(scene.registry.get<TransformComponent>(crate).position.y, 4.0f) << "simulated here: left alone";
 }

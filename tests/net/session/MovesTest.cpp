@@ -6,6 +6,9 @@
 #include "core/netcodec/NetCodec.h"
 #include "gameplay/GameWorld.h"
 #include "physics/CharacterMovement.h"
+#include "physics/Physics.h"
+#include "scene/Components.h"
+#include "scene/PhysicsComponents.h"
 #include "scene/Scene.h"
 
 #include <gtest/gtest.h>
@@ -148,4 +151,30 @@ TEST(Moves, TheClientsMovesMessage) {
     GameNet::resetPrediction(d);
     EXPECT_TRUE(d.moveHistory.empty());
     EXPECT_EQ(GameNet::correctionDistance(d), 0.0f);
+}
+
+TEST(Moves, APredictedFrameAddsOneMovePerStep) {
+    Physics physics;
+    physics.addBox(glm::vec3(20, 1, 20), glm::vec3(0, -1, 0), glm::quat(1, 0, 0, 0), BodyDesc{});
+    CharacterComponent character;
+    character.controllerId = physics.addCharacter(glm::vec3(0, 0.02f, 0), 1.8f, 0.3f, 1, 0xFF);
+    TransformComponent transform;
+    GameNet::Driver d;
+    d.settings.extraPredictionSteps = 2;
+    d.correctionOffset = {0, 0, 0.5f};
+    GameNet::predictMove(d, physics, character, transform, nullptr, input(1, 1, 1, 0));
+    ASSERT_EQ(d.moveHistory.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(d.moveHistory[i].sequence, i + 1);
+        EXPECT_EQ(d.moveHistory[i].input.flags & 1, i == 0 ? 1 : 0) << "only the first step sees the press";
+        EXPECT_FLOAT_EQ(d.moveHistory[i].input.moveX, 90 / 127.0f);
+    }
+    EXPECT_EQ(GameNet::lastMoveSequence(d), 3u);
+    EXPECT_GT(d.moveHistory[2].state.position.x, d.moveHistory[0].state.position.x) << "the steps moved the pawn";
+    EXPECT_NEAR(transform.position.z - d.moveHistory[2].state.position.z, 0.5f, 1e-4f) << "drawn at the offset";
+    for (int i = 0; i < 120; ++i) {
+        GameNet::predictMove(d, physics, character, transform, nullptr, input(0, 0, 0, 0));
+    }
+    EXPECT_EQ(d.moveHistory.size(), 300u);
+    EXPECT_EQ(d.moveHistory.back().sequence, 363u);
 }
