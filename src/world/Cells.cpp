@@ -27,8 +27,15 @@
 #include "scene/WaterComponents.h"
 #include "world/ActorKeys.h"
 #include "world/WorldGen.h"
+#include "world/landscape/LandscapeStream.h"
 
 #include <nlohmann/json.hpp>
+
+#ifndef GLM_ENABLE_EXPERIMENTAL
+#define GLM_ENABLE_EXPERIMENTAL
+#endif
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtx/matrix_decompose.hpp>
 
 #include <charconv>
 #include <cmath>
@@ -199,6 +206,52 @@ bool isSpatiallyLoaded(const Scene& scene, entt::entity actor) {
                   PointLightComponent, SpotLightComponent, RectLightComponent, DecalComponent, ParticleSystemComponent,
                   LandscapePieceComponent, AudioComponent, ReflectionCaptureComponent, LevelInstanceComponent,
                   InteractableComponent, OpenableComponent>(scene, actor);
+}
+
+const char* actorKindName(const Scene& scene, entt::entity actor) {
+    const entt::registry& r = scene.registry;
+    if (r.all_of<LevelInstanceComponent>(actor)) {
+        return "LevelInstance";
+    }
+    if (r.all_of<WorldGen::PCGVolumeComponent>(actor)) {
+        return "PCGVolume";
+    }
+    if (const auto* water = r.try_get<WorldGen::WaterBodyComponent>(actor)) {
+        return water->kind == 0 ? "WaterBodyRiver" : water->kind == 1 ? "WaterBodyLake" : "WaterBodyOcean";
+    }
+    if (r.all_of<WorldGen::LandscapeSplineComponent>(actor)) {
+        return "LandscapeSpline";
+    }
+    if (r.all_of<WorldGen::SplineComponent>(actor)) {
+        return "SplineActor";
+    }
+    if (r.all_of<LandscapePieceComponent>(actor)) {
+        return "LandscapeStreamingProxy";
+    }
+    if (r.all_of<LandscapeStreamComponent>(actor)) {
+        return "Landscape";
+    }
+    if (r.all_of<LandscapeDistantComponent>(actor)) {
+        return "LandscapeHLOD";
+    }
+    return nullptr;
+}
+
+void transformFromMatrix(TransformComponent& transform, const glm::mat4& matrix) {
+    glm::vec3 scale(0.0f);
+    glm::quat orientation(1.0f, 0.0f, 0.0f, 0.0f);
+    glm::vec3 translation(0.0f);
+    glm::vec3 skew(0.0f);
+    glm::vec4 perspective(0.0f);
+    if (!glm::decompose(matrix, scale, orientation, translation, skew, perspective)) {
+        transform.position = transform.rotation = transform.scale = glm::vec3(0.0f);
+        return;
+    }
+    const float length = glm::length(orientation);
+    orientation = length > 0.0f ? orientation / length : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    transform.position = translation;
+    transform.rotation = glm::eulerAngles(orientation) * 57.29578f;
+    transform.scale = scale;
 }
 
 bool isEnvironmentJson(const nlohmann::json& object) {

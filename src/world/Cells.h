@@ -6,6 +6,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <glm/mat4x4.hpp>
+
 #include "ecs/Entity.h"
 #include "scene/PartitionState.h"
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 class Scene;
+struct TransformComponent;
 
 namespace World {
 
@@ -53,6 +56,12 @@ bool isAlwaysLoaded(const Scene& scene, entt::entity actor);
 /// An actor that lives in a cell: never an always-loaded one; else its own "spatiallyLoaded" choice; else whether
 /// it is a kind that has a place (meshes, lights, decals, sounds, level instances, ...).
 bool isSpatiallyLoaded(const Scene& scene, entt::entity actor);
+/// The kind name an actor shows as ("LevelInstance", "PCGVolume", "WaterBodyRiver", "LandscapeSpline", ...); null
+/// for an actor of no named kind.
+const char* actorKindName(const Scene& scene, entt::entity actor);
+/// Fills a transform from a world matrix: position, Euler angles in degrees (x pitch, y yaw, z roll) and scale. A
+/// matrix that cannot be decomposed gives zeros everywhere.
+void transformFromMatrix(TransformComponent& transform, const glm::mat4& matrix);
 /// An entity object of a sun, sky, fog, post-process or player start: level instances never bring these in.
 bool isEnvironmentJson(const nlohmann::json& object);
 

@@ -3,6 +3,7 @@
 #include "scene/ScriptComponent.h"
 #include "world/ActorKeys.h"
 #include "world/Cells.h"
+#include "world/WorldGen.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,57 @@ TEST(Cells, WhichActorsLiveInCells) {
     };
     for (const JsonCase& c : jsonCases) {
         EXPECT_EQ(World::isEnvironmentJson(json::parse(c.text)), c.environment) << c.text;
+    }
+}
+
+TEST(Cells, TransformsFromMatricesAndKindNames) {
+    struct Case {
+        glm::vec3 position, rotation, scale;
+    } cases[] = {
+        {{10, 2, -5}, {0, 60, 0}, {2, 2, 2}},
+        {{0, 0, 0}, {30, -45, 10}, {1, 3, 0.5f}},
+        {{-3, 7, 1}, {0, 0, 0}, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        TransformComponent source;
+        source.position = c.position;
+        source.rotation = c.rotation;
+        source.scale = c.scale;
+        TransformComponent back;
+        World::transformFromMatrix(back, source.matrix());
+        // The angles may come back as another triple naming the same turn: compare the matrices.
+        const glm::mat4 a = source.matrix();
+        const glm::mat4 b = back.matrix();
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_NEAR(a[i / 4][i % 4], b[i / 4][i % 4], 1e-4f) << i;
+        }
+        EXPECT_NEAR(glm::length(back.position - c.position), 0.0f, 1e-4f);
+    }
+    TransformComponent zero;
+    World::transformFromMatrix(zero, glm::mat4(0.0f));
+    EXPECT_EQ(zero.scale, glm::vec3(0.0f));
+    EXPECT_EQ(zero.position, glm::vec3(0.0f));
+
+    Scene scene;
+    struct KindCase {
+        void (*make)(Scene&, entt::entity);
+        const char* name;
+    } kinds[] = {
+        {[](Scene& s, entt::entity e) { s.registry.emplace<World::LevelInstanceComponent>(e); }, "LevelInstance"},
+        {[](Scene& s, entt::entity e) { s.registry.emplace<WorldGen::WaterBodyComponent>(e).kind = 1; },
+         "WaterBodyLake"},
+        {[](Scene& s, entt::entity e) { s.registry.emplace<WorldGen::WaterBodyComponent>(e).kind = 7; },
+         "WaterBodyOcean"},
+        {[](Scene& s, entt::entity e) { s.registry.emplace<WorldGen::SplineComponent>(e); }, "SplineActor"},
+        {[](Scene& s, entt::entity e) { s.registry.emplace<LandscapePieceComponent>(e); }, "LandscapeStreamingProxy"},
+        {[](Scene&, entt::entity) {}, nullptr},
+    };
+    for (const KindCase& c : kinds) {
+        const entt::entity actor = scene.createEntity("A");
+        c.make(scene, actor);
+        const char* name = World::actorKindName(scene, actor);
+        EXPECT_EQ(name == nullptr ? std::string("none") : std::string(name),
+                  c.name == nullptr ? std::string("none") : std::string(c.name));
     }
 }
 
