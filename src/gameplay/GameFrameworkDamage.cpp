@@ -100,15 +100,20 @@ const char* nameOf(const entt::registry& registry, entt::entity actor) {
 } // namespace
 
 void recomputeAttributes(AbilitySystemComponent& system) {
+    // The definitions that modify attributes, looked up once for all attributes.
+    std::vector<std::pair<const ActiveEffect*, const EffectDef*>> lasting;
+    lasting.reserve(system.activeEffects.size());
+    for (const ActiveEffect& effect : system.activeEffects) {
+        const EffectDef* definition = findEffect(effect.name);
+        if (definition != nullptr && definition->duration != EffectDuration::Instant && !(definition->period > 0.0f))
+            lasting.emplace_back(&effect, definition);
+    }
     for (Attribute& attribute : system.attributes) {
         ModifierGroup value;
         ModifierGroup maximum;
         const std::string maxName = attribute.name + ".max";
-        for (const ActiveEffect& effect : system.activeEffects) {
-            const EffectDef* definition = findEffect(effect.name);
-            if (definition == nullptr || definition->duration == EffectDuration::Instant || definition->period > 0.0f) {
-                continue;
-            }
+        for (const auto& [active, definition] : lasting) {
+            const ActiveEffect& effect = *active;
             for (const EffectModifier& modifier : definition->modifiers) {
                 if (equalsIgnoreCase(modifier.attribute, attribute.name)) {
                     addModifier(value, modifier, effect);
