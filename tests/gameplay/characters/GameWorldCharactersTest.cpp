@@ -16,6 +16,7 @@
 #include "scene/GameplayComponents.h"
 #include "scene/ScriptComponent.h"
 #include "script/ScriptSystem.h"
+#include "scene/gameplay/AbilityComponents.h"
 #include "scene/gameplay/ItemComponents.h"
 #include "scene/gameplay/MovementComponents.h"
 
@@ -147,6 +148,34 @@ TEST_F(GameWorldCharactersTest, LandingsDealFallDamageAboveTheFreeHeight) {
         character.fallDamagePerMetre = c.perMetre;
         character.fatalFallHeight = c.fatal;
         EXPECT_FLOAT_EQ(GameWorld::fallDamage(character, c.fall), c.damage) << c.fall << " " << c.fatal;
+    }
+}
+
+TEST_F(GameWorldCharactersTest, ATwelveMetreDropLandsAsDamageOfTypeFall) {
+    struct Case {
+        float freeHeight, fatal;
+        float health; // after the landing, from 100
+    };
+    const Case cases[] = {{3.0f, 0.0f, 10.0f}, {3.0f, 20.0f, 10.0f}, {3.0f, 10.0f, 0.0f}, {0.0f, 0.0f, 100.0f}};
+    for (const Case& c : cases) {
+        Scene scene;
+        PlayingWorld play;
+        shape(scene, "Cube", {0.0f, -0.5f, 0.0f}, {40.0f, 1.0f, 40.0f});
+        const entt::entity faller = character(scene, "Faller", {0.0f, 12.0f, 0.0f});
+        auto& component = scene.registry.get<CharacterComponent>(faller);
+        component.fallDamageHeight = c.freeHeight;
+        component.fatalFallHeight = c.fatal;
+        auto& system = scene.registry.emplace<AbilitySystemComponent>(faller);
+        system.attributes = {Attribute{}};
+        system.ragdollOnDeath = false;
+        play.world.begin(scene);
+        // 2.5 s: down in about 1.6; the contact skin and the first step take a few centimetres off the 12 m.
+        for (int frame = 0; frame < 150; ++frame) {
+            play.world.tick(scene, GameInput::neutral(), 1.0f / 60.0f);
+        }
+        EXPECT_TRUE(component.onGround);
+        EXPECT_NEAR(system.attributes[0].current, c.health, 0.5f) << c.freeHeight << " " << c.fatal;
+        EXPECT_NEAR(component.fallStartHeight, scene.registry.get<TransformComponent>(faller).position.y, 1e-4f);
     }
 }
 
