@@ -22,6 +22,7 @@
 #include "sequencer/SequenceJson.h"
 #include "sequencer/camera/CameraSystemJson.h"
 #include "tools/lua/ToolsLua.h"
+#include "tools/saves/lua/SaveLua.h"
 #include "tools/schematic/SchematicRecords.h"
 #include "ui/lua/UILua.h"
 #include "world/PartitionLevel.h"
@@ -172,6 +173,7 @@ void registerSceneHooks() {
     hooks.editorAnimation.advance = [](Animator& animator, float dt) { animator.update(dt, 0.0f); };
     hooks.releaseLightProfiles = LightProfiles::releaseTexture;
     ScriptApi::install(); // the Actor, Engine, UI, Input and Audio tables, tweens and vector tables
+    SaveLua::registerScriptHooks();
     EngineLua::apiTables().lighting = EngineLua::registerLightingApi;
     EngineLua::apiTables().data = DataTables::registerLua;
     UILua::registerScriptHooks();
