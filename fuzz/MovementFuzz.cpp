@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (reader.remaining() > 0 && rounds++ < 64) {
         const std::uint8_t what = reader.u8();
         if (what & 1) {
-            Net::Reader message(reader.data + reader.cursor, reader.remaining());
+            Net::Reader message(reader.data + reader.pos, reader.remaining());
             const CM::Snapshot snapshot = CM::readSnapshot(message);
-            reader.cursor += message.cursor;
+            reader.pos += message.pos;
             if (!message.error && std::fabs(snapshot.position.x) < 1e4f && std::fabs(snapshot.position.y) < 1e4f &&
                 std::fabs(snapshot.position.z) < 1e4f) {
                 CM::applySnapshot(world, character, position, &movement, snapshot);

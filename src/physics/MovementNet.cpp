@@ -54,33 +54,6 @@ std::int8_t axisUnits(float value) {
     return std::int8_t(std::lround(v * 127.0f));
 }
 
-glm::vec3 readVec3(Net::Reader& reader) {
-    glm::vec3 v;
-    v.x = reader.f32();
-    v.y = reader.f32();
-    v.z = reader.f32();
-    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
-        reader.fail();
-        return glm::vec3(0.0f);
-    }
-    return v;
-}
-
-float readFloat(Net::Reader& reader) {
-    const float value = reader.f32();
-    if (!std::isfinite(value)) {
-        reader.fail();
-        return 0.0f;
-    }
-    return value;
-}
-
-void writeVec3(Net::Writer& writer, const glm::vec3& v) {
-    writer.f32(v.x);
-    writer.f32(v.y);
-    writer.f32(v.z);
-}
-
 } // namespace
 
 // ---- Environment ---------------------------------------------------------------------
@@ -234,8 +207,8 @@ MoveInput readInput(Net::Reader& reader) {
 }
 
 void writeSnapshot(Net::Writer& writer, const Snapshot& s) {
-    writeVec3(writer, s.position);
-    writeVec3(writer, s.velocity);
+    writer.vec3(s.position);
+    writer.vec3(s.velocity);
     writer.u8(std::uint8_t((s.grounded ? 1u : 0u) | ((s.crouched ? 1u : 0u) << 1) | ((s.prone ? 1u : 0u) << 2)));
     writer.u8(s.mode);
     if (s.mode > 1) {
@@ -250,15 +223,15 @@ void writeSnapshot(Net::Writer& writer, const Snapshot& s) {
     }
     writer.u8(hundredths);
     if (s.mode == std::uint8_t(Mode::Mantling) || s.mode == std::uint8_t(Mode::Ladder)) {
-        writeVec3(writer, s.from);
-        writeVec3(writer, s.to);
+        writer.vec3(s.from);
+        writer.vec3(s.to);
     }
 }
 
 Snapshot readSnapshot(Net::Reader& reader) {
     Snapshot s;
-    s.position = readVec3(reader);
-    s.velocity = readVec3(reader);
+    s.position = reader.finiteVec3();
+    s.velocity = reader.finiteVec3();
     const std::uint8_t stance = reader.u8();
     s.grounded = stance & 1u;
     s.crouched = (stance >> 1) & 1u;
@@ -266,12 +239,12 @@ Snapshot readSnapshot(Net::Reader& reader) {
     const std::uint8_t mode = reader.u8();
     s.mode = mode > 6 ? 6 : mode;
     if (s.mode > 1) {
-        s.modeTime = readFloat(reader);
+        s.modeTime = reader.finiteF32();
     }
     s.slideCooldownLeft = float(reader.u8()) / 100.0f;
     if (s.mode == std::uint8_t(Mode::Mantling) || s.mode == std::uint8_t(Mode::Ladder)) {
-        s.from = readVec3(reader);
-        s.to = readVec3(reader);
+        s.from = reader.finiteVec3();
+        s.to = reader.finiteVec3();
     }
     return s;
 }

@@ -122,6 +122,12 @@ void Writer::rotation(const glm::quat& rotation) {
     u32(word);
 }
 
+void Writer::vec3(const glm::vec3& v) {
+    f32(v.x);
+    f32(v.y);
+    f32(v.z);
+}
+
 std::uint64_t Reader::takeLittleEndian(int count) {
     std::uint64_t value = 0;
     for (int i = 0; i < count; ++i) {
@@ -151,6 +157,27 @@ float Reader::f32() {
     float value = 0.0f;
     std::memcpy(&value, &bits, sizeof value);
     return value;
+}
+
+float Reader::finiteF32() {
+    const float value = f32();
+    if (!std::isfinite(value)) {
+        error = true;
+        return 0.0f;
+    }
+    return value;
+}
+
+glm::vec3 Reader::finiteVec3() {
+    glm::vec3 v;
+    v.x = f32();
+    v.y = f32();
+    v.z = f32();
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+        error = true;
+        return glm::vec3(0.0f);
+    }
+    return v;
 }
 
 std::uint64_t Reader::varint() {

@@ -48,6 +48,8 @@ public:
     void rotation(const glm::quat& rotation);
     /// A tagged script value (see NetValue.h).
     void value(const Value& value);
+    /// Three floats x, y, z.
+    void vec3(const glm::vec3& v);
 };
 
 class Reader {
@@ -72,6 +74,10 @@ public:
     glm::quat rotation();
     /// A tagged script value (see NetValue.h); a kind above 4 sets the error flag and yields nil.
     Value value();
+    /// A float that must be finite: NaN or an infinity sets the error flag and yields 0.
+    float finiteF32();
+    /// Three floats x, y, z that must be finite: otherwise the error flag is set and the vector is 0.
+    glm::vec3 finiteVec3();
 
     /// Bytes not read yet.
     std::size_t remaining() const { return size - pos; }

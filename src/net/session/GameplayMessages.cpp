@@ -20,21 +20,11 @@ void beginGameplayMessage(Net::Writer& writer, std::uint8_t kind) {
 }
 
 void writeVec3(Net::Writer& writer, const glm::vec3& v) {
-    writer.f32(v.x);
-    writer.f32(v.y);
-    writer.f32(v.z);
+    writer.vec3(v);
 }
 
 glm::vec3 readVec3(Net::Reader& reader) {
-    glm::vec3 v;
-    v.x = reader.f32();
-    v.y = reader.f32();
-    v.z = reader.f32();
-    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
-        reader.fail();
-        return glm::vec3(0.0f);
-    }
-    return v;
+    return reader.finiteVec3();
 }
 
 bool readAnyRequest(std::uint8_t kind, Net::Reader& reader) {

@@ -77,13 +77,7 @@ struct FieldReader {
     void u8(std::uint8_t& v) { v = r.u8(); }
     void u16(std::uint16_t& v) { v = r.u16(); }
     void u32(std::uint32_t& v) { v = r.u32(); }
-    void f32(float& v) {
-        v = r.f32();
-        if (!std::isfinite(v)) {
-            r.fail();
-            v = 0.0f;
-        }
-    }
+    void f32(float& v) { v = r.finiteF32(); }
     void rawF32(float& v) { v = r.f32(); }
     void varint(std::uint64_t& v) { v = r.varint(); }
     void signedVarint(std::int64_t& v) { v = r.signedVarint(); }

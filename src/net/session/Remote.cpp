@@ -20,20 +20,26 @@
 
 namespace GameNet {
 
-std::uint32_t addRpcHandler(Driver& d, Handler::RpcCall call) {
-    Handler handler;
+namespace {
+
+std::uint32_t addHandler(Driver& d, Handler handler) {
     handler.id = d.nextHandlerId++;
-    handler.onRpc = std::move(call);
     d.handlers.push_back(std::move(handler));
     return d.handlers.back().id;
 }
 
+} // namespace
+
+std::uint32_t addRpcHandler(Driver& d, Handler::RpcCall call) {
+    Handler handler;
+    handler.onRpc = std::move(call);
+    return addHandler(d, std::move(handler));
+}
+
 std::uint32_t addVariableHandler(Driver& d, Handler::VariableCall call) {
     Handler handler;
-    handler.id = d.nextHandlerId++;
     handler.onVariable = std::move(call);
-    d.handlers.push_back(std::move(handler));
-    return d.handlers.back().id;
+    return addHandler(d, std::move(handler));
 }
 
 void removeHandler(Driver& d, std::uint32_t id) {
