@@ -30,7 +30,7 @@ TEST(TemplateProjects, EveryCreatedProjectCooks) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << row.id << "\n" << TestSupport::readFile(dir.file("out.txt"));
         ++cooked;
     }
-    EXPECT_GE(cooked, 9u);
+    EXPECT_GE(cooked, 10u);
 }
 
 } // namespace

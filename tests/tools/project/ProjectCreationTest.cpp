@@ -60,8 +60,8 @@ TEST_F(ProjectCreation, RefusalsGiveTheirMessageAndLeaveNoStagingFolder) {
         {"Nope", at("a"), "Fine", "There is no template called Nope."},
         {"Blank", at("full"), "Taken",
          "A folder called Taken is already in " + at("full") + " and is not empty: choose another name."},
-        {"VR", at("made/deep"), "Later",
-         "Cannot make the project: this version cannot make the level of the VR template"},
+        {"Puzzle2D", at("made/deep"), "Later",
+         "Cannot make the project: this version cannot make the level of the Puzzle2D template"},
     };
     for (const Case& c : cases) {
         Log::clear();

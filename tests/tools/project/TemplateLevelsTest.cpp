@@ -132,6 +132,7 @@ TEST_F(LevelTemplates, LevelsHoldTheirActors) {
         {"TopDown", "TopDownMap", {{"Crate_", 6}, {"Wall_", 7}, {"TopDownCharacter", 1}}},
         {"UserInterface", "UserInterfaceMap", {{"Crate_", 6}, {"Coin_", 8}, {"GameUI", 1}}},
         {"Multiplayer", "MultiplayerMap", {{"MovingPlatform", 1}, {"MultiplayerMenu", 1}, {"Stairs_", 7}}},
+        {"VR", "VRMap", {{"Grab_Cube_", 4}, {"Grab_Ball_", 3}, {"Crates_", 10}, {"Steps_", 4}, {"Crate_Platform_", 3}}},
     };
     for (const Case& c : cases) {
         Scene scene;
@@ -150,7 +151,13 @@ TEST_F(LevelTemplates, LevelsHoldTheirActors) {
     const auto& graph = scene.registry.get<AnimGraphComponent>(scene.findByName("ThirdPersonCharacter"));
     EXPECT_EQ(graph.graph, "Content/Animations/MotionMatching.kanim");
     EXPECT_FALSE(graph.enabled);
-    EXPECT_THROW(TemplateLevels::build(scene, "VR"), std::runtime_error);
+    TemplateLevels::build(scene, "VR");
+    const auto& marker = scene.registry.get<StaticMeshComponent>(scene.findByName("TeleportMarker"));
+    EXPECT_FALSE(marker.visible || marker.castShadows || marker.collision);
+    EXPECT_TRUE(scene.registry.all_of<RigidBodyComponent>(scene.findByName("Grab_Ball_2")));
+    EXPECT_EQ(scene.registry.get<StaticMeshComponent>(scene.findByName("Grab_Ball_0")).material.baseColor,
+              glm::vec4(0.85f, 0.25f, 0.25f, 1));
+    EXPECT_THROW(TemplateLevels::build(scene, "TopDown2D"), std::runtime_error);
 }
 
 TEST_F(LevelTemplates, EveryBuildableTemplateOpensAndSavesItsLevelUnchanged) {
@@ -170,7 +177,7 @@ TEST_F(LevelTemplates, EveryBuildableTemplateOpensAndSavesItsLevelUnchanged) {
         EXPECT_EQ(TestSupport::readFile(at("resaved.klevel")), TestSupport::readFile(level)) << row.id;
         Projects::close();
     }
-    EXPECT_EQ(made, 9u);
+    EXPECT_EQ(made, 10u);
     const std::string thirdPerson = TestSupport::readFile(at("projects/ThirdPerson/Content/Levels/ThirdPersonMap.klevel"));
     EXPECT_NE(thirdPerson.find("Content/Animations/MotionMatching.kanim"), std::string::npos);
     const std::string multiplayer = TestSupport::readFile(at("projects/Multiplayer/Content/Levels/MultiplayerMap.klevel"));

@@ -29,7 +29,7 @@ constexpr Row kBuilders[] = {
     {"FirstPerson", buildFirstPerson}, {"ThirdPerson", buildThirdPerson}, {"TopDown", buildTopDown},
     {"UserInterface", buildUserInterface}, {"Multiplayer", buildMultiplayer}, {"Puzzle2D", nullptr},
     {"Platformer2D", nullptr}, {"TopDown2D", nullptr}, {"Shooter", buildShooter}, {"BattleTavrok", buildBattleTavrok},
-    {"VR", nullptr},
+    {"VR", buildVR},
 };
 
 /// The row serving the id; null for ids that get the blank level.

@@ -27,5 +27,6 @@ void buildUserInterface(Scene& scene);
 void buildMultiplayer(Scene& scene);
 void buildShooter(Scene& scene);
 void buildBattleTavrok(Scene& scene);
+void buildVR(Scene& scene);
 
 } // namespace TemplateLevels

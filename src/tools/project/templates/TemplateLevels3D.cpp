@@ -13,6 +13,8 @@
 #include "scene/Scene.h"
 #include "scene/ScriptComponent.h"
 
+#include <string>
+
 namespace TemplateLevels {
 
 namespace {
@@ -143,6 +145,51 @@ void buildMultiplayer(Scene& scene) {
     replicated.netPriority = 2.0f;
     scripted(scene, "MultiplayerMenu", {0, 1, 14}, "assets/scripts/MultiplayerMenu.lua");
     LevelKit::addCharacter(scene, {0, 0, 12}, 0);
+}
+
+void buildVR(Scene& scene) {
+    arena(scene, 12.0f, 3.0f);
+    const entt::entity pawn = scripted(scene, "VRPawn", {0, 0, 4}, "assets/scripts/VRHands.lua");
+    scene.registry.get<TransformComponent>(pawn).rotation = {0, 180, 0};
+    scene.registry.emplace<TagsComponent>(pawn).tags.push_back("VRPawn");
+    const entt::entity start = scene.createEntity("PlayerStart");
+    auto& startTransform = scene.registry.get<TransformComponent>(start);
+    startTransform.position = {0, 0, 4};
+    startTransform.rotation = {0, 180, 0};
+    scene.registry.emplace<PlayerStartComponent>(start).player = 0;
+
+    const glm::vec4 cyan{0.2f, 0.75f, 1.0f, 1.0f};
+    const entt::entity marker = LevelKit::addMeshActor(scene, "TeleportMarker", "Cylinder", {0, 0.02f, 0},
+                                                       {0.6f, 0.02f, 0.6f}, cyan, 0.4f, false);
+    auto& markerMesh = scene.registry.get<StaticMeshComponent>(marker);
+    markerMesh.castShadows = false;
+    markerMesh.visible = false;
+    markerMesh.collision = false;
+    markerMesh.material.emissive = glm::vec3(cyan);
+    markerMesh.material.emissiveStrength = 1.5f;
+
+    LevelKit::addCube(scene, "Table", {0, 0.45f, 2.6f}, {1.6f, 0.9f, 0.8f}, kGrey, 0.7f, true);
+    const glm::vec4 colours[4] = {kBlue, kOrange, {0.3f, 0.7f, 0.35f, 1}, {0.85f, 0.25f, 0.25f, 1}};
+    for (int i = 0; i < 4; ++i)
+        scene.registry.emplace<RigidBodyComponent>(LevelKit::addCube(scene, "Grab_Cube_" + std::to_string(i),
+                                                                     {0.4f * float(i) - 0.6f, 1, 2.6f},
+                                                                     {0.15f, 0.15f, 0.15f}, colours[i], 0.55f, false));
+    for (int j = 0; j < 3; ++j)
+        scene.registry.emplace<RigidBodyComponent>(
+            LevelKit::addMeshActor(scene, "Grab_Ball_" + std::to_string(j), "Sphere", {0.4f * float(j) - 0.4f, 1, 2.85f},
+                                   {0.14f, 0.14f, 0.14f}, colours[3 - j], 0.35f, false));
+    LevelKit::addCrateStack(scene, "Crates", {0, 0, -4}, 4, 0.4f);
+    block(scene, "Platform_A", {-7, 0.5f, -6}, {4, 1, 4});
+    block(scene, "Platform_B", {7, 1, -6}, {4, 2, 4});
+    for (int k = 0; k < 4; ++k)
+        LevelKit::addCube(scene, "Steps_" + std::to_string(k),
+                          {7, 0.125f * float(k + 1), -2.6f - 0.35f * (float(k) + 0.5f)}, {2, 0.25f * float(k + 1), 0.35f},
+                          kGrey, 0.65f, true);
+    for (int i = 0; i < 3; ++i)
+        scene.registry.emplace<RigidBodyComponent>(LevelKit::addCube(scene, "Crate_Platform_" + std::to_string(i),
+                                                                     {0.6f * float(i) - 7.6f, 1.2f, -6},
+                                                                     {0.4f, 0.4f, 0.4f}, i % 2 == 0 ? kOrange : kBlue,
+                                                                     0.55f, false));
 }
 
 } // namespace TemplateLevels
