@@ -6,11 +6,14 @@
 #include "../NetTestSupport.h"
 #include "LogSupport.h"
 
+#include "core/netcodec/NetCodec.h"
 #include "gameplay/GameWorld.h"
 #include "scene/Scene.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -168,3 +171,60 @@ const bool hooksInstalled = [] {
     GameNet::installHooks();
     return true;
 }();
+
+TEST(Session, TicksHandOnDataMovesAndGameplayMessages) {
+    Scene serverScene, clientScene;
+    GameWorld serverWorld, clientWorld;
+    GameNet::Driver& server = *serverWorld.net;
+    GameNet::Driver& client = *clientWorld.net;
+    ASSERT_TRUE(GameNet::host(server, 0, 4, true));
+    ASSERT_TRUE(GameNet::connect(client, "127.0.0.1", server.boundPort()));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto until = [&](const std::function<bool()>& done) {
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            GameNet::receiveTick(server, serverScene, serverWorld);
+            GameNet::receiveTick(client, clientScene, clientWorld);
+            GameNet::sendTick(server);
+            GameNet::sendTick(client);
+        }
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return client.connected && server.peerRecords.size() == 1; }));
+    EXPECT_EQ(GameNet::players(server), std::vector<std::uint32_t>{1});
+
+    std::vector<std::uint32_t> gameplayFrom;
+    GameNet::setMessageHandler([&](GameNet::Driver& d, Scene&, GameWorld&, std::uint32_t peer, Net::Reader& reader) {
+        if (&d == &server && reader.u8() == 10) {
+            gameplayFrom.push_back(peer);
+        }
+    });
+    GameNet::sendData(client, "kelmor.voice", "hello", 0);
+    GameNet::sendData(server, "chat", "hi all", 0);
+    GameNet::send(client, 1, {33, 10}, true);
+    server.peerRecords[1].moveBudget = 30;
+    client.moveHistory.push_back(GameNet::PredictedMove{1, {}, {}});
+    client.moveHistory.push_back(GameNet::PredictedMove{2, {}, {}});
+    GameNet::send(client, 1, GameNet::writeMoves(client, 0, 99, 2), false);
+    std::vector<GameNet::DataMessage> atServer, atClient;
+    ASSERT_TRUE(until([&] {
+        for (auto& m : GameNet::takeDataMessages(server)) {
+            atServer.push_back(m);
+        }
+        for (auto& m : GameNet::takeDataMessages(client)) {
+            atClient.push_back(m);
+        }
+        return !atServer.empty() && !atClient.empty() && !gameplayFrom.empty() && server.movesPlayed == 2;
+    }));
+    GameNet::setMessageHandler({});
+    EXPECT_EQ(atServer[0].channel, "kelmor.voice");
+    EXPECT_EQ(atServer[0].payload, "hello");
+    EXPECT_EQ(atServer[0].from, 1u);
+    EXPECT_EQ(atClient[0].channel, "chat");
+    EXPECT_EQ(atClient[0].from, 1u);
+    EXPECT_EQ(gameplayFrom, std::vector<std::uint32_t>{1});
+    EXPECT_EQ(server.peerRecords[1].clientTime, 99u);
+    EXPECT_EQ(server.peerRecords[1].lastMove, 2u);
+
+    GameNet::disconnect(client);
+    ASSERT_TRUE(until([&] { return server.peerRecords.empty(); }));
+}
