@@ -222,4 +222,106 @@ int loadAllEditorCells(Scene& scene) {
     return scene.partition.allLoaded ? 0 : loadEditorCells(scene, knownCells(scene));
 }
 
+int unloadEditorCells(Scene& scene, const std::set<CellKey>& cells) {
+    PartitionState& state = scene.partition;
+    if (state.cellsFolder.empty()) {
+        return 0;
+    }
+    if (state.allLoaded) {
+        state.loaded = knownCells(scene);
+        state.allLoaded = false;
+    }
+    GatheredCells gathered = gatherCells(scene);
+    std::set<CellKey> leaving;
+    for (const CellKey key : cells) {
+        if (state.loaded.count(key) != 0) {
+            leaving.insert(key);
+        }
+    }
+    if (leaving.empty()) {
+        return 0;
+    }
+    for (const CellKey key : leaving) {
+        nlohmann::json kept = nlohmann::json::array();
+        if (const auto found = gathered.cells.find(key); found != gathered.cells.end()) {
+            for (const nlohmann::json& object : found->second) {
+                kept.push_back(object);
+            }
+        }
+        state.kept[key] = std::move(kept);
+        state.loaded.erase(key);
+    }
+    std::vector<entt::entity> going;
+    for (const entt::entity actor : scene.registry.view<IdComponent>()) {
+        if (scene.registry.all_of<TransientComponent>(actor) || !isSpatiallyLoaded(scene, actor)) {
+            continue;
+        }
+        const std::uint64_t uid = scene.registry.get<IdComponent>(actor).uid;
+        const auto split = gathered.split.find(uid);
+        if (split == gathered.split.end()) {
+            if (leaving.count(actorCell(scene, actor)) != 0) {
+                going.push_back(actor);
+            }
+            continue;
+        }
+        const std::vector<CellKey>& pieces = split->second;
+        const bool touched = std::any_of(pieces.begin(), pieces.end(), [&](CellKey k) { return leaving.count(k) != 0; });
+        const bool held = std::any_of(pieces.begin(), pieces.end(), [&](CellKey k) { return state.loaded.count(k) != 0; });
+        if (!touched || held) {
+            continue;
+        }
+        going.push_back(actor);
+        // Its other cells went earlier: their copies get the actor's pieces as they are now.
+        for (const CellKey key : pieces) {
+            if (leaving.count(key) != 0) {
+                continue;
+            }
+            bool ok = true;
+            std::vector<nlohmann::json> entities = editorCellEntities(scene, key, ok);
+            if (!ok) {
+                continue;
+            }
+            nlohmann::json kept = nlohmann::json::array();
+            for (nlohmann::json& object : entities) {
+                if (entityUid(object) != uid) {
+                    kept.push_back(std::move(object));
+                }
+            }
+            for (const nlohmann::json& object : gathered.cells[key]) {
+                if (entityUid(object) == uid) {
+                    kept.push_back(object);
+                }
+            }
+            state.kept[key] = std::move(kept);
+        }
+    }
+    for (const entt::entity actor : going) {
+        if (scene.registry.valid(actor)) {
+            scene.destroyEntity(actor);
+        }
+    }
+    Log::print(0, "LogLevel", "World Partition: %zu cells unloaded in the editor (%zu actors out)", leaving.size(),
+               going.size());
+    return int(leaving.size());
+}
+
+int updateEditorRegion(Scene& scene, const glm::vec3& point, float radius) {
+    if (scene.partition.cellsFolder.empty()) {
+        return 0;
+    }
+    std::set<CellKey> near;
+    std::set<CellKey> far;
+    for (const CellKey key : knownCells(scene)) {
+        const bool isNear = distanceToCell(point.x, point.y, point.z, key, scene.partition.cellSize) <= radius;
+        const bool loaded = scene.partition.allLoaded || scene.partition.loaded.count(key) != 0;
+        if (isNear && !loaded) {
+            near.insert(key);
+        } else if (!isNear && loaded) {
+            far.insert(key);
+        }
+    }
+    const int unloaded = unloadEditorCells(scene, far);
+    return unloaded + loadEditorCells(scene, near);
+}
+
 } // namespace World

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <glm/vec3.hpp>
+
 #include "ecs/Entity.h"
 #include "scene/PartitionState.h"
 
@@ -30,5 +32,11 @@ std::vector<nlohmann::json> editorCellEntities(const Scene& scene, CellKey key, 
 int loadEditorCells(Scene& scene, const std::set<CellKey>& wanted);
 /// Loads every known cell; 0 when all are loaded.
 int loadAllEditorCells(Scene& scene);
+/// Takes the given loaded cells out of the scene: their actors are kept as JSON until the next save. An actor cut
+/// into pieces goes only with the last of its loaded cells. The number of cells unloaded.
+int unloadEditorCells(Scene& scene, const std::set<CellKey>& cells);
+/// Keeps the cells within `radius` metres of the point loaded and the others unloaded; the cells unloaded plus the
+/// cells loaded.
+int updateEditorRegion(Scene& scene, const glm::vec3& point, float radius);
 
 } // namespace World

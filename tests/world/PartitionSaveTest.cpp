@@ -197,3 +197,56 @@ TEST(PartitionSave, OpeningWithoutCellsAndSavingWithPartitionOff) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EditorCells, UnloadingKeepsActorsUntilTheSave) {
+    TestSupport::TempDir dir;
+    const std::string path = dir.file("Island.klevel");
+    Scene scene;
+    buildLevel(scene, path);
+    ASSERT_TRUE(scene.saveLevel(path));
+    const std::string rockCellBytes = readFile(World::cellPath(World::cellsFolder(path), {0, 0}));
+
+    // The rocks are cut over (0, 0) and (1, 0): they stay while one of their cells is loaded.
+    Log::clear();
+    EXPECT_EQ(World::unloadEditorCells(scene, {{1, 0}}), 1);
+    EXPECT_EQ(TestSupport::countLogged("World Partition: 1 cells unloaded in the editor (1 actors out)"), 1);
+    EXPECT_EQ(scene.findByName("CrateB"), entt::null);
+    ASSERT_NE(scene.findByName("Rocks"), entt::null);
+    EXPECT_EQ(scene.partition.kept.at({1, 0}).size(), 2u);
+    // Move the piece in (0, 0) before its cell goes: the kept copy of (1, 0) follows the actor as it is now.
+    scene.registry.get<InstancedMeshComponent>(scene.findByName("Rocks")).instances[0].position.y = 5.0f;
+    EXPECT_EQ(World::unloadEditorCells(scene, {{0, 0}}), 1);
+    EXPECT_EQ(scene.findByName("Rocks"), entt::null);
+    EXPECT_EQ(scene.partition.kept.at({1, 0}).size(), 2u);
+    EXPECT_EQ(World::unloadEditorCells(scene, {{0, 0}}), 0); // no longer loaded
+
+    // Loading (0, 0) again joins the rocks from both kept cells without loading (1, 0).
+    EXPECT_EQ(World::loadEditorCells(scene, {{0, 0}}), 1);
+    const entt::entity rocks = scene.findByName("Rocks");
+    ASSERT_NE(rocks, entt::null);
+    EXPECT_EQ(scene.registry.get<InstancedMeshComponent>(rocks).instances.size(), 3u);
+    EXPECT_EQ(scene.registry.get<InstancedMeshComponent>(rocks).instances[0].position.y, 5.0f);
+    EXPECT_FALSE(World::isCellLoadedInEditor(scene, {1, 0}));
+    EXPECT_EQ(scene.partition.kept.count({0, 0}), 0u);
+
+    // Saving writes the kept cell; the region keeps only the cell holding the point.
+    ASSERT_TRUE(scene.saveLevel(path));
+    EXPECT_NE(readFile(World::cellPath(World::cellsFolder(path), {0, 0})), rockCellBytes);
+    EXPECT_TRUE(scene.partition.kept.empty());
+    World::updateEditorRegion(scene, glm::vec3(150, 0, 20), 0.0f);
+    EXPECT_TRUE(World::isCellLoadedInEditor(scene, {1, 0}));
+    EXPECT_FALSE(World::isCellLoadedInEditor(scene, {0, 0}));
+    EXPECT_NE(scene.findByName("CrateB"), entt::null);
+    // Loading one cell of a cut actor brings it whole, its other pieces read from where they are kept.
+    ASSERT_NE(scene.findByName("Rocks"), entt::null);
+    EXPECT_EQ(scene.registry.get<InstancedMeshComponent>(scene.findByName("Rocks")).instances.size(), 3u);
+    World::updateEditorRegion(scene, glm::vec3(0.0f), -1.0f);
+    EXPECT_EQ(scene.registry.view<IdComponent>().size(), kAlwaysLoaded);
+    EXPECT_EQ(World::loadAllEditorCells(scene), 3);
+    EXPECT_TRUE(scene.partition.allLoaded);
+    EXPECT_EQ(scene.registry.view<IdComponent>().size(), kAlwaysLoaded + 4);
+}
+
+} // namespace
