@@ -11,6 +11,7 @@
 
 #include "core/input/Gamepad.h"
 #include "core/input/InputMap.h"
+#include "gameplay/GameNet.h"
 #include "physics/Physics.h"
 #include "scene/CameraComponents.h"
 #include "scene/GameplayComponents.h"
@@ -441,6 +442,65 @@ TEST_F(GameWorldCharactersTest, MoveOrdersWithoutAGridWalkStraightAndStopOrdersS
     EXPECT_TRUE(world_.moveCharacterTo(scene_, hero, {2.0f, 0.0f, 2.0f}, false));
     world_.stopMoving(scene_, hero);
     EXPECT_EQ(scene_.registry.get<CharacterComponent>(hero).pathPoints.size(), 1u);
+}
+
+TEST_F(GameWorldCharactersTest, OnAClientAWandererOnlyMeasuresTheSpeedTheServerMovedItAt) {
+    GameNet::hooks().isClientSide = [](const GameWorld&) { return true; };
+    const entt::entity animal = actor(scene_, "Animal", {0.0f, 0.0f, 0.0f});
+    scene_.registry.emplace<SkeletalMeshComponent>(animal);
+    auto& wander = scene_.registry.emplace<WanderAIComponent>(animal);
+    wander.nextWanderTimer = 0.0f; // would pick at once on a server
+    struct Case {
+        glm::vec3 step; // moved by a snapshot since the last frame
+        float measured; // the speed the smoothing heads for
+    };
+    const Case cases[] = {{{0.1f, 0.0f, 0.0f}, 1.0f}, {{0.0f, 3.0f, 0.0f}, 0.0f}, {{1.0f, 0.0f, 0.0f}, 3.9f},
+                          {{5.0f, 0.0f, 0.0f}, 0.0f}}; // limited to 1.5 x run; a jump of 5 m is a teleport
+    auto& transform = scene_.registry.get<TransformComponent>(animal);
+    for (const Case& c : cases) {
+        wander.destination = transform.position;
+        wander.speed = 0.0f;
+        transform.position += c.step;
+        world_.tickWander(scene_, animal, 0.1f);
+        EXPECT_NEAR(wander.speed, c.measured * (1.0f - std::exp(-0.8f)), 1e-4f) << c.step.x << " " << c.step.y;
+        EXPECT_EQ(wander.destination, transform.position);
+        EXPECT_TRUE(wander.pathPoints.empty());
+    }
+    GameNet::hooks().isClientSide = nullptr;
+}
+
+TEST_F(GameWorldCharactersTest, ThePlayersViewsClampTheirPitchAndSitAtTheEyesOrBehindTheShoulder) {
+    addFloor();
+    const entt::entity hero = character(scene_, "Hero", {0.0f, 0.0f, 0.0f});
+    auto& component = scene_.registry.get<CharacterComponent>(hero);
+    world_.begin(scene_);
+    struct Case {
+        std::uint8_t view;
+        float lookY;
+        float pitch;
+        int mode;
+    };
+    const Case cases[] = {
+        {CharacterComponent::ViewThirdPerson, 10000.0f, -70.0f, 0}, {CharacterComponent::ViewThirdPerson, -10000.0f, 45.0f, 0},
+        {CharacterComponent::ViewFirstPerson, 10000.0f, -85.0f, 1}, {CharacterComponent::ViewFirstPerson, -10000.0f, 85.0f, 1},
+        {CharacterComponent::ViewTopDown, 10000.0f, -58.0f, 2}, // the top-down view ignores look input
+    };
+    for (const Case& c : cases) {
+        component.view = c.view;
+        GameInput look;
+        look.lookY = c.lookY;
+        world_.tickCamera(scene_, look, 1.0f);
+        EXPECT_FLOAT_EQ(world_.camera.pitch, c.pitch) << int(c.view);
+        EXPECT_EQ(world_.viewMode(), c.mode);
+    }
+    component.view = CharacterComponent::ViewFirstPerson;
+    world_.tickCamera(scene_, GameInput::neutral(), 10.0f); // long enough for the eye height to settle
+    const glm::vec3 feet = scene_.registry.get<TransformComponent>(hero).position;
+    EXPECT_NEAR(glm::length(world_.camera.position - feet - glm::vec3(0.0f, component.eyeHeight, 0.0f)), 0.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(world_.camera.nearPlane, 0.03f);
+    EXPECT_FLOAT_EQ(world_.camera.fov, 90.0f);
+    world_.freeCamera = true;
+    EXPECT_EQ(world_.viewMode(), 3);
 }
 
 // ---- cameras -------------------------------------------------------------------------------------------------------
