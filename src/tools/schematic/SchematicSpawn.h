@@ -9,6 +9,8 @@
 
 #include <glm/vec3.hpp>
 
+#include <string>
+
 class Scene;
 struct SchematicComponent;
 
@@ -28,6 +30,19 @@ nlohmann::json rootRecord(const Class& cls, const nlohmann::json& actorRecord);
 void makeComponents(Scene& scene, entt::entity actor, const Class& cls);
 /// Sets the actor's class marker (added or replaced).
 void markActor(Scene& scene, entt::entity actor, const SchematicComponent& marker);
+/// loadClass then spawnFromClass: the null entity with the loader's text, or "the root component of " + path +
+/// " cannot be made".
+entt::entity spawnByPath(Scene& scene, const std::string& path, const glm::vec3& position, float yaw,
+                         const nlohmann::json& properties, std::string* error);
+/// Whether a Schematic actor no longer matches its class: another revision, or another count of component parts.
+bool isStale(Scene& scene, entt::entity actor);
+/// Makes the actor again from its class, keeping its uid, name, placement and actor keys; its parts are made anew.
+/// The null entity when it is no Schematic actor or its class cannot be loaded (nothing changes), or when the new
+/// actor cannot be made (logged; the old one is gone).
+entt::entity remakeActor(Scene& scene, entt::entity actor);
+/// Makes again the stale (or, with force, all) actors of the classes the filter selects (empty: every class; else
+/// the class of that path and those derived from it); gives how many were made.
+int remakeActors(Scene& scene, const std::string& classFilter, bool force);
 /// A transform's "scale" when it holds at least three values (a value that is no number reads 1), else the fallback.
 glm::vec3 readScale(const nlohmann::json& transform, const glm::vec3& fallback);
 

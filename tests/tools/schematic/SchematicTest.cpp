@@ -4,7 +4,13 @@
 #include "TestSupport.h"
 #include "script/ScriptSystem.h"
 #include "tools/schematic/Schematic.h"
+#include "tools/schematic/SchematicActors.h"
 #include "tools/schematic/SchematicClass.h"
+#include "tools/schematic/SchematicRecords.h"
+#include "tools/schematic/SchematicSpawn.h"
+#include "scene/Components.h"
+#include "scene/Scene.h"
+#include "scene/SchematicComponents.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -80,8 +86,10 @@ protected:
     void SetUp() override {
         ScriptSystem::setContentRoot(dir.path().string());
         Schematic::clearClassCache();
+        Schematic::registerSceneHooks(Scene::hooks());
     }
     void TearDown() override {
+        Scene::hooks().schematic = {};
         Schematic::clearClassCache();
         ScriptSystem::setContentRoot("");
     }
@@ -163,6 +171,49 @@ TEST_F(SchematicClasses, RefusalsAndBrokenChainsGiveTheirTexts) {
     EXPECT_NE(error.find("is its own parent"), std::string::npos) << error;
     ASSERT_FALSE(looped->components.empty());
     EXPECT_EQ("DefaultSceneRoot", looped->components.front().name);
+}
+
+TEST_F(SchematicClasses, ActorsOfAChangedClassAreStaleAndMadeAgainWithTheirIdentity) {
+    Scene scene;
+    std::string error;
+    EXPECT_EQ(entt::entity(entt::null), Schematic::spawnByPath(scene, "Classes/None.kbp", {}, 0.0f, {}, &error));
+    EXPECT_EQ(0u, error.rfind("cannot read Classes/None.kbp: ", 0)) << error;
+
+    writeClass("Classes/Base.kbp", "Base", "Actor", "Body");
+    writeClass("Classes/Tower.kbp", "Tower", "Classes/Base.kbp", "Top");
+    const entt::entity tower = Schematic::spawnByPath(scene, "Classes/Tower.kbp", {1, 2, 3}, 0.0f, {}, &error);
+    ASSERT_NE(entt::entity(entt::null), tower) << error;
+    const entt::entity plain = Schematic::spawnByPath(scene, "Classes/Base.kbp", {}, 0.0f, {}, nullptr);
+    EXPECT_FALSE(Schematic::isStale(scene, tower));
+    const entt::entity copy = scene.copyActor(tower);
+    EXPECT_TRUE(Schematic::isStale(scene, copy)) << "a copy has revision 0";
+
+    const std::uint64_t uid = scene.registry.get<IdComponent>(tower).uid;
+    EXPECT_EQ(1, Schematic::remakeActors(scene, "", false)) << "only the copy";
+    EXPECT_EQ(tower, scene.findByUid(uid)) << "a fresh actor is left alone";
+
+    // A part destroyed: stale with the same revision.
+    const auto parts = Schematic::partsOf(scene, tower, false);
+    ASSERT_EQ(Schematic::loadClass("Classes/Tower.kbp")->components.size() - 1, parts.size());
+    scene.destroyEntity(parts.front());
+    EXPECT_TRUE(Schematic::isStale(scene, tower));
+    const entt::entity remade = Schematic::remakeActor(scene, tower);
+    ASSERT_NE(entt::entity(entt::null), remade);
+    EXPECT_FALSE(scene.registry.valid(tower));
+    EXPECT_EQ(uid, scene.registry.get<IdComponent>(remade).uid);
+    EXPECT_EQ("Tower", scene.registry.get<NameComponent>(remade).name);
+    EXPECT_EQ(glm::vec3(1, 2, 3), scene.registry.get<TransformComponent>(remade).position);
+    EXPECT_EQ(parts.size(), Schematic::partsOf(scene, remade, false).size());
+    EXPECT_FALSE(Schematic::isStale(scene, remade));
+
+    // The parent's component list changes: every class derived from it is stale; the filter by the parent's path
+    // selects both the parent's own actors and the derived ones.
+    writeClass("Classes/Base.kbp", "Base", "Actor", "Hull", 7);
+    EXPECT_TRUE(Schematic::isStale(scene, remade));
+    EXPECT_EQ(3, Schematic::remakeActors(scene, "Classes/Base.kbp", false));
+    EXPECT_FALSE(scene.registry.valid(plain));
+    EXPECT_EQ(0, Schematic::remakeActors(scene, "", false));
+    EXPECT_EQ(3, Schematic::remakeActors(scene, "Base", true));
 }
 
 TEST_F(SchematicClasses, StampsFollowTimeAndSize) {
