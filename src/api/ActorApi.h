@@ -25,5 +25,6 @@ void registerEngineActors(lua_State* L);
 void registerEngineWorld(lua_State* L);
 void registerEngineChecks(lua_State* L);
 void registerAudio(lua_State* L);
+void registerStore(lua_State* L);
 
 } // namespace ScriptApi

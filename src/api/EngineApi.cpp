@@ -475,6 +475,7 @@ void install() {
     EngineLua::apiTables().ui = registerUi;
     EngineLua::apiTables().input = registerInput;
     EngineLua::apiTables().audio = registerAudio;
+    EngineLua::apiTables().store = registerStore;
     scriptLibraries().updateFocus = updateFocus;
 }
 

@@ -16,6 +16,7 @@
 #include "script/EngineLua.h"
 #include "script/LuaJson.h"
 #include "script/TestRun.h"
+#include "store/Store.h"
 #include "script/ScriptSystem.h"
 
 #include "ChildProcess.h"
@@ -673,6 +674,37 @@ return Door
     EXPECT_EQ(report["checks"][1]["what"], "check");
     EXPECT_EQ(report["values"]["frames"], 3);
     EXPECT_EQ(report["quit"], true);
+}
+
+TEST_F(ScriptApiTest, StoreCatalogueAndWallet) {
+    Store::catalogue() = Store::Catalogue{};
+    Store::localWallet() = Store::Wallet{};
+    start();
+    expectCases({
+        {"return Store.money(1200), Store.money(-1234567), Store.money(0), Store.money(999)", "1,200,-1,234,567,0,999"},
+        {"return Store.money(-2^63), Store.money(0/0)", "error: bad argument #1 to 'money' (a finite number expected)"},
+        {"return Store.money(-2^63)", "-9,223,372,036,854,775,808"},
+        {"Store.add({id = 'hat', rarity = 9, type = 'hats'}) Store.add({id = 'cap', rarity = 2.7, price = 300, "
+         "type = 'hats', data = {colors = {1, 2}}}) local h, c = Store.item('hat'), Store.item('cap') "
+         "return h.name, h.rarity, h.rarity_name, h.price, c.rarity, c.price, #c.data.colors",
+         "hat,5,Mythic,2000,2,300,2"},
+        {"Store.add({id = 'hat', name = 'Top hat', type = 'hats'}) return table.concat(Store.all('hats'), ' '), "
+         "Store.item('hat').name, Store.item('nope')",
+         "hat cap,Top hat,nil"},
+        {"Store.add({name = 'x'})", "error: Store.add: the item needs an id"},
+        {"return Store.buy('cap')", "false,too_expensive"},
+        {"return Store.grant(1e300), Store.grant(-1e300), Store.grant(1000)",
+         "9223372036854775807,0,1000"},
+        {"local ok, answer = Store.buy('cap') return ok, answer, Store.balance(), Store.owns('cap')", "true,ok,700,true"},
+        {"local ok, answer = Store.buy('cap') return ok, answer, Store.buy('nope')", "false,owned,false,unknown"},
+        {"return Store.equip('cap', 'head'), Store.equipped('head'), Store.equip('hat', 'head'), "
+         "Store.equipped('feet')",
+         "true,cap,false,nil"},
+        {"return Store.give('hat'), Store.give('hat'), Store.give('nope'), #Store.owned()", "true,false,false,2"},
+        {"return Store.currency()", "Coins,Coins"},
+    });
+    Store::catalogue() = Store::Catalogue{};
+    Store::localWallet() = Store::Wallet{};
 }
 
 } // namespace

@@ -1,0 +1,83 @@
+#pragma once
+/// The item store as far as the game's scripts reach it today: the process-wide catalogue of items (currency,
+/// rarity names, items in catalogue order) and the local player's wallet (balance, owned items, equipped slots),
+/// with purchases and equipping applied to that wallet at once. The daily rotation, bundles, server-kept wallets
+/// and saving the wallet join with the store's own subsystem.
+///
+/// Process-wide records of the main thread, without a lock.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Store {
+
+/// One item of the catalogue.
+struct Item {
+    std::string id, type, name, set, desc;
+    std::int32_t rarity = 0; ///< 0 to 5
+    std::int64_t price = -1; ///< -1: from the catalogue's price table
+    std::int32_t added = 0; ///< date YYYYMMDD
+    bool free = false;
+    bool reward = false;
+    bool retired = false;
+    nlohmann::json data;
+};
+
+struct Catalogue {
+    std::string currencyName = "Coins";
+    std::string currencyShort = "Coins";
+    std::vector<std::string> rarityNames = {"Common", "Uncommon", "Rare", "Epic", "Legendary", "Mythic"};
+    std::vector<std::int64_t> rarityPrices = {200, 500, 800, 1200, 1500, 2000}; ///< the price table by rarity
+    std::vector<Item> items;
+
+    const Item* findItem(const std::string& id) const;
+    /// The item's price: its own, or the price table's for its rarity.
+    std::int64_t priceOf(const Item& item) const;
+    /// 0 for an id not in the catalogue.
+    std::int64_t priceOfId(const std::string& id) const;
+    /// Neither free, reward nor retired, and priced above 0.
+    bool canBuy(const Item& item) const;
+    /// Replaces the fields of the item with the same id (keeping its place), or appends the item.
+    void addItem(const Item& item);
+    /// The ids of every item of the type, in catalogue order.
+    std::vector<std::string> itemsOfType(const std::string& type) const;
+};
+
+struct Wallet {
+    std::int64_t balance = 0; ///< never below 0
+    std::vector<std::string> owned;
+    std::map<std::string, std::string> equipped; ///< slot -> item id
+
+    /// Owned, or free in the catalogue.
+    bool owns(const Catalogue& catalogue, const std::string& id) const;
+    /// Adds the id when the catalogue has the item and the wallet lacks it; true when added.
+    bool give(const Catalogue& catalogue, const std::string& id);
+    /// Adds the amount (saturating) and keeps the balance at 0 or above.
+    void addBalance(std::int64_t amount);
+    /// The id in the slot, or empty.
+    std::string equippedFor(const std::string& slot) const;
+};
+
+/// What a purchase or an equip came to: "ok", "unknown", "owned", "not_for_sale" or "too_expensive".
+struct Result {
+    bool ok = false;
+    std::string answer;
+};
+
+Catalogue& catalogue();
+Wallet& localWallet();
+/// The wallet of a network session (none yet keeps wallets on a server): the local wallet.
+Wallet& walletFor(const void* session);
+/// Buys an item for the wallet (kind 1), or equips an owned item in a slot (kind 3; `first` the slot, `second` the
+/// id). Kind 2 (bundles) answers "unknown" until bundles exist.
+Result request(Wallet& wallet, int kind, const std::string& first, const std::string& second);
+/// Seconds until the next daily rotation at 00:00 UTC.
+std::int64_t secondsToReset();
+/// Decimal text with "," between groups of three digits and a leading "-" when negative; no locale.
+std::string formatAmount(std::int64_t amount);
+
+} // namespace Store
