@@ -49,4 +49,12 @@ std::vector<FloatingGroup> run(Scene& scene, const Options& options = {});
 /// "Fence and 4 more: 2.1 m over the ground at (3, 4, 5)", or "...: nothing under it at (...)".
 std::string describe(const FloatingGroup& group);
 
+/// Moves every member that still exists by the group's `delta` in world y (an instance of an actor whose matrix
+/// cannot be inverted stays); with `levelGround`, a group over the ground also levels every landscape under its
+/// footprint (widened by 0.25 m, blended over `falloff` metres) to its target surface. The move, or 0 when nothing
+/// is under the group (then nothing changes).
+float settle(Scene& scene, const FloatingGroup& group, bool levelGround, float falloff);
+/// At least 4 members over a footprint of at least 9 square metres.
+bool isLargeGroup(const FloatingGroup& group);
+
 } // namespace FloatSurvey
