@@ -26,6 +26,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,6 +36,7 @@
 #include <vector>
 
 class Animator;
+class ModelAsset;
 class Physics;
 class Scene;
 struct CharacterComponent;
@@ -172,6 +174,10 @@ public:
     void tickRagdoll(Scene& scene, entt::entity actor, float dt);
     /// Ends a ragdoll: the character stands up where the pelvis lies, facing along the way it lay.
     void getUp(Scene& scene, entt::entity actor);
+    /// The pelvis, spine, left and right leg bodies of a ragdoll whose bodies sit on `bodyBones`, found through the
+    /// model's rig; 0, 1, 3, 5 when the rig does not tell them apart (or there is no model).
+    static std::array<int, 4> ragdollKeyBodies(const std::shared_ptr<ModelAsset>& model,
+                                               const std::vector<std::uint32_t>& bodyBones);
     void tickSequences(Scene& scene, const GameInput& input, float dt);
     /// Top-down walking by pointer: a short click walks a grid path to the point, a longer hold follows the cursor.
     void clickToMove(Scene& scene, const GameInput& input, float dt);

@@ -122,9 +122,10 @@ int ragdollBodyOfBone(const ModelAsset& model, const std::vector<std::uint32_t>&
     return -1;
 }
 
-/// Pelvis, spine, left and right leg bodies of a ragdoll from the model's rig; 0, 1, 3, 5 when the rig does not
-/// tell them apart.
-std::array<int, 4> ragdollKeyBodies(const std::shared_ptr<ModelAsset>& model, const std::vector<std::uint32_t>& bodyBones) {
+} // namespace
+
+std::array<int, 4> GameWorld::ragdollKeyBodies(const std::shared_ptr<ModelAsset>& model,
+                                               const std::vector<std::uint32_t>& bodyBones) {
     const std::array<int, 4> fallback{0, 1, 3, 5};
     if (!model) {
         return fallback;
@@ -155,8 +156,6 @@ std::array<int, 4> ragdollKeyBodies(const std::shared_ptr<ModelAsset>& model, co
     }
     return found;
 }
-
-} // namespace
 
 bool GameWorld::probeGround(const glm::vec3& origin, float distance, glm::vec3& point, glm::vec3& normal) const {
     RayHit hit;

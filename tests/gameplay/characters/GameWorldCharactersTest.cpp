@@ -328,6 +328,32 @@ TEST_F(GameWorldCharactersTest, AModelWithoutALeftHandTakesThePhysicsAssetAndADe
     EXPECT_EQ(TestSupport::countLogged("Ragdoll: bone LeftLeg is degenerate"), 1);
 }
 
+TEST_F(GameWorldCharactersTest, TheKeyBodiesOfGettingUpComeFromTheRigUnlessItCannotTellThemApart) {
+    publishHumanoid("KeyBodies");
+    const std::shared_ptr<ModelAsset> model = Scene::loadModel("KeyBodies");
+    ASSERT_TRUE(model);
+    auto bones = [&model](std::initializer_list<const char*> names) {
+        std::vector<std::uint32_t> list;
+        for (const char* name : names) {
+            list.push_back(std::uint32_t(model->findNode(name)));
+        }
+        return list;
+    };
+    struct Case {
+        std::vector<std::uint32_t> bodies;
+        std::array<int, 4> expected; // pelvis, spine, left leg, right leg
+    };
+    const Case cases[] = {
+        {bones({"LeftUpLeg", "Hips", "Spine1", "RightUpLeg"}), {1, 2, 0, 3}},
+        {bones({"Hips", "Spine1", "Head"}), {0, 1, 3, 5}},             // both legs hang on the hips' body
+        {bones({"Hips", "LeftUpLeg", "RightUpLeg"}), {0, 1, 3, 5}},    // the spine is the pelvis's body
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GameWorld::ragdollKeyBodies(model, c.bodies), c.expected) << c.bodies.size();
+    }
+    EXPECT_EQ(GameWorld::ragdollKeyBodies(nullptr, bones({"Hips"})), (std::array<int, 4>{0, 1, 3, 5}));
+}
+
 // ---- wanderers and move orders -------------------------------------------------------------------------------------
 
 TEST_F(GameWorldCharactersTest, AWandererTurnsAtMost22DegreesATenthAndSlowsInTurnsAndOnArrival) {
