@@ -27,6 +27,7 @@
 #include "gpu/gl/GLTextures.h"
 #include "gpu/gl/ShaderStart.h"
 #include "assets/mesh/Mesh.h"
+#include "render/lighting/LightProfiles.h"
 #include "render/renderer/CloudNoise.h"
 #include "render/renderer/Grass.h"
 #include "render/renderer/InstancedMeshes.h"
@@ -444,6 +445,7 @@ void Renderer::releaseGpu() {
     deleteSampler(shadowRawSampler);
     deleteTexture(localShadowArray);
     RendererLighting::releaseLightFunctions(*this);
+    LightProfiles::releaseTexture(); // made again on demand by the next renderer that binds it
     deleteFramebuffer(localShadowFbo);
     for (EnvironmentSet* set : {&environment, &environmentBlend[0], &environmentBlend[1]}) {
         deleteTexture(set->cube);

@@ -1,8 +1,9 @@
 // Releasing the renderer's GPU objects: after `releaseGpu` no GL name of the
-// effect passes lives any more, and the renderer starts again; a second
-// release deletes nothing (names the driver hands out again in between stay
-// alive); forgetting the scene captures the sky again and restarts every
-// temporal history.
+// effect passes lives any more, no name of any kind that a frame made is left
+// (the first 4096 names of every kind are scanned), and the renderer starts
+// again; a second release deletes nothing (names the driver hands out again
+// in between stay alive); forgetting the scene captures the sky again and
+// restarts every temporal history.
 
 #include "EffectsGL.h"
 
@@ -13,6 +14,7 @@
 
 #include <glad/gl.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -159,6 +161,51 @@ TEST_F(EffectsGLTest, ForgettingTheSceneCapturesTheSkyAgainAndRestartsHistories)
     EXPECT_EQ(environment.blendProgress, 1.0f) << "straight to the output, without a blend";
     EXPECT_GE(environment.blendCount, blends);
     EXPECT_FALSE(r->resetTemporalHistories) << "the frame took the restart";
+}
+
+/// Every live name of each kind among the first `limit` names.
+std::vector<std::vector<uint32_t>> liveNames(const std::vector<NameKind>& kinds, uint32_t limit) {
+    std::vector<std::vector<uint32_t>> live(kinds.size());
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        for (uint32_t name = 1; name <= limit; ++name) {
+            if (kinds[k].alive(name)) {
+                live[k].push_back(name);
+            }
+        }
+    }
+    return live;
+}
+
+TEST_F(EffectsGLTest, AfterAReleaseNoNameTheRendererMadeLives) {
+    const std::vector<NameKind> kinds = nameKinds();
+    r->releaseGpu();
+    Scene::releaseCaches();
+    const std::vector<std::vector<uint32_t>> before = liveNames(kinds, 4096);
+    ASSERT_TRUE(r->init());
+    r->resize(32, 32);
+    {
+        Scene scene;
+        EffectsGL::plainLevel(scene);
+        EffectsGL::addMesh(scene, "Cube", glm::vec3(0.0f, 0.5f, -4.0f), glm::vec3(1.0f), glm::vec3(0.7f));
+        Camera camera;
+        camera.position = glm::vec3(0.0f, 1.0f, 2.0f);
+        r->render(scene, camera, ViewOptions{});
+        r->render(scene, camera, ViewOptions{});
+    }
+    r->releaseGpu();
+    Scene::releaseCaches();
+    const std::vector<std::vector<uint32_t>> after = liveNames(kinds, 4096);
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        std::vector<uint32_t> left;
+        for (uint32_t name : after[k]) {
+            if (std::find(before[k].begin(), before[k].end(), name) == before[k].end()) {
+                left.push_back(name);
+            }
+        }
+        EXPECT_TRUE(left.empty()) << left.size() << " " << kinds[k].what << " names left, the first "
+                                  << (left.empty() ? 0 : left[0]);
+    }
+    ASSERT_TRUE(r->init()) << "and the renderer starts again";
 }
 
 } // namespace
