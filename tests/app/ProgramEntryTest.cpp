@@ -205,7 +205,7 @@ TEST(ProgramEntry, StartUpFillsEveryHookSlotWhoseOwnerIsInTheProgram) {
     EXPECT_EQ(slots.size() * sizeof(std::function<void()>), sizeof(SceneHooks))
         << "a hook slot is missing from this test's list";
     // The slots whose owning subsystem the program does not hold yet (the character maker's faces and grooms, learned
-    // deformers, the physics effects' components, the Schematic classes, the AI components, 2D); each of them must
+    // deformers, the physics effects' components, the AI components, 2D); each of them must
     // still be empty, so that an owner's arrival moves its slots off this list.
     const std::vector<std::string> noOwner = {"characters.write",
                                               "characters.read",
@@ -216,9 +216,6 @@ TEST(ProgramEntry, StartUpFillsEveryHookSlotWhoseOwnerIsInTheProgram) {
                                               "physicsEffects.write",
                                               "physicsEffects.read",
                                               "physicsEffects.copy",
-                                              "schematic.write",
-                                              "schematic.read",
-                                              "schematic.copy",
                                               "ai.write",
                                               "ai.read",
                                               "ai.copy",
