@@ -179,6 +179,19 @@ TEST_F(ProjectCreation, TemplateFolderIsCopiedWithoutItsWorkFoldersOrOutsideLink
     EXPECT_TRUE(hidden(at("out")).empty());
 }
 
+TEST_F(ProjectCreation, AProjectFileThatCannotBeWrittenLeavesNothing) {
+    ASSERT_TRUE(Projects::setEngineDir(at("engine")));
+    touch("engine/Templates/Odd/Odd.kelmorproject", "{}");
+    fs::create_directories(at("engine/Templates/Odd/Mine.kelmorproject")); // a folder in the project file's place
+    std::string error;
+    EXPECT_FALSE(Projects::create("Odd", at("out"), "Mine", nullptr, &error));
+    EXPECT_EQ(error.rfind("Cannot write " + at("out/.Mine."), 0), 0u) << error;
+    const std::string end = ".creating/Mine.kelmorproject.";
+    EXPECT_EQ(error.substr(error.size() - end.size()), end);
+    EXPECT_FALSE(fs::exists(at("out/Mine")));
+    EXPECT_TRUE(hidden(at("out")).empty());
+}
+
 TEST_F(ProjectCreation, InputMapFilesPerTemplateLeaveTheRunningMapAlone) {
     InputMap::defaults();
     InputMap::addAction("mine", {"K"});
