@@ -55,10 +55,27 @@ void readRect(lua_State* L, int first, const char* function, ScriptSystem::HudIt
     item.h = toFloat(EngineLua::checkNumber(L, first + 3, function));
 }
 
+ScriptSystem::HudItem itemOf(std::uint32_t kind, float r, float g, float b, float a) {
+    ScriptSystem::HudItem item;
+    item.kind = kind;
+    item.r = r;
+    item.g = g;
+    item.b = b;
+    item.a = a;
+    return item;
+}
+
+/// An image or button: the text (file or label) at 1, the rectangle from 2.
+ScriptSystem::HudItem labelledItem(lua_State* L, std::uint32_t kind, const char* function) {
+    ScriptSystem::HudItem item = itemOf(kind, 1.0f, 1.0f, 1.0f, 1.0f);
+    item.text = EngineLua::checkText(L, 1, function);
+    readRect(L, 2, function, item);
+    return item;
+}
+
 int text(lua_State* L) {
     ScriptSystem& running = system();
-    ScriptSystem::HudItem item;
-    item.kind = 0;
+    ScriptSystem::HudItem item = itemOf(0, 1.0f, 1.0f, 1.0f, 1.0f);
     item.text = EngineLua::checkText(L, 1, "text");
     item.x = toFloat(EngineLua::checkNumber(L, 2, "text"));
     item.y = toFloat(EngineLua::checkNumber(L, 3, "text"));
@@ -72,11 +89,8 @@ int text(lua_State* L) {
 
 int rect(lua_State* L) {
     ScriptSystem& running = system();
-    ScriptSystem::HudItem item;
-    item.kind = 1;
+    ScriptSystem::HudItem item = itemOf(1, 0.0f, 0.0f, 0.0f, 0.6f);
     readRect(L, 1, "rect", item);
-    item.r = item.g = item.b = 0.0f;
-    item.a = 0.6f;
     readColor(L, 5, "rect", item);
     item.value = toFloat(EngineLua::optNumber(L, 9, "rect", 6.0));
     running.hudItems.push_back(std::move(item));
@@ -85,14 +99,10 @@ int rect(lua_State* L) {
 
 int bar(lua_State* L) {
     ScriptSystem& running = system();
-    ScriptSystem::HudItem item;
-    item.kind = 2;
+    ScriptSystem::HudItem item = itemOf(2, 1.0f, 0.78f, 0.25f, 1.0f);
     readRect(L, 1, "bar", item);
     const float value = toFloat(EngineLua::checkNumber(L, 5, "bar"));
     item.value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-    item.r = 1.0f;
-    item.g = 0.78f;
-    item.b = 0.25f;
     readColor(L, 6, "bar", item);
     running.hudItems.push_back(std::move(item));
     return 0;
@@ -100,10 +110,7 @@ int bar(lua_State* L) {
 
 int image(lua_State* L) {
     ScriptSystem& running = system();
-    ScriptSystem::HudItem item;
-    item.kind = 4;
-    item.text = EngineLua::checkText(L, 1, "image");
-    readRect(L, 2, "image", item);
+    ScriptSystem::HudItem item = labelledItem(L, 4, "image");
     readColor(L, 6, "image", item);
     running.hudItems.push_back(std::move(item));
     return 0;
@@ -111,10 +118,7 @@ int image(lua_State* L) {
 
 int button(lua_State* L) {
     ScriptSystem& running = system();
-    ScriptSystem::HudItem item;
-    item.kind = 3;
-    item.text = EngineLua::checkText(L, 1, "button");
-    readRect(L, 2, "button", item);
+    ScriptSystem::HudItem item = labelledItem(L, 3, "button");
     item.size = 22.0f;
     FocusState& state = focusState(running);
     const auto index = static_cast<std::int32_t>(state.curRects.size());
