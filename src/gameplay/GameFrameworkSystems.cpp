@@ -1,8 +1,9 @@
-// The gameplay systems' places in the runtime: inventories and held items, weapons and projectiles, perception and
-// bots, building, safe zones, loot spawners, physics joints, vehicles and carriers. Until those systems arrive each
-// place does what a level without them needs: nothing begins or ticks, no actor sits in a vehicle or rides a
-// carrier, nothing is perceived, dropped or picked up, and an interaction changes nothing. A build piece whose
-// health runs out still leaves play (at the end of the frame step) so that damage to it is never lost.
+// The gameplay systems' places in the runtime (inventories and held items live in Inventory.cpp): weapons and
+// projectiles, perception and bots, building, safe zones, loot spawners, physics joints, vehicles and carriers.
+// Until those systems arrive each place does what a level without them needs: nothing begins or ticks, no actor
+// sits in a vehicle or rides a carrier, nothing is perceived, dropped or picked up, and an interaction changes
+// nothing. A build piece whose health runs out still leaves play (at the end of the frame step) so that damage to
+// it is never lost.
 
 #include "gameplay/GameFramework.h"
 
@@ -10,7 +11,6 @@
 
 namespace GameFramework {
 
-void Runtime::beginItems() {}
 void Runtime::beginAi() {}
 void Runtime::beginPiecesAndZones() {}
 void Runtime::beginPhysicsObjects() {}
@@ -45,8 +45,6 @@ void Runtime::tickVehiclesAndJoints(const GameInput& input, float dt) {
     (void)dt;
 }
 
-void Runtime::tickHeldItems() {}
-
 void Runtime::syncRiders(float dt) {
     (void)dt;
 }
@@ -80,10 +78,6 @@ entt::entity Runtime::spawnPickup(const std::string& item, std::int32_t count, c
     (void)position;
     (void)ammo;
     return entt::null;
-}
-
-void Runtime::updateHeldItem(entt::entity actor) {
-    (void)actor;
 }
 
 entt::entity Runtime::vehicleOf(entt::entity actor) const {
