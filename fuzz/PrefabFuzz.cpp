@@ -8,6 +8,8 @@
 #include "scene/Components.h"
 #include "scene/Scene.h"
 
+#include "ScratchFolder.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -19,19 +21,9 @@
 
 namespace {
 
-/// The scratch folder of this process, removed at exit.
-std::string scratchPath() {
-    return "/tmp/kelmor-prefab-fuzz-" + std::to_string(getpid());
-}
-
 const std::string& folder() {
     static const std::string path = [] {
-        std::string made = scratchPath();
-        std::filesystem::create_directories(made);
-        std::atexit([] {
-            std::error_code error;
-            std::filesystem::remove_all(scratchPath(), error);
-        });
+        const std::string& made = FuzzScratch::folder("kelmor-prefab-fuzz");
         Prefabs::setBaseFolder(made);
         return made;
     }();

@@ -4,6 +4,8 @@
 
 #include "tools/saves/SaveGame.h"
 
+#include "ScratchFolder.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -15,19 +17,9 @@
 
 namespace {
 
-/// The scratch folder of this process, removed at exit.
-std::string scratchPath() {
-    return "/tmp/kelmor-saves-fuzz-" + std::to_string(getpid());
-}
-
 const std::string& folder() {
     static const std::string path = [] {
-        std::string made = scratchPath();
-        std::filesystem::create_directories(made);
-        std::atexit([] {
-            std::error_code error;
-            std::filesystem::remove_all(scratchPath(), error);
-        });
+        const std::string& made = FuzzScratch::folder("kelmor-saves-fuzz");
         SaveGame::setFolder(made);
         return made;
     }();
