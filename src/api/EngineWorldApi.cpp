@@ -296,6 +296,28 @@ int isSequencePlaying(lua_State* L) {
     return 1;
 }
 
+// --- presets and material collections -------------------------------------------------------------------------------
+
+int setPreset(lua_State* L) {
+    (void)checkText(L, 1, "set_preset");
+    lua_pushboolean(L, 0); // no look preset is known to scripts yet
+    return 1;
+}
+
+int materialCollection(lua_State* L) {
+    (void)checkText(L, 1, "material_collection");
+    (void)checkText(L, 2, "material_collection");
+    return 0; // no material parameter collection exists yet: no values
+}
+
+int setMaterialCollection(lua_State* L) {
+    (void)checkText(L, 1, "set_material_collection");
+    (void)checkText(L, 2, "set_material_collection");
+    (void)checkNumber(L, 3, "set_material_collection");
+    lua_pushboolean(L, 0);
+    return 1;
+}
+
 } // namespace ScriptApi::engine_world
 
 namespace ScriptApi {
@@ -328,7 +350,10 @@ void registerEngineWorld(lua_State* L) {
                   {"set_post", guarded<setPost>},
                   {"play_sequence", guarded<playSequence>},
                   {"stop_sequence", guarded<stopSequence>},
-                  {"is_sequence_playing", guarded<isSequencePlaying>}});
+                  {"is_sequence_playing", guarded<isSequencePlaying>},
+                  {"set_preset", guarded<setPreset>},
+                  {"material_collection", guarded<materialCollection>},
+                  {"set_material_collection", guarded<setMaterialCollection>}});
 }
 
 } // namespace ScriptApi

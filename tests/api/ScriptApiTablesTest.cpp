@@ -344,6 +344,9 @@ TEST_F(ScriptApiTest, EngineEnvironment) {
          "table,false,false"},
         {"return Engine.raycast(0, 0, 0, 0, 0, 0)", "false"},
         {"return Engine.water_at(0, 0)", "nil"},
+        {"return Engine.set_preset('Sunny'), select('#', Engine.material_collection('MC', 'Tint'))", "false,0"},
+        {"local n = 0 for _ in pairs(Engine) do n = n + 1 end return n", "61"},
+        {"local n = 0 for _ in pairs(getmetatable(prop).__index) do n = n + 1 end return n", "81"},
     });
 }
 
