@@ -22,6 +22,7 @@
 #include "core/input/InputMap.h"
 #include "gameplay/GameInput.h"
 #include "gameplay/GameWorld.h"
+#include "gameplay/Inventory.h"
 #include "scene/Components.h"
 #include "scene/PhysicsComponents.h"
 #include "scene/Scene.h"
@@ -536,20 +537,9 @@ void Runtime::resetActor(entt::entity actor) {
         return;
     }
     if (auto* inventory = registry.try_get<InventoryComponent>(actor)) {
-        inventory->useLeft = -1.0f;
-        inventory->reloadLeft = -1.0f;
-        inventory->usingItem.clear();
-        inventory->fireCooldown = 0.0f;
-        inventory->spread = 0.0f;
-        inventory->shotsInBurst = 0;
-        inventory->heldActor = entt::null;
-        inventory->heldItem.clear();
-        if (inventory->slots > 0 && static_cast<std::int32_t>(inventory->items.size()) < inventory->slots) {
-            inventory->items.resize(static_cast<std::size_t>(inventory->slots));
-        }
-        const auto slots = static_cast<std::int32_t>(inventory->items.size());
-        inventory->active = slots < 2 ? 0 : std::clamp(inventory->active, 0, slots - 1);
-        updateHeldItem(actor);
+        resetItemUse(*inventory);
+        fitSlots(*inventory);
+        updateHeldItem(actor); // keeps, replaces or removes the held model
     }
 }
 

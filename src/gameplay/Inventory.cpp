@@ -117,6 +117,15 @@ void applyHiding(bool hide, bool& visible, bool& hiddenByRule) {
 
 } // namespace
 
+void resetItemUse(InventoryComponent& inventory) {
+    inventory.useLeft = -1.0f;
+    inventory.reloadLeft = -1.0f;
+    inventory.usingItem.clear();
+    inventory.fireCooldown = 0.0f;
+    inventory.spread = 0.0f;
+    inventory.shotsInBurst = 0;
+}
+
 bool isOccupied(const std::string& item, std::int32_t count) {
     return !item.empty() && count >= 1;
 }
@@ -283,14 +292,9 @@ void Runtime::beginItems() {
     for (const entt::entity actor : scene_->registry.view<InventoryComponent>()) {
         InventoryComponent& inventory = scene_->registry.get<InventoryComponent>(actor);
         fitSlots(inventory);
+        resetItemUse(inventory);
         inventory.heldActor = entt::null;
         inventory.heldItem.clear();
-        inventory.useLeft = -1.0f;
-        inventory.reloadLeft = -1.0f;
-        inventory.usingItem.clear();
-        inventory.fireCooldown = 0.0f;
-        inventory.spread = 0.0f;
-        inventory.shotsInBurst = 0;
         owners.push_back(actor);
     }
     for (const entt::entity actor : owners) {

@@ -28,6 +28,8 @@ constexpr std::int32_t kMaxItemCount = 2147483647;
 /// Pads the list with empty slots up to `slots` (at most `kMaxInventorySlots`), trims trailing empty ones beyond
 /// it (occupied ones stay), and clamps `active` into the list; the clamped active slot.
 std::int32_t fitSlots(InventoryComponent& inventory);
+/// Ends any item use and reload and clears the held weapon's cooldown, spread and recoil count.
+void resetItemUse(InventoryComponent& inventory);
 /// True when the slot holds an item id and at least one of it.
 bool isOccupied(const std::string& item, std::int32_t count);
 

@@ -262,6 +262,23 @@ TEST_F(InventoryTest, SelectingChangesTheHeldModelAndRefusesSlotsOutside) {
     EXPECT_EQ(takeEvents(), "removed Pistol 1;equipped  4;");
 }
 
+TEST_F(InventoryTest, AResetFitsTheListWithinItsCapAndKeepsOrRemovesTheHeldModel) {
+    InventoryComponent& held = inventory(2147483647, {"Rock:1"});
+    held.fireCooldown = 3.0f;
+    runtime_->updateHeldItem(carrier_);
+    const entt::entity model = scene_.registry.get<InventoryComponent>(carrier_).heldActor;
+    runtime_->resetActor(carrier_);
+    const auto& reset = scene_.registry.get<InventoryComponent>(carrier_);
+    EXPECT_EQ(reset.items.size(), std::size_t(kMaxInventorySlots));
+    EXPECT_EQ(reset.fireCooldown, 0.0f);
+    EXPECT_EQ(reset.heldActor, model); // the same item keeps its model
+
+    scene_.registry.get<InventoryComponent>(carrier_).active = 3;
+    runtime_->resetActor(carrier_);
+    EXPECT_FALSE(scene_.registry.valid(model));
+    EXPECT_EQ(scene_.registry.get<InventoryComponent>(carrier_).heldActor, entt::entity{entt::null});
+}
+
 TEST_F(InventoryTest, ALooseHeldModelIsCarriedTurnedByTheYawAndHiddenInAVehicle) {
     struct Case {
         float yaw;
