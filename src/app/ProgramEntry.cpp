@@ -23,6 +23,7 @@
 #include "sequencer/camera/CameraSystemJson.h"
 #include "tools/lua/ToolsLua.h"
 #include "tools/saves/lua/SaveLua.h"
+#include "tools/schematic/SchematicLua.h"
 #include "tools/schematic/SchematicRecords.h"
 #include "ui/lua/UILua.h"
 #include "world/PartitionLevel.h"
@@ -168,6 +169,7 @@ void registerSceneHooks() {
     Schematic::registerSceneHooks(hooks);
     scriptLibraries().animation = Anim::Lua::open;
     KGraph::fillScriptHooks(scriptLibraries()); // graphs as scripts, the graph runtime and its loader
+    Schematic::fillScriptHooks(scriptLibraries()); // the Schematic script functions and construction runs
     hooks.editorAnimation.tickParticles = Particles::tick;
     hooks.editorAnimation.showClip = showEditorClip;
     hooks.editorAnimation.advance = [](Animator& animator, float dt) { animator.update(dt, 0.0f); };
