@@ -8,6 +8,7 @@
 
 #include "gameplay/GameFramework.h"
 #include "gameplay/Inventory.h"
+#include "gameplay/WeaponChecks.h"
 #include "scene/Components.h"
 #include "scene/ScriptComponent.h"
 #include "scene/gameplay/ItemComponents.h"
@@ -76,12 +77,16 @@ protected:
     }
     void TearDown() override { ScriptSystem::setContentRoot("."); }
 
-    static void define(const std::string& id, const std::string& kind, std::int32_t stack, float weight) {
+    static void define(const std::string& id, const std::string& kind, std::int32_t stack, float weight,
+                       bool automatic = true, bool perRound = false) {
         GameFramework::ItemDef item;
         item.id = id;
         item.kind = kind;
         item.stack_size = stack;
         item.weight = weight;
+        item.weapon.automatic = automatic;
+        item.weapon.reload_per_round = perRound;
+        item.weapon.magazine = 6;
         GameFramework::defineItem(item);
     }
 
@@ -315,6 +320,64 @@ TEST_F(InventoryTest, ALooseHeldModelIsCarriedTurnedByTheYawAndHiddenInAVehicle)
     scene_.registry.get<StaticMeshComponent>(model).visible = false;
     runtime_->tickHeldItems();
     EXPECT_FALSE(scene_.registry.get<StaticMeshComponent>(model).visible);
+}
+
+TEST_F(InventoryTest, AShotMeetsItsRefusalsInOrder) {
+    define("Rifle", "weapon", 1, 0.0f, false);
+    // Case k makes every condition from k on true: the earliest one answers.
+    const char* words[] = {"dead", "no weapon", "driving", "reloading", "busy", "semi", "cooldown", "empty", ""};
+    for (int k = 0; k < 9; ++k) {
+        const entt::entity shooter = actor(scene_, "Shooter" + std::to_string(k), {0.0f, 0.0f, 0.0f});
+        auto& held = scene_.registry.emplace<InventoryComponent>(shooter);
+        held.items = slotsOf({k <= 1 ? "Rock:1" : k <= 5 ? "Rifle:1" : "Pistol:1"});
+        held.items[0].ammo = k <= 7 ? 0 : -1;
+        held.reloadLeft = k <= 3 ? 1.0f : -1.0f;
+        held.useLeft = k <= 4 ? 0.0f : -1.0f;
+        held.fireCooldown = k <= 6 ? 0.1f : 0.0f;
+        if (k <= 2) {
+            runtime_->seatVehicle[shooter] = carrier_;
+        }
+        if (k == 0) {
+            runtime_->destroyLater(shooter);
+        }
+        EXPECT_EQ(GameFramework::fireRefusal(*runtime_, shooter, true, false), words[k]) << k;
+    }
+}
+
+TEST_F(InventoryTest, AFreshPressInterruptsARoundByRoundReloadAndAServerReplayOnlyCountsRounds) {
+    define("Shotgun", "weapon", 1, 0.0f, false, true);
+    struct Case {
+        std::string item;
+        std::int32_t ammo;
+        float reloadLeft;
+        float cooldown;
+        bool triggerHeld;
+        bool serverReplay;
+        std::string word;
+        float reloadAfter;
+        std::int32_t ammoAfter;
+    };
+    const Case cases[] = {
+        {"Shotgun", 3, 1.0f, 0.0f, false, false, "", -1.0f, 3},
+        {"Shotgun", -1, 1.0f, 0.0f, false, false, "", -1.0f, 6},
+        {"Shotgun", 3, 1.0f, 0.0f, true, false, "reloading", 1.0f, 3},
+        {"Shotgun", 0, 1.0f, 0.0f, false, false, "reloading", 1.0f, 0},
+        {"Pistol", 3, 1.0f, 0.0f, false, false, "reloading", 1.0f, 3},
+        {"Shotgun", 2, -1.0f, 0.5f, true, true, "", -1.0f, 2},
+        {"Shotgun", 0, -1.0f, 0.5f, true, true, "empty", -1.0f, 0},
+        {"Pistol", -1, -1.0f, 0.0f, true, false, "", -1.0f, 6},
+    };
+    for (const Case& c : cases) {
+        auto& held = inventory(2, {c.item + ":1"});
+        held.items[0].ammo = c.ammo;
+        held.reloadLeft = c.reloadLeft;
+        held.fireCooldown = c.cooldown;
+        EXPECT_EQ(GameFramework::fireRefusal(*runtime_, carrier_, c.triggerHeld, c.serverReplay), c.word)
+            << c.item << " " << c.ammo;
+        const auto& after = scene_.registry.get<InventoryComponent>(carrier_);
+        EXPECT_EQ(after.reloadLeft, c.reloadAfter) << c.item << " " << c.ammo;
+        EXPECT_EQ(after.items[0].ammo, c.ammoAfter) << c.item << " " << c.ammo;
+    }
 }
 
 } // namespace InventoryCases
