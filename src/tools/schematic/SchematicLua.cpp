@@ -257,6 +257,7 @@ void fillScriptHooks(ScriptLibraries& libraries) {
     libraries.schematic = registerLua;
     libraries.beginConstruction = beginConstruction;
     libraries.endConstruction = endConstruction;
+    libraries.clearGraphCaches = clearClassCache; // a game's start reads every class afresh
 }
 
 } // namespace Schematic

@@ -17,7 +17,8 @@ void registerLua(lua_State* L);
 /// "Actor" always; "Character" and "Pawn" by the actor's components; any other name through the class of the
 /// Schematic actor that owns it.
 bool actorIsA(Scene& scene, entt::entity actor, const std::string& name);
-/// Fills the script system's Schematic registration and construction slots.
+/// Fills the script system's Schematic slots: registration, construction runs, and emptying the class store when
+/// a game starts.
 void fillScriptHooks(ScriptLibraries& libraries);
 
 } // namespace Schematic

@@ -7,6 +7,7 @@
 #include "scene/Components.h"
 #include "scene/GameplayComponents.h"
 #include "scene/Scene.h"
+#include "script/ScriptHooks.h"
 #include "script/ScriptSystem.h"
 #include "tools/schematic/SchematicActors.h"
 #include "tools/schematic/SchematicClass.h"
@@ -134,6 +135,23 @@ TEST_F(SchematicLua, RunConstructionReplacesItsPartsAndRaisesTheScriptsError) {
               std::string::npos);
     EXPECT_EQ(2u, constructedCount()) << "what it made before the error became parts";
     EXPECT_TRUE(Schematic::captureStack().lists.empty());
+}
+
+TEST(SchematicLuaBare, AGameStartEmptiesTheClassStore) {
+    Schematic::classCache()["Classes/Old.kbp"] = {};
+    ScriptLibraries& libraries = scriptLibraries();
+    const ScriptLibraries before = libraries;
+    Schematic::fillScriptHooks(libraries);
+    Scene scene;
+    ScriptSystem scripts;
+    ASSERT_TRUE(scripts.begin(&scene));
+    EXPECT_TRUE(Schematic::classCache().empty());
+    EXPECT_EQ("function", std::string(luaL_typename(scripts.state(), (lua_getglobal(scripts.state(), "Engine"),
+                                                                        lua_getfield(scripts.state(), -1, "parent_class"),
+                                                                        -1))));
+    lua_settop(scripts.state(), 0);
+    scripts.end();
+    libraries = before;
 }
 
 TEST(SchematicLuaBare, OutsideAGameOnlyTheClassQueriesWork) {
