@@ -9,6 +9,7 @@
 #include "gameplay/GameFramework.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/WeaponChecks.h"
+#include "anim/runtime/AnimComponents.h"
 #include "scene/Components.h"
 #include "scene/ScriptComponent.h"
 #include "scene/gameplay/ItemComponents.h"
@@ -320,6 +321,38 @@ TEST_F(InventoryTest, ALooseHeldModelIsCarriedTurnedByTheYawAndHiddenInAVehicle)
     scene_.registry.get<StaticMeshComponent>(model).visible = false;
     runtime_->tickHeldItems();
     EXPECT_FALSE(scene_.registry.get<StaticMeshComponent>(model).visible);
+}
+
+TEST_F(InventoryTest, ASocketHeldModelHidesOnlyInThePlayersFirstPersonView) {
+    useAnimators();
+    publishBox("HeldRig", glm::vec3(0.5f, 1.8f, 0.5f), 2);
+    const entt::entity owner = character(scene_, "Owner", {3.0f, 0.0f, 0.0f}, "HeldRig");
+    auto& held = scene_.registry.emplace<InventoryComponent>(owner);
+    held.items = slotsOf({"Rock:1"});
+    held.socket = "Node1";
+    runtime_->updateHeldItem(owner);
+    const entt::entity model = scene_.registry.get<InventoryComponent>(owner).heldActor;
+    ASSERT_TRUE(scene_.registry.valid(model));
+    ASSERT_TRUE(scene_.registry.all_of<SocketAttachComponent>(model));
+
+    struct Case {
+        bool player;
+        std::uint8_t view;
+        bool visible;
+    };
+    const Case cases[] = {
+        {true, CharacterComponent::ViewFirstPerson, false},
+        {true, CharacterComponent::ViewThirdPerson, true},
+        {false, CharacterComponent::ViewFirstPerson, true},
+    };
+    for (const Case& c : cases) {
+        world_.player = c.player ? owner : entt::entity{entt::null};
+        scene_.registry.get<CharacterComponent>(owner).view = c.view;
+        runtime_->tickHeldItems();
+        EXPECT_EQ(scene_.registry.get<StaticMeshComponent>(model).visible, c.visible) << c.player << int(c.view);
+        EXPECT_EQ(scene_.registry.get<InventoryComponent>(owner).heldHidden, !c.visible);
+    }
+    world_.player = entt::null;
 }
 
 TEST_F(InventoryTest, AShotMeetsItsRefusalsInOrder) {
