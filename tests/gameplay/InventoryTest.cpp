@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include "gameplay/GameFramework.h"
+#include "gameplay/GameNet.h"
 #include "gameplay/Inventory.h"
 #include "gameplay/WeaponChecks.h"
 #include "anim/runtime/AnimComponents.h"
@@ -76,7 +77,11 @@ protected:
         define("Wood", "resource", 1, 0.5f);
         define("Dust", "item", 10, 1e-9f);
     }
-    void TearDown() override { ScriptSystem::setContentRoot("."); }
+    void TearDown() override {
+        world_.player = entt::null;
+        GameNet::hooks() = GameNet::Hooks{};
+        ScriptSystem::setContentRoot(".");
+    }
 
     static void define(const std::string& id, const std::string& kind, std::int32_t stack, float weight,
                        bool automatic = true, bool perRound = false) {
@@ -353,6 +358,25 @@ TEST_F(InventoryTest, ASocketHeldModelHidesOnlyInThePlayersFirstPersonView) {
         EXPECT_EQ(scene_.registry.get<InventoryComponent>(owner).heldHidden, !c.visible);
     }
     world_.player = entt::null;
+}
+
+TEST_F(InventoryTest, AClientChangesNoContentsButSelectsForItsOwnPlayer) {
+    inventory(3, {"Rock:4"});
+    GameNet::hooks().isClientSide = [](const GameWorld&) { return true; };
+    EXPECT_EQ(GameFramework::addItem(*runtime_, carrier_, "Rock", 2), 0);
+    EXPECT_EQ(GameFramework::removeItem(*runtime_, carrier_, "Rock", 2), 0);
+    EXPECT_FALSE(GameFramework::selectSlot(*runtime_, carrier_, 1));
+    const std::vector<std::string> unchanged = {"Rock:4"};
+    EXPECT_EQ(textsOf(scene_.registry.get<InventoryComponent>(carrier_).items), unchanged);
+    EXPECT_EQ(takeEvents(), "");
+
+    world_.player = carrier_;
+    EXPECT_TRUE(GameFramework::selectSlot(*runtime_, carrier_, 1));
+    EXPECT_EQ(scene_.registry.get<InventoryComponent>(carrier_).active, 1);
+    runtime_->serverChangeDepth = 1; // a change the server sent
+    EXPECT_EQ(GameFramework::addItem(*runtime_, carrier_, "Rock", 2), 2);
+    runtime_->serverChangeDepth = 0;
+    EXPECT_EQ(takeEvents(), "equipped  1;added Rock 2;");
 }
 
 TEST_F(InventoryTest, AShotMeetsItsRefusalsInOrder) {
