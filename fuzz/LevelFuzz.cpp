@@ -4,6 +4,7 @@
 #include "render/lighting/LightingLevel.h"
 #include "scene/Scene.h"
 #include "sequencer/SequenceJson.h"
+#include "tools/schematic/SchematicRecords.h"
 #include "world/PartitionLevel.h"
 
 #include <nlohmann/json.hpp>
@@ -16,12 +17,13 @@
 
 namespace {
 
-// Levels are read with lighting, world partition and the sequencer's sections and rigs joined, as the program
-// reads them.
+// Levels are read with lighting, world partition, the sequencer's sections and rigs and the Schematic records
+// joined, as the program reads them.
 const bool hooksRegistered = [] {
     Lighting::registerSceneHooks(Scene::hooks());
     World::registerSceneHooks(Scene::hooks());
     Sequencer::registerSceneHooks(Scene::hooks());
+    Schematic::registerSceneHooks(Scene::hooks());
     return true;
 }();
 

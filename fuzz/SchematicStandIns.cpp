@@ -1,0 +1,13 @@
+// What the Schematic fuzz target links in place of the actor tools: placing attachments moves actors and reads no
+// input, so the spawn's closing pass has nothing to find here.
+
+#include "scene/Scene.h"
+#include "tools/actors/ActorTools.h"
+
+namespace ActorTools {
+
+std::vector<entt::entity> updateAttachments(Scene&) {
+    return {};
+}
+
+} // namespace ActorTools
