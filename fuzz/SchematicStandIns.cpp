@@ -6,7 +6,7 @@
 
 namespace ActorTools {
 
-std::vector<entt::entity> updateAttachments(Scene&) {
+std::vector<entt::entity> updateAttachmentsOf(Scene&, const std::vector<entt::entity>&) {
     return {};
 }
 

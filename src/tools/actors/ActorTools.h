@@ -97,6 +97,9 @@ void relinkCopies(Scene& scene, const std::vector<std::uint64_t>& sourceUids, co
 bool attach(Scene& scene, entt::entity child, entt::entity parent);
 /// Places every attached actor for this frame, parents first; the actors whose transform was written, in order.
 std::vector<entt::entity> updateAttachments(Scene& scene);
+/// The same for the listed actors only (those without an attachment are passed over): actors just made and hung
+/// under placed parents, without a pass over every attached actor of the scene.
+std::vector<entt::entity> updateAttachmentsOf(Scene& scene, const std::vector<entt::entity>& actors);
 
 // ---- Editor fields (EditorFields.cpp) -----------------------------------------------------------------------------
 

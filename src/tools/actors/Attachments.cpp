@@ -159,14 +159,11 @@ bool attach(Scene& scene, entt::entity child, entt::entity parent) {
     return true;
 }
 
-std::vector<entt::entity> updateAttachments(Scene& scene) {
+namespace {
+
+/// Places the listed actors parents first and drops the attachments that cannot be placed.
+std::vector<entt::entity> placeListed(Scene& scene, UpdateLists& lists) {
     std::vector<entt::entity> moved;
-    UpdateLists& lists = updateLists();
-    lists.order.clear();
-    lists.broken.clear();
-    for (const entt::entity entity : scene.registry.view<AttachComponent, TransformComponent>()) {
-        lists.order.emplace_back(0, entity);
-    }
     if (lists.order.empty()) {
         return moved;
     }
@@ -183,6 +180,30 @@ std::vector<entt::entity> updateAttachments(Scene& scene) {
         scene.registry.remove<AttachComponent>(entity);
     }
     return moved;
+}
+
+} // namespace
+
+std::vector<entt::entity> updateAttachments(Scene& scene) {
+    UpdateLists& lists = updateLists();
+    lists.order.clear();
+    lists.broken.clear();
+    for (const entt::entity entity : scene.registry.view<AttachComponent, TransformComponent>()) {
+        lists.order.emplace_back(0, entity);
+    }
+    return placeListed(scene, lists);
+}
+
+std::vector<entt::entity> updateAttachmentsOf(Scene& scene, const std::vector<entt::entity>& actors) {
+    UpdateLists& lists = updateLists();
+    lists.order.clear();
+    lists.broken.clear();
+    for (const entt::entity entity : actors) {
+        if (scene.registry.valid(entity) && scene.registry.all_of<AttachComponent, TransformComponent>(entity)) {
+            lists.order.emplace_back(0, entity);
+        }
+    }
+    return placeListed(scene, lists);
 }
 
 } // namespace ActorTools

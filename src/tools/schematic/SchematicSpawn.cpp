@@ -36,8 +36,16 @@ const KGraph::Component* rootEntry(const Class& cls) {
 std::string uniqueActorName(Scene& scene, const Class& cls) {
     std::string base = cls.asset.name;
     if (base.empty()) base = std::filesystem::path(cls.path).stem().string();
-    std::unordered_set<std::string> taken; // gathered once: a look-up per tried number would walk every actor
-    for (auto [entity, name] : scene.registry.view<NameComponent>().each()) taken.insert(name.name);
+    // The names that could clash (the base, or the base and digits), gathered in one walk over the actors: a
+    // look-up per tried number would walk them all each time.
+    std::unordered_set<std::string> taken;
+    for (auto [entity, name] : scene.registry.view<NameComponent>().each()) {
+        const std::string& text = name.name;
+        if (text.size() >= base.size() && text.compare(0, base.size(), base) == 0 &&
+            std::all_of(text.begin() + static_cast<std::ptrdiff_t>(base.size()), text.end(),
+                        [](char c) { return c >= '0' && c <= '9'; }))
+            taken.insert(text);
+    }
     if (!taken.count(base)) return base;
     for (unsigned long long n = 2;; ++n) {
         std::string candidate = base + std::to_string(n);
@@ -141,6 +149,7 @@ void makeComponents(Scene& scene, entt::entity actor, const Class& cls) {
     const std::string prefix = name ? name->name : std::string();
     const KGraph::Component* root = rootEntry(cls);
     std::map<std::string, entt::entity> made;
+    std::vector<entt::entity> parts;
     if (root) made[root->name] = actor;
     std::vector<const KGraph::Component*> pending;
     for (const KGraph::Component& c : cls.components) {
@@ -155,11 +164,14 @@ void makeComponents(Scene& scene, entt::entity actor, const Class& cls) {
                 continue;
             }
             const entt::entity part = makePart(scene, cls, *entry, prefix, owner, parent);
-            if (part != entt::null) made[entry->name] = part;
+            if (part == entt::null) continue;
+            made[entry->name] = part;
+            parts.push_back(part);
         }
         pending = std::move(deferred);
     }
-    (void)ActorTools::updateAttachments(scene);
+    // The new parts are placed on their parents; the rest of the scene's attachments are the frame's own pass.
+    (void)ActorTools::updateAttachmentsOf(scene, parts);
 }
 
 entt::entity spawnFromClass(Scene& scene, const Class& cls, const glm::vec3& position, float yaw,

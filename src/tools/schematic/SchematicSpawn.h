@@ -26,7 +26,7 @@ entt::entity spawnFromClass(Scene& scene, const Class& cls, const glm::vec3& pos
 /// script with the record's script properties.
 nlohmann::json rootRecord(const Class& cls, const nlohmann::json& actorRecord);
 /// Makes every component but the root as a part of the actor, parents before children (at most 16 passes; what is
-/// left then, cycles included, hangs on the actor), then places the attachments.
+/// left then, cycles included, hangs on the actor), then places the new parts on their parents.
 void makeComponents(Scene& scene, entt::entity actor, const Class& cls);
 /// Sets the actor's class marker (added or replaced).
 void markActor(Scene& scene, entt::entity actor, const SchematicComponent& marker);

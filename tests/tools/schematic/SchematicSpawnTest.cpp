@@ -77,6 +77,10 @@ TEST(SchematicSpawn, PartsAreMadeParentsFirstAndHangOnTheirParents) {
     EXPECT_FALSE(record.constructed);
     // The attachments were placed: the gun sits one metre above the body, which sits on the actor.
     EXPECT_TRUE(scene.registry.get<AttachComponent>(gun).hasLast);
+    const glm::vec3 at = scene.registry.get<TransformComponent>(gun).position;
+    EXPECT_NEAR(5.0f, at.x, 1e-4f);
+    EXPECT_NEAR(1.0f, at.y, 1e-4f);
+    EXPECT_NEAR(0.0f, at.z, 1e-4f);
 
     const entt::entity second = Schematic::spawnFromClass(scene, cls, {}, 0.0f, {{"Speed", 3}});
     EXPECT_EQ("Enemy2", scene.registry.get<NameComponent>(second).name);
