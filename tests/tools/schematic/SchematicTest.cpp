@@ -8,7 +8,12 @@
 #include "tools/schematic/SchematicClass.h"
 #include "tools/schematic/SchematicRecords.h"
 #include "tools/schematic/SchematicSpawn.h"
+#include "tools/schematic/SchematicWriteBack.h"
+#include "tools/actors/ActorComponents.h"
+#include "tools/actors/ActorTools.h"
 #include "scene/Components.h"
+#include "scene/LightComponents.h"
+#include "scene/MeshComponents.h"
 #include "scene/Scene.h"
 #include "scene/SchematicComponents.h"
 
@@ -214,6 +219,57 @@ TEST_F(SchematicClasses, ActorsOfAChangedClassAreStaleAndMadeAgainWithTheirIdent
     EXPECT_FALSE(scene.registry.valid(plain));
     EXPECT_EQ(0, Schematic::remakeActors(scene, "", false));
     EXPECT_EQ(3, Schematic::remakeActors(scene, "Base", true));
+}
+
+TEST_F(SchematicClasses, AnEditedActorIsWrittenBackAsOverridesAndNewComponents) {
+    // Records in the form the scene writes them (as the editor makes them): an unchanged actor differs in nothing.
+    Asset base = Asset::create(Asset::Schematic, "Base");
+    nlohmann::json body = Schematic::defaultComponentJson("Static Mesh");
+    body["transform"] = Schematic::transformJson(glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(1.0f));
+    base.components.push_back({"Body", "DefaultSceneRoot", body});
+    ASSERT_TRUE(base.writeFile(dir.file("Classes/Base.kbp")));
+    Asset tower = Asset::create(Asset::Schematic, "Tower");
+    tower.parent = "Classes/Base.kbp";
+    ASSERT_TRUE(tower.writeFile(dir.file("Classes/Tower.kbp")));
+    Scene scene;
+    const entt::entity actor = Schematic::spawnByPath(scene, "Classes/Tower.kbp", {}, 0.0f, {}, nullptr);
+    ASSERT_NE(entt::entity(entt::null), actor);
+    KGraph::Asset asset = Schematic::loadClass("Classes/Tower.kbp")->asset;
+    std::string error;
+    ASSERT_TRUE(Schematic::applyActorToClass(scene, actor, asset, &error)) << error;
+    EXPECT_TRUE(asset.component_overrides.empty()) << asset.component_overrides.dump();
+
+    // The inherited part edited: one key changed, one removed. A plain actor attached under it, named like a
+    // component, joins the class with "_" appended.
+    const entt::entity part = scene.findByName("Tower.Body");
+    ASSERT_NE(entt::entity(entt::null), part);
+    scene.registry.get<StaticMeshComponent>(part).mesh = "Sphere";
+    const entt::entity lamp = scene.createEntity("Body");
+    scene.registry.emplace<PointLightComponent>(lamp);
+    ASSERT_TRUE(ActorTools::attach(scene, lamp, part));
+    ASSERT_TRUE(Schematic::applyActorToClass(scene, actor, asset, &error));
+    ASSERT_TRUE(asset.component_overrides.contains("Body")) << asset.component_overrides.dump();
+    EXPECT_EQ("Sphere", asset.component_overrides["Body"]["staticMesh"]["mesh"]);
+    EXPECT_EQ(1u, asset.component_overrides["Body"].size()) << asset.component_overrides.dump();
+    ASSERT_EQ("Body_", asset.components.back().name);
+    EXPECT_EQ("Body", asset.components.back().parent);
+    EXPECT_TRUE(asset.components.back().actor.contains("pointLight"));
+
+    // The written class spawns a copy whose body is the edited one.
+    ASSERT_TRUE(asset.writeFile(dir.file("Classes/Tower.kbp")));
+    setTime("Classes/Tower.kbp", 30);
+    Scene again;
+    ASSERT_NE(entt::entity(entt::null), Schematic::spawnByPath(again, "Classes/Tower.kbp", {}, 0.0f, {}, nullptr));
+    const entt::entity copyBody = again.findByName("Tower.Body");
+    ASSERT_NE(entt::entity(entt::null), copyBody);
+    EXPECT_EQ("Sphere", again.writeEntity(copyBody)["staticMesh"]["mesh"]);
+    EXPECT_NE(entt::entity(entt::null), again.findByName("Tower.Body_"));
+
+    const entt::entity plain = scene.createEntity("Plain");
+    EXPECT_FALSE(Schematic::applyActorToClass(scene, plain, asset, &error));
+    EXPECT_EQ("not a copy of a Schematic class", error);
+    EXPECT_EQ((nlohmann::json{{"a", nullptr}, {"b", {{"c", 2}}}}),
+              Schematic::mergePatchDiff({{"a", 1}, {"b", {{"c", 1}, {"d", 1}}}}, {{"b", {{"c", 2}, {"d", 1}}}}));
 }
 
 TEST_F(SchematicClasses, StampsFollowTimeAndSize) {
