@@ -8,6 +8,7 @@
 #include "anim/runtime/AnimComponents.h"
 #include "characters/FaceComponent.h"
 #include "scene/CameraComponents.h"
+#include "scene/SchematicComponents.h"
 #include "scene/Scene.h"
 #include "scene/gameplay/JointComponents.h"
 #include "scene/gameplay/MatchComponents.h"
@@ -66,6 +67,9 @@ void relinkActor(Scene& scene, const UidMap& map, entt::entity copy) {
     }
     if (SequenceComponent* sequence = registry.try_get<SequenceComponent>(copy)) {
         relinkSequence(map, *sequence);
+    }
+    if (SchematicPartComponent* part = registry.try_get<SchematicPartComponent>(copy)) {
+        remap(map, part->owner);
     }
 }
 

@@ -255,6 +255,9 @@ void registerLua(lua_State* L) {
 
 void fillScriptHooks(ScriptLibraries& libraries) {
     libraries.schematic = registerLua;
+    libraries.isSchematicCopy = [](Scene& scene, entt::entity actor) {
+        return scene.registry.valid(actor) && scene.registry.all_of<SchematicComponent>(actor);
+    };
     libraries.beginConstruction = beginConstruction;
     libraries.endConstruction = endConstruction;
     libraries.clearGraphCaches = clearClassCache; // a game's start reads every class afresh

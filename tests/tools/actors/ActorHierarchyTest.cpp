@@ -6,6 +6,7 @@
 #include "characters/FaceComponent.h"
 #include "scene/CameraComponents.h"
 #include "scene/Scene.h"
+#include "scene/SchematicComponents.h"
 #include "scene/gameplay/JointComponents.h"
 #include "scene/gameplay/MatchComponents.h"
 #include "tools/actors/ActorComponents.h"
@@ -206,8 +207,10 @@ TEST(ActorRelink, EveryReferenceBetweenCopiesNamesTheCopies) {
     sequence.shots[0].sequence = 1;
     sequence.audio.resize(1);
     sequence.audio[0].attach = 2;
+    scene.registry.emplace<SchematicPartComponent>(c2).owner = 1;
 
     relinkCopies(scene, {1, 2, 3}, {a2, b2, c2});
+    EXPECT_EQ(scene.registry.get<SchematicPartComponent>(c2).owner, 11u);
     EXPECT_EQ(scene.registry.get<AttachComponent>(b2).parent, 11u);
     EXPECT_EQ(scene.registry.get<AttachComponent>(c2).parent, 100u);
     for (const entt::entity copy : {b2, c2}) {

@@ -7,6 +7,8 @@
 #include "scene/Components.h"
 #include "scene/GameplayComponents.h"
 #include "scene/Scene.h"
+#include "scene/SchematicComponents.h"
+#include "scene/ScriptComponent.h"
 #include "script/ScriptHooks.h"
 #include "script/ScriptSystem.h"
 #include "tools/schematic/SchematicActors.h"
@@ -137,21 +139,34 @@ TEST_F(SchematicLua, RunConstructionReplacesItsPartsAndRaisesTheScriptsError) {
     EXPECT_TRUE(Schematic::captureStack().lists.empty());
 }
 
-TEST(SchematicLuaBare, AGameStartEmptiesTheClassStore) {
+TEST(SchematicLuaBare, AGameStartEmptiesTheClassStoreAndConstructsClassCopies) {
+    TestSupport::TempDir dir;
     Schematic::classCache()["Classes/Old.kbp"] = {};
     ScriptLibraries& libraries = scriptLibraries();
     const ScriptLibraries before = libraries;
     Schematic::fillScriptHooks(libraries);
     Scene scene;
     ScriptSystem scripts;
+    // An actor made from a class has its Construction Script run when its instance starts.
+    ScriptSystem::setContentRoot(dir.path().string());
+    ASSERT_TRUE(TestSupport::writeFile(dir.path() / "builder.lua",
+                                       "local B = {} function B:construct() made = (made or 0) + 1 end return B"));
+    const entt::entity actor = scene.createEntity("Built");
+    scene.registry.emplace<SchematicComponent>(actor, "Classes/Built.kbp", 1u);
+    scene.registry.emplace<ScriptComponent>(actor).file = "builder.lua";
     ASSERT_TRUE(scripts.begin(&scene));
     EXPECT_TRUE(Schematic::classCache().empty());
+    lua_getglobal(scripts.state(), "made");
+    EXPECT_EQ(1, lua_tointeger(scripts.state(), -1));
+    lua_settop(scripts.state(), 0);
+    EXPECT_TRUE(Schematic::captureStack().lists.empty());
     EXPECT_EQ("function", std::string(luaL_typename(scripts.state(), (lua_getglobal(scripts.state(), "Engine"),
                                                                         lua_getfield(scripts.state(), -1, "parent_class"),
                                                                         -1))));
     lua_settop(scripts.state(), 0);
     scripts.end();
     libraries = before;
+    ScriptSystem::setContentRoot("");
 }
 
 TEST(SchematicLuaBare, OutsideAGameOnlyTheClassQueriesWork) {
