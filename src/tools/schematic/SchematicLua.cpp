@@ -40,9 +40,14 @@ float toFloat(double value) {
     return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
 }
 
-/// A JSON value as Lua (nil for null; objects without their null members).
-void pushJsonValue(lua_State* L, const nlohmann::json& value) {
-    if (!lua_checkstack(L, 4)) throw EngineLua::ScriptError("the value nests too deep");
+constexpr int kDeepestValue = 200; ///< deeper values become nil
+
+/// A JSON value as Lua (nil for null; objects without their null members; nil past the depth the stack allows).
+void pushJsonValue(lua_State* L, const nlohmann::json& value, int depth = 0) {
+    if (depth > kDeepestValue || !lua_checkstack(L, 4)) {
+        lua_pushnil(L); // the level above made room for this one
+        return;
+    }
     switch (value.type()) {
     case nlohmann::json::value_t::boolean: lua_pushboolean(L, value.get<bool>()); return;
     case nlohmann::json::value_t::number_integer: lua_pushinteger(L, value.get<std::int64_t>()); return;
@@ -59,7 +64,7 @@ void pushJsonValue(lua_State* L, const nlohmann::json& value) {
         lua_createtable(L, static_cast<int>(std::min<std::size_t>(value.size(), 1 << 20)), 0);
         lua_Integer i = 1;
         for (const nlohmann::json& element : value) {
-            pushJsonValue(L, element);
+            pushJsonValue(L, element, depth + 1);
             lua_rawseti(L, -2, i++);
         }
         return;
@@ -67,7 +72,7 @@ void pushJsonValue(lua_State* L, const nlohmann::json& value) {
     case nlohmann::json::value_t::object: {
         lua_newtable(L);
         for (const auto& member : value.items()) {
-            pushJsonValue(L, member.value());
+            pushJsonValue(L, member.value(), depth + 1);
             lua_setfield(L, -2, member.key().c_str());
         }
         return;

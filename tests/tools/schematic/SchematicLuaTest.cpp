@@ -52,7 +52,10 @@ protected:
         Asset enemy = Asset::create(Asset::Schematic, "Enemy");
         enemy.parent = "Classes/Base.kbp";
         enemy.class_defaults = {{"Speed", 4}};
-        enemy.variables = {variable("Label", "string", "own"), variable("Count", "int", nullptr)};
+        nlohmann::json deep = 1;
+        for (int i = 0; i < 400; ++i) deep = nlohmann::json::array({deep}); // within the reader's bound
+        enemy.variables = {variable("Label", "string", "own"), variable("Count", "int", nullptr),
+                           variable("Deep", "array<int>", deep)};
         std::filesystem::create_directories(dir.path() / "Classes");
         ASSERT_TRUE(base.writeFile(dir.file("Classes/Base.kbp")));
         ASSERT_TRUE(enemy.writeFile(dir.file("Classes/Enemy.kbp")));
@@ -88,6 +91,7 @@ TEST_F(SchematicLua, DefaultsParentsAndSpawnedActors) {
     EXPECT_EQ("own", eval("Engine.class_defaults('Classes/Enemy.kbp').Label"));
     EXPECT_EQ("0", eval("Engine.class_defaults('Classes/Enemy.kbp').Count")) << "a null value takes its type's default";
     EXPECT_EQ("nil", eval("Engine.class_defaults('Classes/None.kbp')"));
+    EXPECT_EQ("table", eval("type(Engine.class_defaults('Classes/Enemy.kbp').Deep)")) << "400 levels end in nil";
     EXPECT_EQ("Classes/Base.kbp", eval("Engine.parent_class('Classes/Enemy.kbp')"));
     EXPECT_EQ("Character", eval("Engine.parent_class('Classes/Base.kbp')"));
 
