@@ -272,6 +272,34 @@ TEST_F(SchematicClasses, AnEditedActorIsWrittenBackAsOverridesAndNewComponents) 
               Schematic::mergePatchDiff({{"a", 1}, {"b", {{"c", 1}, {"d", 1}}}}, {{"b", {{"c", 2}, {"d", 1}}}}));
 }
 
+TEST_F(SchematicClasses, RevisionsAreFnvOfTheComponentListAndLevelsKeepTheRecordsByteForByte) {
+    writeClass("Classes/Base.kbp", "Base", "Character", "Body");
+    writeClass("Classes/Mid.kbp", "Mid", "Classes/Base.kbp", "Arm");
+    writeClass("Classes/Top.kbp", "Top", "Classes/Mid.kbp", "Hand");
+    const auto cls = Schematic::loadClass("Classes/Top.kbp");
+    ASSERT_TRUE(cls);
+    // FNV-1a over the compact JSON of [[name, parent, actor], ...], seeded 0x14650fb0739d0383.
+    std::string text = "[";
+    for (std::size_t i = 0; i < cls->components.size(); ++i) {
+        const KGraph::Component& c = cls->components[i];
+        text += (i ? "," : "") + nlohmann::json::array({c.name, c.parent, c.actor}).dump();
+    }
+    text += "]";
+    std::uint64_t hash = 0x14650fb0739d0383ull;
+    for (unsigned char byte : text) hash = (hash ^ byte) * 0x100000001b3ull;
+    EXPECT_EQ(hash, cls->revision);
+
+    Scene scene;
+    ASSERT_NE(entt::entity(entt::null), Schematic::spawnByPath(scene, "Classes/Top.kbp", {1, 0, 2}, 45.0f, {}, nullptr));
+    ASSERT_TRUE(scene.saveLevel(dir.file("first.klevel")));
+    Scene loaded;
+    ASSERT_TRUE(loaded.loadLevel(dir.file("first.klevel")));
+    ASSERT_TRUE(loaded.saveLevel(dir.file("second.klevel")));
+    const std::string first = TestSupport::readFile(dir.path() / "first.klevel");
+    EXPECT_NE(first.find("\"schematicPart\""), std::string::npos);
+    EXPECT_EQ(first, TestSupport::readFile(dir.path() / "second.klevel"));
+}
+
 TEST_F(SchematicClasses, StampsFollowTimeAndSize) {
     EXPECT_EQ(-1, Schematic::stampFile("missing.kbp"));
     TestSupport::writeFile(dir.path() / "a.txt", "one");
