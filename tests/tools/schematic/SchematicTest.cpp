@@ -291,6 +291,7 @@ TEST_F(SchematicClasses, RevisionsAreFnvOfTheComponentListAndLevelsKeepTheRecord
 
     Scene scene;
     ASSERT_NE(entt::entity(entt::null), Schematic::spawnByPath(scene, "Classes/Top.kbp", {1, 0, 2}, 45.0f, {}, nullptr));
+    scene.ensureEnvironment(); // what a loaded level gets
     ASSERT_TRUE(scene.saveLevel(dir.file("first.klevel")));
     Scene loaded;
     ASSERT_TRUE(loaded.loadLevel(dir.file("first.klevel")));
