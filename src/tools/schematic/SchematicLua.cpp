@@ -3,6 +3,7 @@
 
 #include "tools/schematic/SchematicLua.h"
 
+#include "core/JsonNumbers.h"
 #include "core/Log.h"
 #include "gameplay/GameWorld.h"
 #include "scene/GameplayComponents.h"
@@ -23,7 +24,6 @@
 #include <lua.hpp>
 
 #include <algorithm>
-#include <cfloat>
 #include <cstring>
 
 namespace Schematic {
@@ -34,10 +34,6 @@ Scene& runningScene() {
     Scene* scene = ScriptSystem::currentScene();
     if (scene == nullptr) throw EngineLua::ScriptError("the game is not running");
     return *scene;
-}
-
-float toFloat(double value) {
-    return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
 }
 
 constexpr int kDeepestValue = 200; ///< deeper values become nil
@@ -110,10 +106,10 @@ void pushValue(lua_State* L, const KGraph::Variable& variable) {
 int spawnSchematic(lua_State* L) {
     Scene& scene = runningScene();
     const std::string path = EngineLua::checkText(L, 1, "spawn_schematic");
-    const glm::vec3 position(toFloat(EngineLua::optNumber(L, 2, "spawn_schematic", 0.0)),
-                             toFloat(EngineLua::optNumber(L, 3, "spawn_schematic", 0.0)),
-                             toFloat(EngineLua::optNumber(L, 4, "spawn_schematic", 0.0)));
-    const float yaw = toFloat(EngineLua::optNumber(L, 5, "spawn_schematic", 0.0));
+    const glm::vec3 position(Json::toFloat(EngineLua::optNumber(L, 2, "spawn_schematic", 0.0)),
+                             Json::toFloat(EngineLua::optNumber(L, 3, "spawn_schematic", 0.0)),
+                             Json::toFloat(EngineLua::optNumber(L, 4, "spawn_schematic", 0.0)));
+    const float yaw = Json::toFloat(EngineLua::optNumber(L, 5, "spawn_schematic", 0.0));
     nlohmann::json properties = lua_type(L, 6) == LUA_TTABLE ? readValue(L, 6, 0) : nlohmann::json::object();
     if (!properties.is_object()) properties = nlohmann::json::object();
     std::string error;

@@ -2,6 +2,7 @@
 
 #include "tools/schematic/SchematicSpawn.h"
 
+#include "core/JsonNumbers.h"
 #include "core/Log.h"
 #include "scene/Components.h"
 #include "scene/Scene.h"
@@ -13,7 +14,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cfloat>
 #include <filesystem>
 #include <map>
 #include <unordered_set>
@@ -23,14 +23,6 @@ namespace Schematic {
 namespace {
 
 constexpr int kMostPasses = 16;
-
-/// The root entry: the first without a parent, else the first; null for an empty list.
-const KGraph::Component* rootEntry(const Class& cls) {
-    for (const KGraph::Component& c : cls.components) {
-        if (c.parent.empty()) return &c;
-    }
-    return cls.components.empty() ? nullptr : &cls.components.front();
-}
 
 /// The class's name, or its file's stem; with 2, 3, ... appended while an actor bears it.
 std::string uniqueActorName(Scene& scene, const Class& cls) {
@@ -53,17 +45,11 @@ std::string uniqueActorName(Scene& scene, const Class& cls) {
     }
 }
 
-/// A JSON number as a float, saturated to the float range.
-float toFloat(const nlohmann::json& number) {
-    const double value = number.get<double>();
-    return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
-}
-
 /// An array of at least three values as a vector; values that are no number read `missing`. Else `fallback`.
 glm::vec3 readTriple(const nlohmann::json& value, float missing, const glm::vec3& fallback) {
     if (!value.is_array() || value.size() < 3) return fallback;
     glm::vec3 out;
-    for (int i = 0; i < 3; ++i) out[i] = value[i].is_number() ? toFloat(value[i]) : missing;
+    for (int i = 0; i < 3; ++i) out[i] = value[i].is_number() ? Json::floatOf(value[i]) : missing;
     return out;
 }
 
@@ -111,6 +97,13 @@ entt::entity makePart(Scene& scene, const Class& cls, const KGraph::Component& e
 
 } // namespace
 
+const KGraph::Component* rootEntry(const std::vector<KGraph::Component>& components) {
+    for (const KGraph::Component& c : components) {
+        if (c.parent.empty()) return &c;
+    }
+    return components.empty() ? nullptr : &components.front();
+}
+
 glm::vec3 readScale(const nlohmann::json& transform, const glm::vec3& fallback) {
     if (!transform.is_object()) return fallback;
     const auto scale = transform.find("scale");
@@ -118,7 +111,7 @@ glm::vec3 readScale(const nlohmann::json& transform, const glm::vec3& fallback) 
 }
 
 nlohmann::json rootRecord(const Class& cls, const nlohmann::json& actorRecord) {
-    const KGraph::Component* root = rootEntry(cls);
+    const KGraph::Component* root = rootEntry(cls.components);
     nlohmann::json record =
         root && root->actor.is_object() ? stripActorKeys(root->actor) : nlohmann::json::object();
     record.erase("script");
@@ -147,7 +140,7 @@ void makeComponents(Scene& scene, entt::entity actor, const Class& cls) {
     const std::uint64_t owner = id ? id->uid : 0;
     const NameComponent* name = scene.registry.try_get<NameComponent>(actor);
     const std::string prefix = name ? name->name : std::string();
-    const KGraph::Component* root = rootEntry(cls);
+    const KGraph::Component* root = rootEntry(cls.components);
     std::map<std::string, entt::entity> made;
     std::vector<entt::entity> parts;
     if (root) made[root->name] = actor;
@@ -176,7 +169,7 @@ void makeComponents(Scene& scene, entt::entity actor, const Class& cls) {
 
 entt::entity spawnFromClass(Scene& scene, const Class& cls, const glm::vec3& position, float yaw,
                             const nlohmann::json& properties) {
-    const KGraph::Component* root = rootEntry(cls);
+    const KGraph::Component* root = rootEntry(cls.components);
     const glm::vec3 scale = root ? readScale(memberOr(root->actor, "transform"), glm::vec3(1.0f)) : glm::vec3(1.0f);
     const nlohmann::json actorRecord = {
         {"name", uniqueActorName(scene, cls)},

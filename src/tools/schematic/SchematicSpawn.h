@@ -10,9 +10,14 @@
 #include <glm/vec3.hpp>
 
 #include <string>
+#include <vector>
 
 class Scene;
 struct SchematicComponent;
+
+namespace KGraph {
+struct Component;
+}
 
 namespace Schematic {
 
@@ -43,6 +48,8 @@ entt::entity remakeActor(Scene& scene, entt::entity actor);
 /// Makes again the stale (or, with force, all) actors of the classes the filter selects (empty: every class; else
 /// the class of that path and those derived from it); gives how many were made.
 int remakeActors(Scene& scene, const std::string& classFilter, bool force);
+/// The root component of a list: the first entry without a parent, else the first; null for an empty list.
+const KGraph::Component* rootEntry(const std::vector<KGraph::Component>& components);
 /// A transform's "scale" when it holds at least three values (a value that is no number reads 1), else the fallback.
 glm::vec3 readScale(const nlohmann::json& transform, const glm::vec3& fallback);
 

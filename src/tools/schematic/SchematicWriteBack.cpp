@@ -11,6 +11,7 @@
 #include "tools/actors/ActorComponents.h"
 #include "tools/schematic/Schematic.h"
 #include "tools/schematic/SchematicActors.h"
+#include "tools/schematic/SchematicSpawn.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,14 +21,6 @@
 namespace Schematic {
 
 namespace {
-
-/// The root entry: the first without a parent, else the first; null for an empty list.
-const KGraph::Component* rootOf(const std::vector<KGraph::Component>& list) {
-    for (const KGraph::Component& c : list) {
-        if (c.parent.empty()) return &c;
-    }
-    return list.empty() ? nullptr : &list.front();
-}
 
 std::uint64_t uidOf(const Scene& scene, entt::entity entity) {
     const IdComponent* id = scene.registry.try_get<IdComponent>(entity);
@@ -102,7 +95,7 @@ bool applyActorToClass(Scene& scene, entt::entity actor, KGraph::Asset& asset, s
     }
     if (!asset.resolved) KGraph::resolveInheritance(asset, readsAncestor);
     const std::vector<KGraph::Component> list = asset.allComponents();
-    const KGraph::Component* root = rootOf(list);
+    const KGraph::Component* root = rootEntry(list);
     const std::string rootName = root ? root->name : std::string();
     if (root) {
         const auto transform = root->actor.is_object() ? root->actor.find("transform") : root->actor.end();
