@@ -80,3 +80,9 @@ kelmor_link(importers glm::glm) # the import scene's vectors and the glTF writer
 # The UDP transport of play sessions (Debian's ENet 1.3).
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 kelmor_link(net PkgConfig::ENET)
+# Dear ImGui (Debian's 1.86 with its GLFW and OpenGL 3 back ends): the game's
+# lobby, HUD and overlays draw through its draw lists. A library that draws
+# links this target.
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+add_library(kelmor_imgui INTERFACE)
+target_link_libraries(kelmor_imgui INTERFACE PkgConfig::IMGUI PkgConfig::GLFW)
