@@ -45,6 +45,7 @@
 #include <vector>
 
 class Scene;
+struct SkeletalMeshComponent;
 class GameWorld;
 class Physics;
 class ModelAsset;
@@ -430,6 +431,9 @@ struct Fighter {
     float stepPhase = 0.0f;
     glm::vec2 moveInput{0.0f}; ///< (right, forward), length at most 1
     float lodTimer = 0.0f;
+    float swingHitTimer = 0.0f; ///< seconds until the running swing's hit; 0 none
+    glm::vec3 swingOrigin{0.0f}; ///< eye point at the start of the swing
+    glm::vec3 swingDir{0.0f, 0.0f, 1.0f}; ///< unit aim direction at the start of the swing
     BotBrain botBrain;
 };
 
@@ -804,8 +808,11 @@ public:
     void initGridBase();
     void setUpBuildGrid();
     float waterLevelAt(float x, float z) const;
-    void placeFighter(float x, float z, float height);
-    void liftFighter(float height);
+    /// Stands this machine's fighter on the ground (or the first surface under `top` below 599 m) at (x, z);
+    /// returns its body's skeletal mesh, shown, or null when it has none.
+    SkeletalMeshComponent* placeFighter(float x, float z, float top);
+    /// Lifts this machine's fighter by `height` metres; it falls from there with fall damage.
+    void liftViewer(float height);
     float heightAboveGround(Fighter& fighter, bool fresh);
     void botBuildCover(Fighter& fighter, const glm::vec3& directionToAttacker);
     void botBuild(Fighter& fighter, float dt);
@@ -818,18 +825,60 @@ public:
     void editPiece(int index, std::uint32_t pattern);
     void setEditMask(int index, std::uint32_t mask);
     void explode(const glm::vec3& point, float radius, float damage, int instigator, const std::string& cause);
-    void damageProp(entt::entity entity, const glm::vec3& hitPoint, const glm::vec3& direction, float amount,
-                    int attacker, bool showFigure);
+    /// Damages an island prop; the prop's material text ("wood", "stone", "metal"), empty when nothing that
+    /// yields material was hit.
+    std::string damageProp(entt::entity entity, const glm::vec3& hitPoint, const glm::vec3& normal, float amount,
+                           int attacker, bool showNumber);
     void blastProps(const glm::vec3& point, float radius);
     float distanceFromViewer(const glm::vec3& point, const glm::vec3& normal, bool light);
     void spawnTracer(const glm::vec3& from, const glm::vec3& to, const glm::vec4& colour);
     glm::vec3 muzzlePoint(const Fighter& fighter);
-    void muzzleFlash(const glm::vec3& point);
-    int nearestZipline(const glm::vec3& point, glm::vec3* out) const;
+    /// The nearest zipline within 3.3 m of the point and the distance along it, -1 when none.
+    int nearestZipline(const glm::vec3& point, float& along) const;
     void spawnHitSparks(const glm::vec3& point, const glm::vec3& normal, bool onFighter);
-    std::string blowTest(float strength);
-    std::string buildTest(int pieceKind, bool place);
     std::string buildDemoStep(int step);
+    // fighter frame step and movement on foot
+    void fallEliminated(Fighter& fighter, float dt);
+    void jumpFromBus(Fighter& fighter, const FighterInput& input);
+    void placeBodyTransform(Fighter& fighter);
+    void setFighterVisible(entt::entity entity, bool visible);
+    /// The on-foot velocity step; true when it started a vault or mantle (the frame step then ends).
+    bool moveOnFoot(Fighter& fighter, const FighterInput& input, const glm::vec3& move, float dt);
+    void pressCrouch(Fighter& fighter, const FighterInput& input);
+    void startSlide(Fighter& fighter, float speed);
+    void turnBody(Fighter& fighter, float targetYaw, float dt);
+    void fall(Fighter& fighter, const glm::vec3& velocityBefore, bool deepWater, float dt);
+    void skyAfterMove(Fighter& fighter, const glm::vec3& before, const glm::vec3& controllerPosition, float dt);
+    void skydiveStep(Fighter& fighter, const FighterInput& input, const glm::vec3& move, float dt);
+    void glideStep(Fighter& fighter, const FighterInput& input, float dt);
+    void land(Fighter& fighter);
+    // vaults, mantles and ziplines
+    bool tryTraversal(Fighter& fighter, const glm::vec3& move, bool airMode, bool sprintMode);
+    void stepTraversal(Fighter& fighter, float dt);
+    void rideZipline(Fighter& fighter, int index, float along);
+    void stepZipline(Fighter& fighter, const FighterInput& input, float dt);
+    void leaveZipline(Fighter& fighter, bool arrived);
+    // hands: equipment, consumables, surroundings
+    void useHands(Fighter& fighter, const FighterInput& input, float dt);
+    void surroundings(Fighter& fighter, const FighterInput& input, float dt);
+    void consumeOne(Fighter& fighter);
+    void updateEdit(Fighter& fighter, const FighterInput& input);
+    void updateBuild(Fighter& fighter, const FighterInput& input, float dt);
+    // combat
+    void startSwing(Fighter& fighter);
+    void harvestHit(Fighter& fighter);
+    void fireWeapon(Fighter& fighter);
+    void throwGrenade(Fighter& fighter, const ItemDef& item);
+    void spawnMuzzleFlash(const glm::vec3& point);
+    void spawnSurfaceImpact(const glm::vec3& point, const glm::vec3& normal);
+    void explodeProps(const glm::vec3& point, float radius, int attacker);
+    std::string testHitInFront(Fighter& fighter, float fraction);
+    std::string buildTestReport(Fighter& fighter, int kind, bool build);
+    /// Server: a person's network aim becomes the eye and look direction when it is not finite, zero or
+    /// over 5 m from the eye. Elsewhere, and for bots, the aim is the fighter's own.
+    void aimOf(const Fighter& fighter, glm::vec3& origin, glm::vec3& direction) const;
+    /// Distance from this machine's fighter to the point; infinitely far when there is none.
+    float viewerDistance(const glm::vec3& point) const;
 
     // ---- match network (events, snapshots, client frame) ------------------------------------------------------
     void encodePiecePlaced(int pieceIndex);
