@@ -52,6 +52,7 @@ class ModelAsset;
 
 namespace Net {
 class Writer;
+class Reader;
 }
 
 namespace Breakables {
@@ -171,6 +172,15 @@ struct FighterInput {
     std::uint8_t keyG = 0; ///< edit a piece or confirm the edit
     std::uint8_t editRightClick = 0; ///< reset the edit
     std::uint8_t keyH = 0; ///< repair
+
+    /// The wire form: the 22 flags as a 32-bit field (bit n the n-th flag in declaration order), the two
+    /// movement bytes (100 + 100 x value), yaw and pitch, the four numbers as zigzag varints, then the view
+    /// position and direction as three floats each.
+    static void write(Net::Writer& writer, const FighterInput& input, const glm::vec3& viewPosition,
+                      const glm::vec3& viewDirection);
+    /// Reads the wire form into `input` (starting from the defaults); false when the data ended or an angle or
+    /// view component is not finite.
+    static bool read(Net::Reader& reader, FighterInput& input, glm::vec3& viewPosition, glm::vec3& viewDirection);
 };
 
 /// One inventory slot: kind 0 empty, 1 weapon, 2 consumable.
@@ -891,6 +901,9 @@ public:
     void encodePropBlast(const glm::vec3& centre, float radius);
     void encodeExplosion(const glm::vec3& centre, float radius);
     void encodeFighterDamaged(int victim, int attacker, float amount, bool headHit, bool shieldHit);
+    /// The same with the point where the hit landed (the form above sends the victim's chest, 1.2 m up).
+    void encodeFighterDamaged(int victim, int attacker, float amount, bool headHit, bool shieldHit,
+                              const glm::vec3& point);
     void encodeElimination(int victim, int killer, const std::string& text);
     std::vector<std::vector<std::uint8_t>> takeEvents();
     int itemCode(const std::string& id) const;
