@@ -1,8 +1,9 @@
 #pragma once
-/// The item store as far as the game's scripts reach it today: the process-wide catalogue of items (currency,
-/// rarity names, items in catalogue order) and the local player's wallet (balance, owned items, equipped slots),
-/// with purchases and equipping applied to that wallet at once. The daily rotation, bundles, server-kept wallets
-/// and saving the wallet join with the store's own subsystem.
+/// The item store as far as the game's scripts and the game's catalogue reach it today: the process-wide
+/// catalogue of items (currency, rarity names, categories, items in catalogue order) read from a game's
+/// "Config/Store.json", and the local player's wallet (balance, owned items, equipped slots), with purchases and
+/// equipping applied to that wallet at once. The daily rotation, bundles, per-type price rows, server-kept
+/// wallets and saving the wallet join with the store's own subsystem.
 ///
 /// Process-wide records of the main thread, without a lock.
 
@@ -27,14 +28,34 @@ struct Item {
     nlohmann::json data;
 };
 
+/// A category of the shop: the item type it holds and its title.
+struct Category {
+    std::string type;
+    std::string title;
+};
+
 struct Catalogue {
     std::string currencyName = "Coins";
     std::string currencyShort = "Coins";
     std::vector<std::string> rarityNames = {"Common", "Uncommon", "Rare", "Epic", "Legendary", "Mythic"};
     std::vector<std::int64_t> rarityPrices = {200, 500, 800, 1200, 1500, 2000}; ///< the price table by rarity
+    std::vector<Category> categories; ///< in display order
     std::vector<Item> items;
 
     const Item* findItem(const std::string& id) const;
+    Item* findItem(const std::string& id);
+    /// The same as findItem.
+    const Item* find(const std::string& id) const { return findItem(id); }
+    Item* find(const std::string& id) { return findItem(id); }
+    /// The title of the category of the type, or the type itself when no category holds it.
+    std::string titleOf(const std::string& type) const;
+    /// Replaces the catalogue by the document's contents, all or nothing: a key of the wrong form fails the
+    /// read (Error "Store catalogue: %s (the catalogue stays as it was)", `error` set when given) and leaves
+    /// the catalogue untouched. A document that is not an object reads as the default catalogue.
+    bool fromJson(const nlohmann::json& document, std::string* error = nullptr);
+    /// Reads the file and hands an object document to fromJson; false without a message when the file cannot
+    /// be read or is not a JSON object.
+    bool readJson(const std::string& path);
     /// The item's price: its own, or the price table's for its rarity.
     std::int64_t priceOf(const Item& item) const;
     /// 0 for an id not in the catalogue.
@@ -69,6 +90,12 @@ struct Result {
 };
 
 Catalogue& catalogue();
+/// Loads root + "/Config/Store.json" into the process-wide catalogue: remembers the path (cataloguePath),
+/// resets the catalogue to its defaults and empties the local wallet, then reads the file. False when the file
+/// is missing or invalid (the catalogue keeps its defaults).
+bool loadCatalogue(const std::string& root);
+/// The path of the file the last loadCatalogue tried; empty before the first.
+std::string cataloguePath();
 Wallet& localWallet();
 /// The wallet of a network session (none yet keeps wallets on a server): the local wallet.
 Wallet& walletFor(const void* session);
