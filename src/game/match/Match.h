@@ -46,6 +46,10 @@
 
 class Scene;
 struct SkeletalMeshComponent;
+struct InstancedMeshComponent;
+struct ParticleSystemComponent;
+struct Particle;
+struct RayHit;
 class GameWorld;
 class Physics;
 class ModelAsset;
@@ -444,7 +448,54 @@ struct Fighter {
     float swingHitTimer = 0.0f; ///< seconds until the running swing's hit; 0 none
     glm::vec3 swingOrigin{0.0f}; ///< eye point at the start of the swing
     glm::vec3 swingDir{0.0f, 0.0f, 1.0f}; ///< unit aim direction at the start of the swing
+    // building and editing
+    int stairsTurn = 0; ///< extra quarter turns 0..3 of stairs
+    float buildCooldown = 0.0f; ///< seconds until the fighter may build again
+    float buildRepeat = 0.0f; ///< repeat timer of a held fire button in build mode
+    BuildSlot lastSlot; ///< the slot of the previous search
+    std::uint8_t editResumeBuild = 0; ///< build mode comes back when the edit ends
+    std::uint8_t editDragging = 0; ///< fire was held during the last edit frame
+    int editPiece = -1; ///< piece being edited
+    std::uint32_t editSelection = 0; ///< wall tiles, floor quarters or stairs variant being built
+    int editPaint = -1; ///< 1 removes, 0 restores (stairs: 1 while a path is drawn), -1 idle
+    std::vector<int> editPath; ///< stairs: the tiles of the dragged path, at most five
     BotBrain botBrain;
+};
+
+/// A short-lived point light of the effects (muzzle flashes, explosions).
+struct TempLight {
+    entt::entity entity = kNoEntity;
+    float seconds = 0.0f;
+};
+
+/// A piece waiting to fall, at a time of the build clock.
+struct CollapseEntry {
+    float time = 0.0f;
+    std::int32_t piece = -1;
+};
+
+/// Where a build aim ray ends: what it hit (a piece index, or -1) or where the region around the fighter cuts it.
+struct BuildAim {
+    glm::vec3 point{0.0f};
+    glm::vec3 normal{0.0f}; ///< zero when nothing was hit
+    std::uint8_t hit = 0;
+    std::int32_t piece = -1;
+};
+
+/// The first cell edge crossed by a horizontal segment: axis 0 an x line, 1 a z line, at `line` x 5.12 m.
+struct GridCrossing {
+    bool found = false;
+    float t = 0.0f;
+    int axis = 0;
+    int line = 0;
+};
+
+/// What the slot of a kind depends on besides the aim: the stairs under the fighter, the aim direction.
+struct SlotContext {
+    BuildSlot underStairs; ///< kind -1 when the fighter stands on no stairs
+    int kind = -1;
+    glm::vec3 aimDir{0.0f, 0.0f, 1.0f};
+    const Fighter* fighter = nullptr;
 };
 
 /// An item lying on the ground: an ammo box when `ammoClass` is set, a pile when `material` is set, else an item.
@@ -632,7 +683,15 @@ public:
     std::vector<int> gridPending; ///< pieces whose support must be checked
     std::uint8_t gridChanged = 0;
     float gridTimer = 0.0f;
-    float gridBase = 0.0f;
+    float gridBaseHeight = 0.0f; ///< height of build level 0
+    std::map<std::string, int> occupiedSlots; ///< compact key of every standing piece -> piece id
+    std::map<BuildNode, std::vector<int>> nodePieces; ///< standing pieces touching each grid node
+    std::vector<CollapseEntry> collapseQueue; ///< sorted by time, then piece id
+    float buildClock = 0.0f; ///< seconds of building time, advanced by the support update
+    std::uint8_t piecesDirty = 0; ///< the pieces' render instances must be rebuilt
+    entt::entity pieceMeshEntities[4][3] = {{kNoEntity, kNoEntity, kNoEntity}, {kNoEntity, kNoEntity, kNoEntity},
+                                            {kNoEntity, kNoEntity, kNoEntity}, {kNoEntity, kNoEntity, kNoEntity}};
+    entt::entity tileMeshEntities[2][3] = {{kNoEntity, kNoEntity, kNoEntity}, {kNoEntity, kNoEntity, kNoEntity}};
     std::vector<Car> cars;
     std::vector<entt::entity> hiddenCarInstances;
     std::map<int, FighterInput> lastInputs;
@@ -705,6 +764,9 @@ public:
     glm::vec3 viewPoint{0.0f};
     std::uint8_t viewPointValid = 0;
     int nextProjectileId = 0;
+    std::vector<TempLight> tempLights; ///< muzzle and explosion lights with their seconds left
+    int liveLightCount = 0; ///< temporary lights alive after the last effects update
+    float cameraShake = 0.0f; ///< raised by explosions near this machine's fighter; the camera reads it
     std::string winnerName; ///< set when the match is decided ("nobody" when none is left)
     std::string lastLogLine; ///< the last line the match logged on "LogGame" (tests and the run's hash)
     std::uint64_t logHash = 1469598103934665603ull; ///< FNV-1a of every line the match logged
@@ -841,7 +903,7 @@ public:
                            int attacker, bool showNumber);
     void blastProps(const glm::vec3& point, float radius);
     float distanceFromViewer(const glm::vec3& point, const glm::vec3& normal, bool light);
-    void spawnTracer(const glm::vec3& from, const glm::vec3& to, const glm::vec4& colour);
+    void spawnTracer(const glm::vec3& from, const glm::vec3& to);
     glm::vec3 muzzlePoint(const Fighter& fighter);
     /// The nearest zipline within 3.3 m of the point and the distance along it, -1 when none.
     int nearestZipline(const glm::vec3& point, float& along) const;
@@ -889,6 +951,34 @@ public:
     void aimOf(const Fighter& fighter, glm::vec3& origin, glm::vec3& direction) const;
     /// Distance from this machine's fighter to the point; infinitely far when there is none.
     float viewerDistance(const glm::vec3& point) const;
+    std::string hitObject(const RayHit& hit, const glm::vec3& point, const glm::vec3& normal, float amount,
+                          int attacker, bool showNumber);
+    // projectiles and effects
+    entt::entity spawnProjectileModel(const std::string& name, const std::string& file);
+    void placeProjectileModel(const Projectile& projectile);
+    ParticleSystemComponent* effectsSystem();
+    void emitParticle(int emitter, const Particle& particle);
+    void addTempLight(const char* name, const glm::vec3& position, const glm::vec3& colour, float intensity,
+                      float radius, float seconds);
+    // building: grid, slots, placing, support, edits
+    float landHeight(float x, float z) const;
+    float computeGridBase() const;
+    float gridBase() const { return gridBaseHeight; }
+    BuildAim buildAimPoint(const glm::vec3& feet, const glm::vec3& aimOrigin, const glm::vec3& aimDir);
+    BuildSlot slotFromAim(const SlotContext& context, const BuildAim& aim, const glm::vec3& feet,
+                          const glm::vec3& facing);
+    std::string checkPlacement(const BuildSlot& slot, int owner);
+    void buildPieceBodies(int piece);
+    bool buildFromInventory(Fighter& fighter, const BuildSlot& slot, int preferredMaterial);
+    bool isGrounded(const BuildSlot& slot, const std::vector<BuildNode>& nodes);
+    bool touchesPiece(const BuildSlot& slot) const;
+    bool isSupported(const BuildSlot& slot);
+    std::vector<int> pieceNeighbours(int piece) const;
+    void rebuildPieceInstances();
+    int editTarget(const Fighter& fighter, const glm::vec3& aimOrigin, const glm::vec3& aimDir);
+    int editTileAt(int piece, const glm::vec3& rayOrigin, const glm::vec3& rayDir);
+    int repairCost(const Fighter& fighter, int piece) const;
+    void finishEdit(Fighter& fighter, bool confirm);
 
     // ---- match network (events, snapshots, client frame) ------------------------------------------------------
     void encodePiecePlaced(int pieceIndex);
@@ -928,6 +1018,16 @@ private:
     void dropLoot(Fighter& fighter);
     void destroyEntity(entt::entity entity);
 };
+
+/// The material of an island prop by its model path: "metal", "wood" or "stone".
+const char* propMaterial(const InstancedMeshComponent& mesh);
+/// Writes `breakable`, `breakMaterial` and `pieceSize` of every instanced mesh of the island.
+void scanIslandProps(Scene& scene);
+/// The 9-bit tile mask the HUD marks for a stairs variant.
+std::uint32_t stairsVariantTiles(std::uint32_t variant);
+/// The stairs variant a dragged tile path picks, or `current` when it picks none.
+std::uint32_t stairsVariantOfPath(const std::vector<int>& path, std::uint32_t current);
+GridCrossing firstGridLineCrossing(const glm::vec2& from, const glm::vec2& to);
 
 /// One step of the app's automated chest check; `yaw` may be null.
 std::string chestCheck(Match& match, int step, float* yaw);
