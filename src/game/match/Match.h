@@ -28,6 +28,8 @@
 /// `hitMarkerTime`, arenaSpot = `platformSpot`, storm = the `storm...` members.
 
 #include "ecs/Entity.h"
+#include "game/poses/ClipMixer.h"
+#include "game/poses/Locomotion.h"
 #include "gameplay/Interactables.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -460,6 +462,26 @@ struct Fighter {
     int editPaint = -1; ///< 1 removes, 0 restores (stairs: 1 while a path is drawn), -1 idle
     std::vector<int> editPath; ///< stairs: the tiles of the dragged path, at most five
     BotBrain botBrain;
+    // animation: written by the fighter animation and the held items only
+    float armState[3] = {0.0f, 0.0f, 0.0f}; ///< tool support share, weapon stance yaw (rad), support distance (m)
+    float toolPose = 0.0f; ///< 0..1 pickaxe arm pose
+    std::uint8_t handPosed = 0; ///< the close-up arm poses ran this frame
+    float weaponPose = 0.0f; ///< 0..1 weapon-holding arm pose
+    float hangPose = 0.0f; ///< 0..1 hanging from a glider bar or zipline handle
+    ClipMixer baseMixer; ///< whole-body clip layer
+    ClipMixer upperMixer; ///< upper-body clip layer
+    float upperWeight = 0.0f;
+    float aimBend = 0.0f; ///< degrees of look pitch bent into the spine
+    int deathClip = -1;
+    float cyclePhase = 0.0f; ///< 0..1 phase of the phase-locked cycles
+    LocomotionState locomotion;
+    float skydivePose = 0.0f;
+    float divePose = 0.0f;
+    float slidePose = 0.0f;
+    float airPose = 0.0f;
+    float bank = 0.0f; ///< radians of roll while steering in the sky
+    float crouchPose = 0.0f;
+    float stillPose = 0.0f;
 };
 
 /// A short-lived point light of the effects (muzzle flashes, explosions).
