@@ -86,3 +86,4 @@ kelmor_link(net PkgConfig::ENET)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 add_library(kelmor_imgui INTERFACE)
 target_link_libraries(kelmor_imgui INTERFACE PkgConfig::IMGUI PkgConfig::GLFW)
+kelmor_link(game_ui kelmor_imgui) # the lobby toolkit and the HUD helpers
