@@ -44,7 +44,10 @@ bool startEnet() {
 }
 
 ENetPacket* makePacket(const void* data, std::size_t size, std::uint8_t channel) {
-    return enet_packet_create(data, size, channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0);
+    // An unreliable packet above the MTU stays unreliable: ENet would otherwise send its fragments reliably, and
+    // a lost fragment would hold up the newer packets behind it instead of losing just this one.
+    return enet_packet_create(data, size,
+                              channel == 0 ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
 }
 
 std::string addressText(const ENetAddress& address) {
