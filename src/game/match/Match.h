@@ -28,6 +28,8 @@
 /// `hitMarkerTime`, arenaSpot = `platformSpot`, storm = the `storm...` members.
 
 #include "ecs/Entity.h"
+#include "game/data/Catalog.h"
+#include "game/data/GameRandom.h"
 #include "game/poses/ClipMixer.h"
 #include "game/poses/Locomotion.h"
 #include "gameplay/Interactables.h"
@@ -55,6 +57,7 @@ struct RayHit;
 class GameWorld;
 class Physics;
 class ModelAsset;
+struct InstancedMeshComponent;
 
 namespace Net {
 class Writer;
@@ -67,9 +70,6 @@ struct Result;
 
 namespace tavrok {
 
-class Catalog;
-struct WeaponDef;
-struct ItemDef;
 
 /// Network roles of a match (`MatchSetup::role`).
 enum MatchRole : int { RoleOffline = 0, RoleServer = 1, RoleClient = 2 };
@@ -79,23 +79,6 @@ enum FighterState : int { StateBus = 0, StateSkydive = 1, StateGlide = 2, StateO
 
 /// The null scene entity.
 inline constexpr entt::entity kNoEntity = entt::entity{0xFFFFFFFFu};
-
-/// A weapon wrap's look as the catalogue resolves it (pattern 0 = none).
-struct WrapLook {
-    int pattern = 0;
-    glm::vec3 colourA{1.0f, 0.81f, 0.25f};
-    glm::vec3 colourB{1.0f, 0.95f, 0.69f};
-    glm::vec3 colourC{0.25f, 0.66f, 1.0f};
-    float patternScale = 1.0f;
-    float strength = 1.0f;
-};
-
-/// A pet as the caller passes it to the pet animation (model empty: no pet).
-struct PetLook {
-    std::string model;
-    float scale = 0.3f;
-    std::uint8_t flies = 0;
-};
 
 /// The pet companion's motion; radians and m/s.
 struct PetState {
@@ -134,7 +117,7 @@ struct MatchSetup {
     std::string name = "Kelmor";
     std::string pickaxe = "pick_vanguard";
     std::string glider = "glider_classic";
-    WrapLook wrap{0, {1.0f, 0.81f, 0.25f}, {1.0f, 0.95f, 0.69f}, {0.25f, 0.66f, 1.0f}, 1.0f, 1.0f};
+    WrapLook wrap;
     std::string pet;
     float petScale = 0.3f;
     std::uint8_t petFlies = 0;
@@ -660,15 +643,23 @@ enum class MatchEvent : std::uint8_t {
     Elimination = 13,
 };
 
-/// Draws of the match's generator, in the game's own forms (each call draws exactly as its comment says).
-/// One draw: uniform float in [0, 1).
-float drawUnit(std::mt19937& rng);
-/// One draw: uniform float in [lo, hi).
-float drawRange(std::mt19937& rng, float lo, float hi);
+/// Integer draws of the match's generator (floats: `random01`, `randomRange` of the game's utilities).
 /// Uniform integer in 0..n-1 by Lemire's multiply-and-reject (one or more draws); n 0 gives 0 without drawing.
 std::uint32_t drawIndex(std::mt19937& rng, std::uint32_t n);
 /// One draw shifted right by 30: 0..3.
 int drawTopTwo(std::mt19937& rng);
+
+/// A consumable of a loot table with its count.
+struct LootConsumable {
+    const char* id;
+    int count;
+};
+/// The chest consumable table (a uniform integer 0..6 picks the row).
+extern const LootConsumable kChestConsumables[7];
+/// The ammo classes in cycle order: light, medium, heavy, shells, rockets.
+extern const char* const kAmmoClasses[5];
+/// Materials a chest throws, picked by the top two bits of one draw: wood, wood, stone, metal.
+extern const char* const kChestMaterials[4];
 
 /// One match. See the file's opening comment.
 class Match {
@@ -814,8 +805,21 @@ public:
     bool isArenaOrBuilder() const;
     bool isClient() const { return setup.role == RoleClient; }
     bool isServer() const { return setup.role == RoleServer; }
+    /// Volume of the storm loop for a fighter at its place: 0 before the eye, 0.55 on the edge, 0.35 far out.
+    float stormLoopVolume(const Fighter& fighter) const;
+    /// Makes the process-wide emote list equal to the catalogue's names when they differ.
+    static void setEmoteClipNames(const std::vector<std::string>& names);
     /// Logs one line on "LogGame" (display level) and folds it into `logHash`.
     void logGame(const std::string& line);
+    /// Visits every instance of the scene's instanced meshes whose model name holds `pattern`, with its world
+    /// position; actors from last to first in storage order, instances in order.
+    void visitMeshInstances(const char* pattern,
+                            const std::function<void(entt::entity, InstancedMeshComponent&, int, const glm::vec3&)>&
+                                visit);
+    /// A "Pickup" or "Ammo" actor showing a model at its rest pose, drawn with the matrix the match writes.
+    entt::entity makeItemActor(const char* name, const std::string& modelPath);
+    /// Folds a line into `logHash` without printing it (eliminations).
+    void foldLogHash(const std::string& line);
     /// Adds a feed line at the front.
     void addFeed(const std::string& text, bool mine);
 
@@ -860,6 +864,8 @@ public:
 
     // ---- bots -------------------------------------------------------------------------------------------------
     FighterInput botInput(Fighter& fighter, float dt);
+    /// True when the slot holds a consumable whose effect raises the fighter's health or shield.
+    bool itemHelps(const Fighter& fighter, const ItemSlot& slot) const;
 
     // ---- doors and ziplines -----------------------------------------------------------------------------------
     void buildDoors();
@@ -1039,6 +1045,10 @@ private:
     void tickSoundLoops();
     void dropLoot(Fighter& fighter);
     void destroyEntity(entt::entity entity);
+    void botDecide(Fighter& fighter);
+    void botGiveUp(Fighter& fighter, float minimum, float maximum);
+    void botFight(Fighter& fighter, FighterInput& input, glm::vec2& move, bool& stopMoving, float dt);
+    void botAvoidObstacles(Fighter& fighter, FighterInput& input, glm::vec2& move, bool fighting);
 };
 
 /// The material of an island prop by its model path: "metal", "wood" or "stone".
@@ -1062,6 +1072,12 @@ extern const char* const botNames[50];
 void animatePet(PetState& state, Scene& scene, const PetLook& look, const glm::vec3& ownerPosition,
                 const glm::vec3& ownerForward, bool show, float dt,
                 const std::function<float(float, float, float)>& groundHeight);
+/// The hour TAVROK_HOUR names: a decimal number clamped to 0..24; anything else (also "nan") reads 0.
+float hourFromText(const char* text);
+/// Bot name of fighter `index` (1 and up): the list's entry, followed by index / 50 from fighter 51 on.
+std::string botName(int index);
+/// Sets the glow (`albedoEmissive`) of every material of a fighter model.
+void setModelGlow(ModelAsset& model, float glow);
 /// Hides the pet's actor and clears `placed`.
 void hidePet(PetState& state, Scene& scene);
 
