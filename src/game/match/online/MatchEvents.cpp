@@ -206,17 +206,6 @@ std::string Match::itemFromCode(int code) const {
                : std::string();
 }
 
-void Match::removeFloorItem(int index) {
-    if (index < 0 || index >= static_cast<int>(floorItems.size()))
-        return;
-    FloorItem& item = floorItems[static_cast<std::size_t>(index)];
-    if (setup.role == RoleServer)
-        goneItemIds.push_back(static_cast<std::uint32_t>(item.uid));
-    if (scene && item.modelEntity != kNoEntity && scene->registry.valid(item.modelEntity))
-        scene->destroyEntity(item.modelEntity);
-    floorItems.erase(floorItems.begin() + index);
-}
-
 std::string Match::statusLine() const {
     int standing = 0;
     for (const BuildPiece& piece : pieces)
