@@ -915,7 +915,8 @@ public:
     void liftViewer(float height);
     float heightAboveGround(Fighter& fighter, bool fresh);
     void botBuildCover(Fighter& fighter, const glm::vec3& directionToAttacker);
-    void botBuild(Fighter& fighter, float dt);
+    /// A bot builds cover toward the fighter it reacts to (the vector from the bot to that fighter).
+    void botBuild(Fighter& fighter, const glm::vec3& toTarget);
     BuildSlot findBuildSlot(Fighter& fighter, int kind, const glm::vec3& eye, const glm::vec3& direction,
                             std::string& reason);
     int placePiece(const BuildSlot& slot, int material, int owner, bool instant);
