@@ -231,6 +231,9 @@ void Scene::releaseCaches() {
     t.models.clear();
     t.meshes.clear();
     const SceneHooks& h = hooks();
+    if (h.releaseModelTables) {
+        h.releaseModelTables();
+    }
     if (h.releaseTrees) {
         h.releaseTrees();
     }

@@ -156,6 +156,10 @@ struct SceneHooks {
     /// once per process, when the first model name reaches a file. Unset: no maker is registered there, and such
     /// files go to the glTF loader, which refuses them.
     std::function<void()> registerModelMakers;
+    /// `Scene::releaseCaches`, right after the model cache empties: the tables other subsystems keep per model
+    /// address (the game's fighter clip tables, skeleton maps and glider grips), which a later model at a freed
+    /// address must not inherit. Unset: nothing.
+    std::function<void()> releaseModelTables;
     /// `Scene::releaseCaches`, after the model and mesh caches: the landscape's shared tree meshes. Unset: nothing.
     std::function<void()> releaseTrees;
     /// Then (after the material library) the landscape's decal atlas. Unset: nothing.

@@ -232,3 +232,19 @@ TEST_F(ModelCacheTest, ImportReachesFilesAboveTheAssetRoot) {
 }
 
 } // namespace
+
+TEST_F(ModelCacheTest, ReleaseEmptiesTheTablesKeptPerModelAddress) {
+    const std::string path = write(root_ / "models" / "tri.gltf", TriangleGltf);
+    const std::weak_ptr<ModelAsset> before = Scene::loadModel(path);
+    ASSERT_FALSE(before.expired());
+    int released = 0;
+    bool modelsGone = false;
+    Scene::hooks().releaseModelTables = [&] {
+        ++released;
+        modelsGone = before.expired(); // the model cache is already empty
+    };
+    Scene::releaseCaches();
+    Scene::hooks().releaseModelTables = nullptr;
+    EXPECT_EQ(released, 1);
+    EXPECT_TRUE(modelsGone);
+}

@@ -95,7 +95,7 @@ const GliderGrip& gliderGripFor(const ModelAsset& model) {
     return cached(caches().grips, model, [&] { return measureGliderGrip(model); });
 }
 
-const std::vector<std::string>& emoteClipNames() { return caches().emoteNames; }
+const std::vector<std::string>& fighterEmoteClipNames() { return caches().emoteNames; }
 
 bool replaceEmoteClipNames(const std::vector<std::string>& names) {
     Caches& c = caches();

@@ -42,7 +42,7 @@ const FighterSkeleton& fighterSkeletonFor(const ModelAsset& model);
 const GliderGrip& gliderGripFor(const ModelAsset& model);
 
 /// The process-wide emote clip-name list (empty at start).
-const std::vector<std::string>& emoteClipNames();
+const std::vector<std::string>& fighterEmoteClipNames();
 /// Replaces the list and drops every clip table when `names` is non-empty and differs; true when it changed.
 bool replaceEmoteClipNames(const std::vector<std::string>& names);
 /// Empties all three caches (the emote list stays).
