@@ -28,7 +28,7 @@ kelmor_link(cook meshoptimizer::meshoptimizer) # the vertex and index codecs of 
 foreach(layer textures material model lighting)
     kelmor_link(${layer} glad glm::glm)
 endforeach()
-kelmor_link(app PkgConfig::GLFW glad)
+kelmor_link(app PkgConfig::GLFW glad kelmor_imgui) # the game's screens draw with Dear ImGui
 kelmor_link(renderer glad glm::glm)
 
 # Crash reports name the program's own functions: every program that links

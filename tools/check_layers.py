@@ -122,15 +122,22 @@ def read_floors(path):
     return floors
 
 
-def top_level_edges(layers):
+def home_folders(entries, floors):
+    """The top-level folders a layer lives in. A library is one unit: when its folders lie on several floors (the
+    application's screens beside its own folder), it lives on the highest of them."""
+    tops = sorted({entry.split("/")[0] + "/" for entry in entries})
+    if floors and len(tops) > 1:
+        return [max(tops, key=lambda top: floors.get(top, -1))]
+    return tops
+
+
+def top_level_edges(layers, floors=None):
     """The top-level folders each top-level folder's layers may include."""
     edges = {}
     for name, (entries, deps) in layers.items():
-        for entry in entries:
-            top = entry.split("/")[0] + "/"
+        for top in home_folders(entries, floors):
             for dep in deps:
-                for other in layers.get(dep, ((), ()))[0]:
-                    other_top = other.split("/")[0] + "/"
+                for other_top in home_folders(layers.get(dep, ((), ()))[0], floors):
                     if other_top != top:
                         edges.setdefault(top, set()).add(other_top)
     return edges
@@ -138,13 +145,13 @@ def top_level_edges(layers):
 
 def upward_edges(layers, floors):
     """Dependencies of a lower floor on a higher one, as (folder, higher folder) pairs."""
-    return sorted((top, other) for top, others in top_level_edges(layers).items() for other in others
+    return sorted((top, other) for top, others in top_level_edges(layers, floors).items() for other in others
                   if top in floors and other in floors and floors[other] > floors[top])
 
 
-def top_level_circles(layers):
+def top_level_circles(layers, floors=None):
     """Circles between top-level folders that the table's dependencies make, each as a list of folders."""
-    edges = top_level_edges(layers)
+    edges = top_level_edges(layers, floors)
     circles, state = [], {}
 
     def visit(folder, path):
@@ -186,10 +193,11 @@ def main():
     src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "src")
     layers = read_layers(os.path.join(src, "layers.txt"))
     allowed = reachable(layers)
+    floors = read_floors(os.path.join(src, "layers.txt"))
     errors = [f"top-level folders include each other: {' -> '.join(circle)}; a top-level folder is a floor,"
-              f" so move a library or cut the call with a hook table" for circle in top_level_circles(layers)]
+              f" so move a library or cut the call with a hook table" for circle in top_level_circles(layers, floors)]
     errors += [f"the floor {low} includes the higher floor {high}; move the library down or cut the call with a"
-               f" hook table" for low, high in upward_edges(layers, read_floors(os.path.join(src, "layers.txt")))]
+               f" hook table" for low, high in upward_edges(layers, floors)]
     for root, _, files in os.walk(src):
         for file in sorted(files):
             if not file.endswith((".h", ".cpp", ".c", ".inl")):

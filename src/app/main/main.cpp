@@ -1,27 +1,37 @@
 // The program's entry.
 //
-// main reads the command line, finds the game folder and takes one of two
-// roads. The dedicated server is not built yet. The client road opens its log,
-// arms crash reports, starts the window library, chooses the graphics back end (a render device
-// for Vulkan or DirectX 12, else OpenGL, which is also the fall-back when the
-// device cannot start), opens the window with the splash and the icon, and
-// then needs the game application, which is not built yet: the run ends there
-// with a log line saying so, after shutting down what it started in the
+// main reads the command line, finds the game folder and takes one of two roads. With "-server" it fills the
+// dedicated server's options, opens the server's log and hands over to the server; no window is made and crash
+// reports are not armed. Otherwise it runs the game client: its log, crash reports, the window library, the
+// graphics back end (the game draws on OpenGL; a render device is not used by the game yet, so "-vulkan" and
+// "-dx12" fall back to OpenGL with a line saying so), the window with the splash and the icon, the content roots,
+// audio, the game application and the main loop with its time step and frame-rate cap, then the shutdown in the
 // reverse order.
 //
-// Everything here runs on the main thread. main owns the window, the loader
-// window and the render device for the whole run.
+// Everything here runs on the main thread. main owns the window and the application object, which lives in its
+// frame, for the whole run. An automated run ("--autotest <folder>") steps exactly 1/30 s a frame, mixes sound
+// offline, has no frame cap and writes its log, reports, settings and profile into its folder.
 
 #include "app/ClientStart.h"
 #include "app/ProgramEntry.h"
-#include "core/crash/Crash.h"
+#include "app/ServerStart.h"
+#include "app/TavrokApp.h"
+#include "assets/Assets.h"
+#include "audio/engine/AudioEngine.h"
 #include "core/EngineVersion.h"
 #include "core/Log.h"
-#include "platform/ExecutablePath.h"
+#include "core/crash/Crash.h"
 #include "files/project/Projects.h"
+#include "gpu/display/Display.h"
+#include "gpu/display/Splash.h"
+#include "gpu/gl/Profiler.h"
+#include "platform/ExecutablePath.h"
+#include "render/lighting/LightProfiles.h"
+#include "script/ScriptSystem.h"
 
 #include <GLFW/glfw3.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -30,7 +40,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
 
 std::string executableOf(const char* argv0) {
     std::string path = Platform::executablePath();
@@ -47,28 +56,92 @@ std::string workingFolder() {
     return error ? std::string(".") : current.string();
 }
 
+/// Makes the automated run's folder with its parents; false (said on standard error) when it cannot be made.
+bool makeRunFolder(const std::string& folder) {
+    std::error_code error;
+    fs::create_directories(fs::path(folder), error);
+    if (!error && fs::is_directory(fs::path(folder), error))
+        return true;
+    std::fprintf(stderr, "Could not create the automated-run folder %s: %s\n", folder.c_str(),
+                 error ? error.message().c_str() : "not a folder");
+    return false;
+}
+
+/// The main loop: frames until the window is asked to close or the application asks to quit.
+void runLoop(tavrok::TavrokApp& app, GLFWwindow* window, bool automated) {
+    Display::TimerResolution limiter;
+    double previous = glfwGetTime();
+    std::vector<float> mixed;
+    while (!glfwWindowShouldClose(window) && !app.quitRequested && !app.autoQuit) {
+        glfwPollEvents();
+        int width = 0;
+        int height = 0;
+        glfwGetFramebufferSize(window, &width, &height);
+        if (width == 0 || height == 0) {
+            glfwWaitEvents();
+            continue;
+        }
+        const double now = glfwGetTime();
+        const float dt = automated ? 1.0f / 30.0f : static_cast<float>(std::min(now - previous, 0.1));
+        app.frame(dt);
+        if (automated) {
+            Profiler::Scope scope(app.renderer.profiler, "Game: sound (automated run)");
+            Audio::mixOffline(1600, mixed);
+        }
+        {
+            Profiler::Scope scope(app.renderer.profiler, "Present");
+            glfwSwapBuffers(window);
+        }
+        Display::limitFrameRate(limiter, app.frameRateCap());
+        previous = now;
+    }
+}
+
 int runClient(const App::ClientOptions& options, const std::string& gameFolder, const std::vector<std::string>& args) {
     glfwSetErrorCallback(App::onGlfwError);
     if (!glfwInit())
         return 1;
 
     App::ClientWindows windows;
-    std::string backend = App::chooseBackend(args, std::getenv("TAVROK_RHI"), options.isAutomatedRun(), gameFolder);
+    const std::string backend =
+        App::chooseBackend(args, std::getenv("TAVROK_RHI"), options.isAutomatedRun(), gameFolder);
     if (backend == "dx12" || backend == "vulkan")
-        App::startRenderDevice(windows, backend, options);
-    if (!windows.device && !App::startOpenGlWindow(windows, options, gameFolder)) {
+        Log::print(2, "LogInit", "%s could not start (the game draws only on OpenGL so far): the game runs on OpenGL",
+                   backend == "dx12" ? "DirectX 12" : "Vulkan");
+    if (!App::startOpenGlWindow(windows, options, gameFolder)) {
         windows.destroyWindow();
         glfwTerminate();
         return 1;
     }
     App::setWindowIcon(windows.window, gameFolder);
 
-    Log::print(2, "LogInit", "The game application is not available yet: the game cannot start");
-    windows.device.reset();
+    ScriptSystem::setContentRoot(gameFolder);
+    Assets::setContentRoot(gameFolder);
+    LightProfiles::setContentRoot(gameFolder);
+    Audio::init((fs::path(gameFolder) / "assets" / "sounds").string(), options.isAutomatedRun() ? 1 : 0);
+    if (options.isAutomatedRun() && !makeRunFolder(options.autotestFolder)) {
+        Audio::shutdown();
+        windows.destroyWindow();
+        glfwTerminate();
+        return 1;
+    }
+
+    tavrok::TavrokApp app;
+    if (!app.init(windows.window, gameFolder, options.autotestFolder, nullptr)) {
+        Log::print(2, "LogInit", "Kelmor Tavrok could not start");
+        Audio::shutdown();
+        windows.destroyWindow();
+        glfwTerminate();
+        return 1;
+    }
+    Splash::holdUntilReady(windows.window, options.isAutomatedRun() ? 0.0f : 1.2f);
+    runLoop(app, windows.window, options.isAutomatedRun());
+
+    app.shutdown();
+    Audio::shutdown();
     windows.destroyWindow();
-    windows.destroyLoader();
     glfwTerminate();
-    return 1;
+    return 0;
 }
 
 } // namespace
@@ -82,22 +155,17 @@ int main(int argc, char** argv) {
     // Engine paths (Projects::resolvePath) fall back to the game folder.
     Projects::setEngineDir(gameFolder);
 
-    if (App::wantsServer(args)) {
-        Log::print(2, "LogInit", "The dedicated server is not available yet");
-        return 1;
-    }
+    if (App::wantsServer(args))
+        return App::runServer(args, gameFolder);
 
-    if (options.isAutomatedRun()) {
-        std::error_code error;
-        fs::create_directories(fs::path(options.autotestFolder), error);
-    }
+    if (options.isAutomatedRun() && !makeRunFolder(options.autotestFolder))
+        return 1;
     fs::path logFolder = fs::path(options.isAutomatedRun() ? options.autotestFolder : gameFolder);
     Log::open((logFolder / "KelmorTavrok.log").string());
     Log::print(0, "LogInit", "Kelmor Tavrok (Kelmor Engine %s) - game folder: %s", Engine::kVersion,
                gameFolder.c_str());
 
-    // Armed for the whole client run; leaving main, also by an exception that
-    // unwinds it, marks the clean exit.
+    // Armed for the whole client run; leaving main, also by an exception that unwinds it, marks the clean exit.
     std::string reportFolder =
         options.isAutomatedRun() ? options.autotestFolder : (fs::path(gameFolder) / "Saved" / "Logs").string();
     Crash::setUserFolder(Projects::userDir);

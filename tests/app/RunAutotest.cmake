@@ -1,0 +1,26 @@
+# The default automated run from start to end under Xvfb: the lobby's screens, a whole offline match against bots,
+# the results and the quit 4 s later; exit code 0 and every standard screenshot in the run's folder, in the order
+# the run scheduled them.
+file(REMOVE_RECURSE "${WORK}")
+execute_process(COMMAND xvfb-run -a "${PROGRAM}" --autotest "${WORK}" --size 640x360 -opengl
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 3000)
+file(READ "${WORK}/KelmorTavrok.log" log)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "exit code ${result}, expected 0\n${log}${err}")
+endif()
+set(order "")
+foreach(shot 01_lobby 02_locker 03a_settings_display 03b_settings_graphics 03_settings 04_credits 05_bus 13_results)
+    if(NOT EXISTS "${WORK}/${shot}.png")
+        message(FATAL_ERROR "no ${shot}.png\n${log}")
+    endif()
+    string(FIND "${log}" "Screenshot ${shot}.png" at)
+    list(APPEND order ${at})
+endforeach()
+set(sorted ${order})
+list(SORT sorted COMPARE NATURAL)
+if(NOT sorted STREQUAL order)
+    message(FATAL_ERROR "the standard screenshots were taken out of order: ${order}\n${log}")
+endif()
+if(NOT log MATCHES "LogAutomation: Display: t=[0-9]+ alive=[0-9]+ storm phase")
+    message(FATAL_ERROR "no status line of the match\n${log}")
+endif()
