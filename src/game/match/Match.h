@@ -46,6 +46,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Scene;
@@ -1081,5 +1082,13 @@ std::string botName(int index);
 void setModelGlow(ModelAsset& model, float glow);
 /// Hides the pet's actor and clears `placed`.
 void hidePet(PetState& state, Scene& scene);
+/// Appends one mesh of boxes (minimum and maximum corners, model space) with a new material of that colour and
+/// roughness to the model's first mesh, growing its bounds and triangle count.
+void appendBoxMesh(ModelAsset& model, const glm::vec4& colour, float roughness,
+                   const std::vector<std::pair<glm::vec3, glm::vec3>>& boxes);
+/// The tint a piece is drawn with: cool while it builds up, darker with damage, brighter just after a hit.
+glm::vec4 pieceTint(const BuildPiece& piece);
+/// The world points of a slot's (or piece's) outline: eight for walls, floors and stairs, five for roofs.
+std::vector<glm::vec3> pieceOutline(const BuildSlot& slot);
 
 } // namespace tavrok
