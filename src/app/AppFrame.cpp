@@ -11,6 +11,7 @@
 #include "app/automation/Automation.h"
 #include "audio/engine/AudioVoices.h"
 #include "audio/scene/SceneAudio.h"
+#include "game/hub/Hub.h"
 #include "game/net/MatchClient.h"
 #include "gpu/display/Display.h"
 #include "scene/EnvironmentComponents.h"
@@ -117,6 +118,9 @@ void TavrokApp::frame(float dt) {
     }
 
     pollMatchStart();
+    if (hub)
+        hub->updatePresence(dt);
+    chatTyping = hub && hub->chatOpen;
 
     if (state == 4) {
         loadingTimer += dt;
@@ -128,6 +132,8 @@ void TavrokApp::frame(float dt) {
     if (state == 5 && match) {
         runMatchSteps(dt);
         shown = &island;
+    } else {
+        lobbyFrame(dt);
     }
 
     {
@@ -162,6 +168,20 @@ void TavrokApp::frame(float dt) {
     }
     if (automated())
         takeScreenshots();
+}
+
+void TavrokApp::lobbyFrame(float dt) {
+    lobby.tab = lobbyTab;
+    lobby.frame(lobbyScene, dt, catalog, settings.skin, profile.pet);
+    const LobbyCamera& view = lobby.camera;
+    camera.position = view.position;
+    camera.yaw = view.yaw;
+    camera.pitch = view.pitch;
+    camera.roll = 0.0f;
+    camera.fov = view.fov;
+    camera.nearPlane = view.nearPlane;
+    camera.farPlane = view.farPlane;
+    camera.orthographic = false;
 }
 
 bool TavrokApp::shotDueWithin(float seconds) const {

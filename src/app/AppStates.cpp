@@ -82,27 +82,6 @@ Display::Settings displayOf(const DisplaySettings& stored) {
     return display;
 }
 
-OnlineTarget onlineTarget(const std::string& host, int port, const std::string& mode, const char* connect) {
-    OnlineTarget target{host, port};
-    if (mode == "nobuild")
-        target.port += 1;
-    else if (mode == "arena")
-        target.port += 2;
-    if (connect) {
-        const std::string text = connect;
-        const size_t colon = text.rfind(':');
-        if (colon == std::string::npos) {
-            target.host = text;
-        } else {
-            target.host = text.substr(0, colon);
-            target.port = static_cast<int>(std::clamp(std::strtoll(text.c_str() + colon + 1, nullptr, 10),
-                                                      static_cast<long long>(INT32_MIN),
-                                                      static_cast<long long>(INT32_MAX)));
-        }
-    }
-    return target;
-}
-
 void TavrokApp::startOnline() {
     FighterEntry join;
     join.name = automation::variable("TAVROK_NAME").value_or(settings.name);

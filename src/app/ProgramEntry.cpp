@@ -45,30 +45,6 @@ namespace fs = std::filesystem;
 
 namespace App {
 
-ClientOptions parseClientOptions(const std::vector<std::string>& args) {
-    ClientOptions options;
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--autotest") {
-            if (i + 1 >= args.size())
-                break;
-            options.autotestFolder = args[++i];
-        } else if (args[i] == "--size") {
-            if (i + 1 >= args.size())
-                break;
-            // The result is ignored on purpose: a missing number keeps its default.
-            (void)sscanf(args[++i].c_str(), "%dx%d", &options.width, &options.height);
-        }
-    }
-    return options;
-}
-
-bool wantsServer(const std::vector<std::string>& args) {
-    for (size_t i = 1; i < args.size(); ++i)
-        if (args[i] == "-server" || args[i] == "--server")
-            return true;
-    return false;
-}
-
 bool isGameFolder(const std::string& folder) {
     std::error_code error;
     fs::path base = fs::path(folder);

@@ -5,6 +5,7 @@
 #include "app/TavrokApp.h"
 
 #include "assets/Assets.h"
+#include "game/hub/Hub.h"
 #include "files/media/Picture.h"
 
 #include <glad/gl.h>
@@ -50,6 +51,8 @@ void TavrokApp::drawScreens(float dt) {
         ImDrawList* background = ImGui::GetBackgroundDrawList();
         const int firstVertex = background->VtxBuffer.Size;
         drawHud(background, dt);
+        if (hub && (match->isClient() || hub->client))
+            hub->drawChatWindow(background, w, h, true);
         shrinkVertices(background, firstVertex, safeZoneScale(settings.safeZone), w, h);
         if (mapOpen)
             drawMap(ImGui::GetForegroundDrawList(), w, h, true);

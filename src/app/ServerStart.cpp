@@ -1,12 +1,8 @@
 #include "app/ServerStart.h"
 
-#include "core/Log.h"
-
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -96,20 +92,6 @@ ServerStart parseServerStart(const std::vector<std::string>& args, const std::st
     }
     applyModeRules(args, options);
     return start;
-}
-
-int runServer(const std::vector<std::string>& args, const std::string& gameFolder) {
-    ServerStart start = parseServerStart(args, gameFolder);
-    fs::path folder = fs::path(start.logPath).parent_path();
-    if (!folder.empty()) {
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (error)
-            std::fprintf(stderr, "Could not create the log folder %s: %s\n", folder.string().c_str(),
-                         error.message().c_str());
-    }
-    Log::open(start.logPath);
-    return tavrok::dedicatedServerMain(start.options);
 }
 
 } // namespace App

@@ -1,6 +1,6 @@
 #pragma once
 /// The dedicated server's road of the program's entry: the server options read from the command line with the
-/// rules of the chosen mode, and the server's log path. main() calls these on the main thread when the command
+/// rules of the chosen mode, and the server's log path. A pure function of its arguments. main() calls it on the main thread when the command
 /// line asks for the server; nothing here opens a window or arms crash reports.
 
 #include "game/net/DedicatedServer.h"
@@ -21,8 +21,5 @@ struct ServerStart {
 /// on 7792 unless a port was given, "arena" also plays 2 a match with a 20 s lobby unless those were given; any
 /// other mode becomes "bt". A switch that wants a value but ends the line is ignored, yet counts as given.
 ServerStart parseServerStart(const std::vector<std::string>& args, const std::string& gameFolder);
-
-/// Opens the server's log (making its folder) and runs the dedicated server; its result is the exit code.
-int runServer(const std::vector<std::string>& args, const std::string& gameFolder);
 
 } // namespace App

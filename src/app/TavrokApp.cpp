@@ -20,7 +20,7 @@
 #include "gpu/display/Display.h"
 #include "render/renderer/GraphicsSettings.h"
 #include "store/Store.h"
-#include "net/online/Client.h"
+#include "game/hub/Hub.h"
 #include "scene/Components.h"
 #include "scene/EnvironmentComponents.h"
 #include "scene/MeshComponents.h"
@@ -141,6 +141,7 @@ bool TavrokApp::init(GLFWwindow* mainWindow, const std::string& folder, const st
             settings.load(*named);
     }
     Audio::setMasterVolume(settings.master);
+    startHub();
 
     if (const GLubyte* name = glGetString(GL_RENDERER))
         gpuName = reinterpret_cast<const char*>(name);
@@ -175,6 +176,8 @@ bool TavrokApp::init(GLFWwindow* mainWindow, const std::string& folder, const st
     prepareIsland(island);
     if (!automation::isSet("TAVROK_NOWORLD"))
         world.begin(island);
+    lobby.playEmoteMusic = [this](int emote) { setEmoteMusic(emote); };
+    lobby.build(lobbyScene, assetRoot);
 
     profilePath = (fs::path(gameFolder) / "KelmorTavrok_profile.json").string();
     profile.load(profilePath);
@@ -203,6 +206,18 @@ bool TavrokApp::init(GLFWwindow* mainWindow, const std::string& folder, const st
     return true;
 }
 
+void TavrokApp::startHub() {
+    HubHost host;
+    host.settings = &settings;
+    host.settingsPath = settingsPath;
+    host.automatedRun = automated();
+    host.inMatch = [this] { return state == 5; };
+    host.inLobby = [this] { return state == 0; };
+    host.matchClient = [this] { return matchClient.get(); };
+    host.startOnline = [this] { startOnline(); };
+    hub = std::make_unique<Hub>(std::move(host));
+}
+
 int TavrokApp::frameRateCap() const {
     if (automated())
         return 0;
@@ -219,6 +234,7 @@ void TavrokApp::shutdown() {
     island.clear();
     lobbyScene.clear();
     profile.save(profilePath);
+    hub.reset();
     renderer.releaseGpu();
     Scene::releaseCaches();
     ImGui_ImplOpenGL3_Shutdown();

@@ -12,6 +12,7 @@
 #include "game/data/Catalog.h"
 #include "game/data/Profile.h"
 #include "game/data/Settings.h"
+#include "game/lobby/Lobby.h"
 #include "game/match/Match.h"
 #include "gameplay/GameWorld.h"
 #include "render/renderer/Camera.h"
@@ -39,12 +40,10 @@ struct ImDrawList;
 namespace rhi {
 class Device;
 } // namespace rhi
-namespace KelmorOnline {
-class Client;
-} // namespace KelmorOnline
 
 namespace tavrok {
 
+class Hub;
 class MatchClient;
 
 /// The unit view direction for a yaw and pitch in degrees: (-sin yaw cos pitch, sin pitch, -cos yaw cos pitch).
@@ -71,15 +70,6 @@ std::string iconFile(const std::string& assetRoot, const std::string& name);
 
 /// A neutral match input that keeps the aim direction: yaw = look yaw + 180, pitch = look pitch.
 FighterInput neutralInput(float lookYaw, float lookPitch);
-
-/// Where the client joins a game server: the settings' host and port plus the mode's offset ("nobuild" +1,
-/// "arena" +2), unless `connect` (TAVROK_CONNECT, may be null) names "host:port" (after its last colon) or a host.
-/// The port is as read; the caller clamps it to 1..65535.
-struct OnlineTarget {
-    std::string host;
-    int port = 0;
-};
-OnlineTarget onlineTarget(const std::string& host, int port, const std::string& mode, const char* connect);
 
 /// The scene features a TAVROK_OFF text turns off (words anywhere in it: "gi" means "dgi" unless "ssgi" is there).
 struct SceneFeatureOffs {
@@ -138,6 +128,8 @@ public:
 
     // --- state changes --------------------------------------------------------------------------------------------
 
+    /// The lobby's frame: its stage and camera (no match running).
+    void lobbyFrame(float dt);
     void startOnline();
     void pollMatchStart();
     void startMatch();
@@ -189,7 +181,7 @@ public:
 
     // --- members ------------------------------------------------------------------------------------------------
 
-    std::unique_ptr<KelmorOnline::Client> hub; ///< the hub connection; empty until the hub starts
+    std::unique_ptr<Hub> hub; ///< friends, party, chat and presence through the online services
     bool friendsOpen = false; ///< the friends panel is shown
     bool chatOpen = false; ///< the chat window is shown
     bool chatTyping = false; ///< the chat's text entry has the keyboard
@@ -268,11 +260,13 @@ public:
     bool probesPlaced = false;
     float mapAt = -1.0f; ///< `autoClock` at which the full map opens; negative none
     AutomationDriver driver;
+    ScenarioState scenes;
 
     std::string settingsPath;
     std::string levelPath;
     std::string profilePath;
     Scene lobbyScene; ///< the lobby's 3D stage
+    Lobby lobby; ///< the stage's hero, pads and camera
     Scene* lastRenderedScene = nullptr;
     std::mt19937 random{12345};
     std::map<std::string, std::uint64_t> icons; ///< icon name to texture; 0 = could not be read (looked for once)
@@ -289,6 +283,11 @@ private:
     void runMatchPhase(float dt);
     void logStatusLine(const Fighter& local);
     void runOnlinePhase();
+    void runHubPhase();
+    void startHub();
+    void runLandingScenarios();
+    void runFrameScenarios(Fighter& local);
+    void measureBenchmark();
     void placeProbes();
     void sampleProbes(const std::string& name, const std::vector<unsigned char>& rgb, int width, int height);
 };

@@ -12,6 +12,7 @@
 
 #include "app/TavrokApp.h"
 #include "core/Log.h"
+#include "game/hub/Hub.h"
 #include "game/net/MatchClient.h"
 #include "scene/MeshComponents.h"
 
@@ -24,54 +25,6 @@
 
 namespace tavrok {
 
-namespace automation {
-
-std::optional<std::string> variable(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value)
-        return std::nullopt;
-    return std::string(value);
-}
-
-bool isSet(const char* name) {
-    return std::getenv(name) != nullptr;
-}
-
-std::optional<float> parseNumber(const std::string& text) {
-    float value = 0.0f;
-    if (std::sscanf(text.c_str(), "%f", &value) != 1 || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-std::optional<float> number(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value)
-        return std::nullopt;
-    return parseNumber(value);
-}
-
-std::optional<int> integer(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value)
-        return std::nullopt;
-    return static_cast<int>(std::strtol(value, nullptr, 10));
-}
-
-std::vector<glm::vec2> parseProbeList(const std::string& text) {
-    std::vector<glm::vec2> points;
-    std::stringstream entries(text);
-    std::string entry;
-    while (std::getline(entries, entry, ';')) {
-        float x = 0.0f;
-        float z = 0.0f;
-        if (std::sscanf(entry.c_str(), "%f,%f", &x, &z) == 2 && std::isfinite(x) && std::isfinite(z))
-            points.emplace_back(x, z);
-    }
-    return points;
-}
-
-} // namespace automation
 
 namespace {
 
@@ -98,6 +51,8 @@ void TavrokApp::runAutomation(float dt) {
     case 0:
         if (automation::isSet("TAVROK_STORETEST")) {
             runStoreTest();
+        } else if (automation::isSet("TAVROK_HUBTEST")) {
+            driver.enter(60);
         } else if (automation::isSet("TAVROK_CONNECT")) {
             startOnline();
             scheduleShot(autoClock + 1.5f, "01_lobby_online.png");
@@ -156,6 +111,10 @@ void TavrokApp::runAutomation(float dt) {
     case 50:
         runOnlinePhase();
         break;
+    case 60:
+    case 61:
+        runHubPhase();
+        break;
     default:
         break;
     }
@@ -192,6 +151,7 @@ void TavrokApp::runMatchPhase(float dt) {
     if (!match || match->localIndex < 0 || match->localIndex >= static_cast<int>(match->fighters.size()))
         return;
     Fighter& local = match->fighters[static_cast<size_t>(match->localIndex)];
+    runFrameScenarios(local);
 
     if (local.state != driver.lastFighterState) {
         if (local.state == StateSkydive) {
@@ -200,7 +160,7 @@ void TavrokApp::runMatchPhase(float dt) {
             scheduleShot(autoClock + 2.5f, "07_glide.png");
         } else if (local.state == StateOnFoot && driver.lastFighterState != StateEliminated) {
             scheduleShot(autoClock + 1.5f, "08_landed.png");
-            scheduleShot(autoClock + 20.0f, "09_looting.png");
+            runLandingScenarios();
         }
         driver.lastFighterState = local.state;
     }
@@ -251,6 +211,34 @@ void TavrokApp::logStatusLine(const Fighter& local) {
                   match->matchTime, match->aliveCount(), match->stormPhase, match->stormRadius, where, local.health,
                   local.shield, local.eliminations, guns, local.position.x, local.position.y, local.position.z);
     logLine(line);
+}
+
+void TavrokApp::runHubPhase() {
+    if (driver.phase == 60) {
+        if (driver.phaseTimer > 2.0f && driver.phaseTimer < 2.1f)
+            scheduleShot(autoClock + 0.1f, "h01_lobby.png");
+        if (hub && hub->hubTest(driver.phaseTimer)) {
+            friendsOpen = true;
+            scheduleShot(autoClock + 0.5f, "h02_friends.png");
+            driver.enter(61);
+        }
+        return;
+    }
+    if (driver.phaseTimer <= 1.0f)
+        return;
+    if (driver.phaseTimer < 1.1f) {
+        friendsOpen = false;
+        chatOpen = true;
+        if (hub)
+            hub->chatOpen = true;
+        scheduleShot(autoClock + 0.5f, "h03_chat.png");
+    }
+    if (driver.phaseTimer > 2.5f) {
+        chatOpen = false;
+        if (hub)
+            hub->chatOpen = false;
+        autoQuit = true;
+    }
 }
 
 void TavrokApp::runOnlinePhase() {

@@ -67,6 +67,21 @@ bool makeRunFolder(const std::string& folder) {
     return false;
 }
 
+/// The server road: the server's log (its folder made) and the dedicated server, whose result is the exit code.
+int runServer(const std::vector<std::string>& args, const std::string& gameFolder) {
+    const App::ServerStart start = App::parseServerStart(args, gameFolder);
+    const fs::path folder = fs::path(start.logPath).parent_path();
+    if (!folder.empty()) {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error)
+            std::fprintf(stderr, "Could not create the log folder %s: %s\n", folder.string().c_str(),
+                         error.message().c_str());
+    }
+    Log::open(start.logPath);
+    return tavrok::dedicatedServerMain(start.options);
+}
+
 /// The main loop: frames until the window is asked to close or the application asks to quit.
 void runLoop(tavrok::TavrokApp& app, GLFWwindow* window, bool automated) {
     Display::TimerResolution limiter;
@@ -156,7 +171,7 @@ int main(int argc, char** argv) {
     Projects::setEngineDir(gameFolder);
 
     if (App::wantsServer(args))
-        return App::runServer(args, gameFolder);
+        return runServer(args, gameFolder);
 
     if (options.isAutomatedRun() && !makeRunFolder(options.autotestFolder))
         return 1;
