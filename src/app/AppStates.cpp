@@ -9,6 +9,8 @@
 #include "app/automation/Automation.h"
 #include "audio/engine/AudioVoices.h"
 #include "core/Log.h"
+#include "game/data/GameServices.h"
+#include "game/data/MatchResult.h"
 #include "game/net/MatchClient.h"
 #include "gpu/display/Display.h"
 #include "render/renderer/GraphicsSettings.h"
@@ -22,13 +24,13 @@ namespace tavrok {
 
 namespace {
 
-constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
+constexpr float kMusicOrigin[3] = {0.0f, 0.0f, 0.0f};
 
 int playMusicLoop(const std::string& name, float volume) {
-    return Audio::playLoop(name, volume, false, kOrigin, 4.0f, 60.0f);
+    return Audio::playLoop(name, volume, false, kMusicOrigin, 4.0f, 60.0f);
 }
 
-void stopVoice(int& voice) {
+void stopMusicVoice(int& voice) {
     if (voice != 0)
         Audio::stop(voice);
     voice = 0;
@@ -82,6 +84,48 @@ Display::Settings displayOf(const DisplaySettings& stored) {
     return display;
 }
 
+namespace {
+
+/// What the profile's match record calls back for, on this application.
+class AppServices final : public GameServices {
+public:
+    explicit AppServices(TavrokApp& app) : app_(app) {}
+    void saveProfile() override { app_.profile.save(app_.profilePath); }
+    void notify(const std::string& text, const glm::vec4& /*colour*/, float /*seconds*/) override {
+        Log::print(0, "LogGame", "%s", text.c_str());
+    }
+    void playSound(const std::string& name, float volume, float pitch) override {
+        Audio::playSound(name, volume, pitch);
+    }
+    void openAddress(const std::string& /*address*/) override {}
+
+private:
+    TavrokApp& app_;
+};
+
+} // namespace
+
+void TavrokApp::creditMatch() {
+    if (!match || matchCredited || automated())
+        return;
+    if (match->localIndex < 0 || match->localIndex >= static_cast<int>(match->fighters.size()))
+        return;
+    matchCredited = true;
+    const Fighter& local = match->fighters[static_cast<size_t>(match->localIndex)];
+    MatchResult result;
+    result.won = match->matchOver && local.state != StateEliminated;
+    result.place = local.placement;
+    result.eliminations = local.eliminations;
+    result.damageDealt = local.damageDealt;
+    result.chests = local.chestsOpened;
+    result.ammoBoxes = local.ammoBoxesOpened;
+    result.materials = local.materialsHarvested;
+    result.healed = local.healed;
+    result.emotes = local.emoteCount;
+    AppServices services(*this);
+    recordMatchResult(result, profile, catalog, services, dayNumber());
+}
+
 void TavrokApp::startOnline() {
     FighterEntry join;
     join.name = automation::variable("TAVROK_NAME").value_or(settings.name);
@@ -129,7 +173,7 @@ void TavrokApp::startMatch() {
         match->clear();
         match.reset();
     }
-    stopVoice(lobbyMusic);
+    stopMusicVoice(lobbyMusic);
     world.stop();
     world.begin(island);
     match = std::make_unique<Match>(&island, &world, &catalog);
@@ -193,18 +237,19 @@ void TavrokApp::startMatch() {
 }
 
 void TavrokApp::returnToLobby() {
+    creditMatch();
     matchClient->match = nullptr;
     if (match) {
         match->clear();
         match.reset();
     }
-    stopVoice(busMusic);
+    stopMusicVoice(busMusic);
     menuOpen = settingsOpen = creditsOpen = false;
     state = 0;
     lobbyTab = 0;
     Display::setCursorCaptured(window, false);
     if (emoteMusicIndex != -1) {
-        stopVoice(emoteMusicVoice);
+        stopMusicVoice(emoteMusicVoice);
         emoteMusicIndex = -1;
     }
     lobbyMusic = playMusicLoop("music_lobby", 0.5f * settings.music);
@@ -213,7 +258,7 @@ void TavrokApp::returnToLobby() {
 void TavrokApp::setEmoteMusic(int emote) {
     if (emote == emoteMusicIndex)
         return;
-    stopVoice(emoteMusicVoice);
+    stopMusicVoice(emoteMusicVoice);
     emoteMusicIndex = emote;
     const std::vector<std::string>& names = catalog.emoteMusic;
     if (emote < 0 || emote >= static_cast<int>(names.size()))

@@ -18,17 +18,17 @@ namespace tavrok {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
-constexpr float kDegrees = 0.017453292f;
+constexpr float kCameraPi = 3.14159265358979323846f;
+constexpr float kCameraDegrees = 0.017453292f;
 
 /// Turns `angle` (radians) toward `goal` the short way round by `rate` per second.
-float easeAngle(float angle, float goal, float rate, float dt) {
-    const float d = std::fmod(goal - angle + 3.0f * kPi, 2.0f * kPi) - kPi;
+float easeOrbitAngle(float angle, float goal, float rate, float dt) {
+    const float d = std::fmod(goal - angle + 3.0f * kCameraPi, 2.0f * kCameraPi) - kCameraPi;
     return angle + d * std::min(1.0f, std::max(0.0f, rate * dt));
 }
 
 /// The catalogue weapon in the fighter's selected slot; null for the pickaxe or a slot without a weapon.
-const WeaponDef* selectedWeapon(const Fighter& fighter, const Catalog& catalog) {
+const WeaponDef* cameraWeaponOf(const Fighter& fighter, const Catalog& catalog) {
     if (fighter.selectedSlot < 0 || fighter.selectedSlot >= 5)
         return nullptr;
     const ItemSlot& slot = fighter.slots[fighter.selectedSlot];
@@ -38,8 +38,8 @@ const WeaponDef* selectedWeapon(const Fighter& fighter, const Catalog& catalog) 
 } // namespace
 
 glm::vec3 viewDirection(float yawDegrees, float pitchDegrees) {
-    const float yaw = yawDegrees * kDegrees;
-    const float pitch = pitchDegrees * kDegrees;
+    const float yaw = yawDegrees * kCameraDegrees;
+    const float pitch = pitchDegrees * kCameraDegrees;
     return glm::vec3(-std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch));
 }
 
@@ -84,7 +84,7 @@ void TavrokApp::updateCamera(float dt) {
     } else {
         request.pivot = f.position + glm::vec3(0.0f, (f.crouching ? 1.15f : 1.62f) + f.meshOffsetY, 0.0f);
         if (f.aiming && f.state == StateOnFoot) {
-            const WeaponDef* weapon = selectedWeapon(f, catalog);
+            const WeaponDef* weapon = cameraWeaponOf(f, catalog);
             if (weapon) {
                 fov /= std::max(weapon->aimZoom, 1e-3f);
                 scoped = weapon->scoped;
@@ -107,7 +107,7 @@ void TavrokApp::updateCamera(float dt) {
         if (f.emote >= 0) {
             emoteView = true;
             setEmoteMusic(isLocal ? f.emote : -1);
-            orbitAngle = easeAngle(orbitAngle, kPi, 3.2f, dt);
+            orbitAngle = easeOrbitAngle(orbitAngle, kCameraPi, 3.2f, dt);
             request.pivot.y -= 0.25f;
             request.length = 3.4f;
             request.sideOffset = 0.0f;
@@ -116,13 +116,13 @@ void TavrokApp::updateCamera(float dt) {
         }
     }
     if (!emoteView && orbitAngle != 0.0f) {
-        orbitAngle = easeAngle(orbitAngle, 0.0f, 7.0f, dt);
+        orbitAngle = easeOrbitAngle(orbitAngle, 0.0f, 7.0f, dt);
         if (std::fabs(orbitAngle) < 0.002f)
             orbitAngle = 0.0f;
     }
     if (automated()) {
         if (auto orbit = automation::number("TAVROK_ORBIT")) {
-            orbitAngle = *orbit * kDegrees;
+            orbitAngle = *orbit * kCameraDegrees;
             request.length = 2.8f;
             request.sideOffset = 0.0f;
         }

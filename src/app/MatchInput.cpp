@@ -15,11 +15,11 @@ namespace tavrok {
 
 namespace {
 
-bool pressed(int key) {
+bool matchKeyPressed(int key) {
     return ImGui::IsKeyPressed(key, false);
 }
 
-bool held(GLFWwindow* window, int key) {
+bool matchKeyHeld(GLFWwindow* window, int key) {
     return glfwGetKey(window, key) == GLFW_PRESS;
 }
 
@@ -42,10 +42,10 @@ int emoteWheelSector(float x, float y) {
 
 int TavrokApp::keySlot() const {
     int slot = -2;
-    if (pressed(GLFW_KEY_F))
+    if (matchKeyPressed(GLFW_KEY_F))
         slot = -1;
     for (int key = 0; key < 5; ++key)
-        if (pressed(GLFW_KEY_1 + key))
+        if (matchKeyPressed(GLFW_KEY_1 + key))
             slot = key;
     return slot;
 }
@@ -101,9 +101,9 @@ FighterInput TavrokApp::readMatchInput(float dt) {
     turnLook(motion, local);
 
     FighterInput input = neutralInput(lookYaw, lookPitch);
-    input.moveX = (held(window, GLFW_KEY_D) ? 1.0f : 0.0f) - (held(window, GLFW_KEY_A) ? 1.0f : 0.0f);
-    input.moveForward = (held(window, GLFW_KEY_W) ? 1.0f : 0.0f) - (held(window, GLFW_KEY_S) ? 1.0f : 0.0f);
-    if (pressed(GLFW_KEY_EQUAL))
+    input.moveX = (matchKeyHeld(window, GLFW_KEY_D) ? 1.0f : 0.0f) - (matchKeyHeld(window, GLFW_KEY_A) ? 1.0f : 0.0f);
+    input.moveForward = (matchKeyHeld(window, GLFW_KEY_W) ? 1.0f : 0.0f) - (matchKeyHeld(window, GLFW_KEY_S) ? 1.0f : 0.0f);
+    if (matchKeyPressed(GLFW_KEY_EQUAL))
         autoRun = !autoRun;
     if (autoRun) {
         if (input.moveForward < 0.0f)
@@ -111,12 +111,12 @@ FighterInput TavrokApp::readMatchInput(float dt) {
         else
             input.moveForward = 1.0f;
     }
-    const bool shiftHeld = held(window, GLFW_KEY_LEFT_SHIFT);
+    const bool shiftHeld = matchKeyHeld(window, GLFW_KEY_LEFT_SHIFT);
     input.sprint = (shiftHeld != settings.sprintByDefault) ? 1 : 0;
-    input.crouchPressed = pressed(GLFW_KEY_LEFT_CONTROL) ? 1 : 0;
-    input.crouchHeld = held(window, GLFW_KEY_LEFT_CONTROL) ? 1 : 0;
-    input.sprintPressed = pressed(GLFW_KEY_LEFT_SHIFT) ? 1 : 0;
-    input.jump = pressed(GLFW_KEY_SPACE) ? 1 : 0;
+    input.crouchPressed = matchKeyPressed(GLFW_KEY_LEFT_CONTROL) ? 1 : 0;
+    input.crouchHeld = matchKeyHeld(window, GLFW_KEY_LEFT_CONTROL) ? 1 : 0;
+    input.sprintPressed = matchKeyPressed(GLFW_KEY_LEFT_SHIFT) ? 1 : 0;
+    input.jump = matchKeyPressed(GLFW_KEY_SPACE) ? 1 : 0;
 
     if (local && local->state == StateGlide && std::fabs(input.moveX) > 0.05f)
         lookYaw -= input.moveX * 83.07888f * dt;
@@ -134,8 +134,8 @@ FighterInput TavrokApp::readMatchInput(float dt) {
     } else {
         input.aim = io.MouseDown[ImGuiMouseButton_Right] ? 1 : 0;
     }
-    input.reload = pressed(GLFW_KEY_R) ? 1 : 0;
-    input.interact = pressed(GLFW_KEY_E) ? 1 : 0;
+    input.reload = matchKeyPressed(GLFW_KEY_R) ? 1 : 0;
+    input.interact = matchKeyPressed(GLFW_KEY_E) ? 1 : 0;
     input.interactHeld = ImGui::IsKeyDown(GLFW_KEY_E) ? 1 : 0;
 
     input.selectSlot = keySlot();
@@ -145,21 +145,21 @@ FighterInput TavrokApp::readMatchInput(float dt) {
         pendingEmote = -1;
     }
 
-    if (pressed(GLFW_KEY_Q) || pressed(GLFW_KEY_Z) || pressed(GLFW_KEY_F1))
+    if (matchKeyPressed(GLFW_KEY_Q) || matchKeyPressed(GLFW_KEY_Z) || matchKeyPressed(GLFW_KEY_F1))
         input.buildPiece = 0;
-    if (pressed(GLFW_KEY_X) || pressed(GLFW_KEY_F2))
+    if (matchKeyPressed(GLFW_KEY_X) || matchKeyPressed(GLFW_KEY_F2))
         input.buildPiece = 1;
-    if (pressed(GLFW_KEY_C) || pressed(GLFW_KEY_F3))
+    if (matchKeyPressed(GLFW_KEY_C) || matchKeyPressed(GLFW_KEY_F3))
         input.buildPiece = 2;
-    if (pressed(GLFW_KEY_V) || pressed(GLFW_KEY_F4))
+    if (matchKeyPressed(GLFW_KEY_V) || matchKeyPressed(GLFW_KEY_F4))
         input.buildPiece = 3;
-    input.keyF5 = pressed(GLFW_KEY_F5) ? 1 : 0;
+    input.keyF5 = matchKeyPressed(GLFW_KEY_F5) ? 1 : 0;
 
     const bool inVehicle = local && local->car >= 0;
-    const bool hPressed = pressed(GLFW_KEY_H);
+    const bool hPressed = matchKeyPressed(GLFW_KEY_H);
     input.horn = inVehicle && leftClick ? 1 : 0;
     input.siren = inVehicle && hPressed ? 1 : 0;
-    input.keyG = pressed(GLFW_KEY_G) ? 1 : 0;
+    input.keyG = matchKeyPressed(GLFW_KEY_G) ? 1 : 0;
     input.keyH = hPressed ? 1 : 0;
 
     if (local && local->editing) {

@@ -10,31 +10,31 @@ namespace App {
 
 namespace {
 
-bool isSwitch(const std::string& arg, const char* name) {
+bool isServerSwitch(const std::string& arg, const char* name) {
     return arg == std::string("-") + name || arg == std::string("--") + name;
 }
 
 /// An integer as `atoi` reads it, without its undefined overflow: the digits saturate in 64 bits.
-long long integerOf(const std::string& text) {
+long long serverIntegerOf(const std::string& text) {
     return std::strtoll(text.c_str(), nullptr, 10);
 }
 
 /// Numbers as `atof` reads them, kept as 32-bit floats.
-float numberOf(const std::string& text) {
+float serverNumberOf(const std::string& text) {
     return static_cast<float>(std::atof(text.c_str()));
 }
 
-bool given(const std::vector<std::string>& args, const char* name) {
+bool switchGiven(const std::vector<std::string>& args, const char* name) {
     for (size_t i = 1; i < args.size(); ++i)
-        if (isSwitch(args[i], name))
+        if (isServerSwitch(args[i], name))
             return true;
     return false;
 }
 
 void applyModeRules(const std::vector<std::string>& args, tavrok::ServerOptions& options) {
-    const bool portGiven = given(args, "port");
-    const bool sizeGiven = given(args, "size");
-    const bool lobbyGiven = given(args, "lobby");
+    const bool portGiven = switchGiven(args, "port");
+    const bool sizeGiven = switchGiven(args, "size");
+    const bool lobbyGiven = switchGiven(args, "lobby");
     if (options.mode == "nobuild") {
         if (!portGiven)
             options.port = 7791;
@@ -69,24 +69,24 @@ ServerStart parseServerStart(const std::vector<std::string>& args, const std::st
             options.localOnly = true;
             continue;
         }
-        const bool takesValue = isSwitch(arg, "port") || isSwitch(arg, "size") || isSwitch(arg, "lobby") ||
-                                isSwitch(arg, "minlobby") || isSwitch(arg, "mode") || isSwitch(arg, "seconds") ||
-                                isSwitch(arg, "log");
+        const bool takesValue = isServerSwitch(arg, "port") || isServerSwitch(arg, "size") || isServerSwitch(arg, "lobby") ||
+                                isServerSwitch(arg, "minlobby") || isServerSwitch(arg, "mode") || isServerSwitch(arg, "seconds") ||
+                                isServerSwitch(arg, "log");
         if (!takesValue || i + 1 >= args.size())
             continue;
         const std::string& value = args[++i];
-        if (isSwitch(arg, "port"))
-            options.port = static_cast<std::uint16_t>(integerOf(value)); // wraps to 16 bits, as documented
-        else if (isSwitch(arg, "size"))
-            options.playersPerMatch = static_cast<int>(std::clamp(integerOf(value), 1LL, 100LL));
-        else if (isSwitch(arg, "lobby"))
-            options.lobbySeconds = numberOf(value);
-        else if (isSwitch(arg, "minlobby"))
-            options.minLobbySeconds = numberOf(value);
-        else if (isSwitch(arg, "mode"))
+        if (isServerSwitch(arg, "port"))
+            options.port = static_cast<std::uint16_t>(serverIntegerOf(value)); // wraps to 16 bits, as documented
+        else if (isServerSwitch(arg, "size"))
+            options.playersPerMatch = static_cast<int>(std::clamp(serverIntegerOf(value), 1LL, 100LL));
+        else if (isServerSwitch(arg, "lobby"))
+            options.lobbySeconds = serverNumberOf(value);
+        else if (isServerSwitch(arg, "minlobby"))
+            options.minLobbySeconds = serverNumberOf(value);
+        else if (isServerSwitch(arg, "mode"))
             options.mode = value;
-        else if (isSwitch(arg, "seconds"))
-            options.runSeconds = numberOf(value);
+        else if (isServerSwitch(arg, "seconds"))
+            options.runSeconds = serverNumberOf(value);
         else
             start.logPath = value;
     }

@@ -42,7 +42,7 @@ namespace tavrok {
 
 namespace {
 
-bool fileExists(const std::string& path) {
+bool fontFileExists(const std::string& path) {
     std::error_code error;
     return fs::exists(fs::path(path), error);
 }
@@ -53,9 +53,9 @@ void loadFonts(const std::string& assetRoot, ImFont*& bodyFont, ImFont*& display
     ImGuiIO& io = ImGui::GetIO();
     const std::string body = assetRoot + "/fonts/Roboto-Medium.ttf";
     const std::string display = assetRoot + "/tavrok/fonts/LilitaOne-Regular.ttf";
-    if (fileExists(body))
+    if (fontFileExists(body))
         bodyFont = io.Fonts->AddFontFromFileTTF(body.c_str(), 20.0f);
-    if (fileExists(display))
+    if (fontFileExists(display))
         displayFont = io.Fonts->AddFontFromFileTTF(display.c_str(), 64.0f);
     if (!bodyFont)
         bodyFont = io.Fonts->AddFontDefault();

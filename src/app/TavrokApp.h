@@ -134,6 +134,8 @@ public:
     void pollMatchStart();
     void startMatch();
     void returnToLobby();
+    /// Adds the match to the profile once (never in automated runs) and saves it.
+    void creditMatch();
     void setEmoteMusic(int emote);
     void applySettings();
 

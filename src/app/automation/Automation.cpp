@@ -28,7 +28,7 @@ namespace tavrok {
 
 namespace {
 
-void logLine(const char* text) {
+void logAutomationLine(const char* text) {
     Log::print(0, "LogAutomation", "%s", text);
 }
 
@@ -210,7 +210,7 @@ void TavrokApp::logStatusLine(const Fighter& local) {
                   "%.0f)",
                   match->matchTime, match->aliveCount(), match->stormPhase, match->stormRadius, where, local.health,
                   local.shield, local.eliminations, guns, local.position.x, local.position.y, local.position.z);
-    logLine(line);
+    logAutomationLine(line);
 }
 
 void TavrokApp::runHubPhase() {
