@@ -20,6 +20,11 @@ int ceilToInt(float value) {
 
 } // namespace
 
+int hudByte(float value) {
+    float scaled = value * 255;
+    return scaled >= 255 ? 255 : scaled > 0 ? int(scaled) : 0;
+}
+
 std::string statusBanner(const StatusBannerInput& in) {
     if (in.warmUp) {
         if (in.busCountdownKnown)
@@ -263,6 +268,8 @@ std::string emoteLabel(const std::string& displayName) {
 }
 
 void FrameRateMeter::measure(float dt) {
+    if (!(dt >= 0) || !std::isfinite(dt))
+        return;
     if (count == 64) {
         std::copy(samples + 1, samples + 64, samples);
         --count;

@@ -8,6 +8,8 @@
 /// `s`; colours are draw-list colours (IM_COL32). Main thread for the kept
 /// states; the rest are pure.
 
+#include "game/ui/HudState.h"
+
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 #include <imgui.h>
@@ -17,6 +19,9 @@
 #include <vector>
 
 namespace tavrok {
+
+/// A colour channel or alpha of 0..1 as a byte: int(v x 255) within 0..255; NaN gives 0.
+int hudByte(float value);
 
 // ---- status line and prompts ---------------------------------------------------------------------------------
 
@@ -96,13 +101,6 @@ std::vector<int> editTiles(int kind);
 
 // ---- screen effects --------------------------------------------------------------------------------------------
 
-/// The storm tint's fade, kept for the program: 0.4 s in, 0.4 s out.
-struct StormFade {
-    float f = 0;
-    /// Moves the fade toward 1 while `outside`, else toward 0; returns it.
-    float step(bool outside, float dt);
-};
-
 /// Whether the viewed fighter gets the storm tint: a phase has begun, it is
 /// farther than the radius from the centre and neither on the bus nor out.
 bool outsideStorm(int stormPhase, glm::vec2 stormCentre, float stormRadius, glm::vec2 position, int state);
@@ -137,19 +135,6 @@ float carHealthFraction(int kind, float health);
 std::string emoteLabel(const std::string& displayName);
 
 // ---- frame-rate meter ------------------------------------------------------------------------------------------
-
-/// The meter's samples and figures, kept for the program.
-struct FrameRateMeter {
-    float samples[64] = {};
-    int count = 0; ///< samples held, oldest first
-    int frames = 0;
-    float time = 0;
-    float fps = 0;
-    float ms = 0;
-
-    /// Records one frame of dt seconds; updates the figures every 0.5 s.
-    void measure(float dt);
-};
 
 /// The grade colour of a frame rate: good at 55 and above, middle at 30, else bad.
 ImU32 fpsGradeColour(float fps);

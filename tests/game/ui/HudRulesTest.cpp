@@ -202,6 +202,15 @@ TEST(HudRules, FloatingTextsAndFeedFade) {
     EXPECT_EQ(tavrok::feedAlpha(7), -1);
 }
 
+TEST(HudRules, BytesOfFloatChannels) {
+    struct Case {
+        float value;
+        int byte;
+    } cases[] = {{0, 0}, {1, 255}, {0.5f, 127}, {2, 255}, {-1, 0}, {NAN, 0}, {INFINITY, 255}, {-INFINITY, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(tavrok::hudByte(c.value), c.byte) << c.value;
+}
+
 TEST(HudRules, EmoteLabelsCutAfterThirteen) {
     EXPECT_EQ(tavrok::emoteLabel("Floss Forever!"), "FLOSS FOREVE.");   // 14 characters
     EXPECT_EQ(tavrok::emoteLabel("Thirteen char"), "THIRTEEN CHAR");   // 13 kept whole
@@ -222,6 +231,11 @@ TEST(HudRules, FrameRateMeter) {
     EXPECT_FLOAT_EQ(meter.samples[63], 39);
     EXPECT_FLOAT_EQ(meter.samples[0], 1000.0f / 60); // the oldest left at the front
     EXPECT_FLOAT_EQ(meter.samples[24], 0);
+
+    meter.measure(NAN); // a broken frame time is not recorded
+    meter.measure(-1);
+    EXPECT_FLOAT_EQ(meter.samples[63], 39);
+    EXPECT_EQ(meter.time, meter.time);
 
     EXPECT_EQ(tavrok::fpsGradeColour(54.6f), IM_COL32(255, 225, 74, 255));
     EXPECT_EQ(tavrok::fpsGradeColour(55), IM_COL32(111, 220, 74, 255));
