@@ -8,6 +8,7 @@
 
 #include "game/data/Catalog.h"
 
+#include "core/Files.h"
 #include "core/JsonFile.h"
 #include "core/JsonNumbers.h"
 #include "core/Log.h"
@@ -221,10 +222,16 @@ void Catalog::addItems() {
 }
 
 void Catalog::readPassFile(const std::string& contentFolder) {
+    std::string text;
+    const std::string path = (std::filesystem::path(contentFolder) / "Config" / "KelmorPass.json").string();
+    if (Files::readRegularFile(path, text, Json::kMaxFileBytes))
+        readPassText(text);
+}
+
+void Catalog::readPassText(const std::string& text) {
     json document;
     std::string error;
-    const std::string path = (std::filesystem::path(contentFolder) / "Config" / "KelmorPass.json").string();
-    if (!Json::readFile(path, document, error) || !document.is_object())
+    if (!Json::parse(text, document, error) || !document.is_object())
         return;
     passName = passText(document, "name", passName);
     passInteger(document, "levels", passLevels);

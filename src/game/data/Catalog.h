@@ -149,6 +149,10 @@ public:
     /// The index of the emote's clip in `emotes`, or -1.
     int cosmeticAnim(const std::string& id) const;
 
+    /// Applies a pass file's text over the pass settings (what load does with "Config/KelmorPass.json"); text
+    /// that is not a JSON object changes nothing.
+    void readPassText(const std::string& text);
+
     /// The asset root the last load used (cosmetic file tests are made against it).
     const std::string& assetRoot() const { return root_; }
     void setAssetRoot(const std::string& root) { root_ = root; }
