@@ -353,6 +353,9 @@ struct Fighter {
     float shield = 0.0f;
     ItemSlot slots[5];
     int selectedSlot = -1;
+    /// The weapon in the fighter's hands: null when the selected slot lies outside 0..4 (the pickaxe is -1) or
+    /// does not hold a weapon (kind 1); else the catalogue's weapon of the slot's id.
+    const WeaponDef* heldWeapon(const Catalog& catalog) const;
     std::map<std::string, int> ammo;
     int wood = 0;
     int brick = 0;
