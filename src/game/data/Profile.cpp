@@ -13,6 +13,7 @@
 #include "core/JsonFile.h"
 #include "core/JsonNumbers.h"
 #include "core/Log.h"
+#include "game/data/Settings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -176,6 +177,22 @@ void checkLoadout(Profile& profile) {
 }
 
 } // namespace
+
+std::string& lockerSlot(Settings& settings, Profile& profile, const std::string& category, int emoteSlot) {
+    if (category == "skin")
+        return settings.skin;
+    if (category == "wrap")
+        return profile.wrap;
+    if (category == "glider")
+        return profile.glider;
+    if (category == "banner")
+        return profile.banner;
+    if (category == "pet")
+        return profile.pet;
+    if (category == "emote")
+        return profile.emotes[size_t(std::clamp(emoteSlot, 0, kEmoteSlots - 1))];
+    return profile.pickaxe;
+}
 
 std::string Profile::toText() const {
     json quests = json::array();

@@ -20,6 +20,7 @@
 namespace tavrok {
 
 struct PassReward;
+struct Settings;
 
 /// One of the day's quests.
 struct Quest {
@@ -85,6 +86,11 @@ private:
     /// The file the last load read only in part, waiting to be copied aside by the next save.
     std::string partialFile_;
 };
+
+/// The string the locker's selection edits for a category: "skin" the settings' outfit; "wrap", "glider",
+/// "banner", "pet" the profile's; "emote" the profile's emote slot `emoteSlot` clamped to 0..5; any other the
+/// pickaxe.
+std::string& lockerSlot(Settings& settings, Profile& profile, const std::string& category, int emoteSlot);
 
 /// The key of a pass reward in the claimed list.
 std::string passRewardKey(const PassReward& reward);

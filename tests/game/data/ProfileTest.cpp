@@ -5,6 +5,7 @@
 #include "game/data/GameServices.h"
 #include "game/data/MatchResult.h"
 #include "game/data/Profile.h"
+#include "game/data/Settings.h"
 
 #include "LogSupport.h"
 #include "TestSupport.h"
@@ -172,6 +173,20 @@ TEST_F(ProfileTest, AFileReadInPartIsKeptAsideBeforeTheFirstSave) {
     profile.save(path); // once only
     EXPECT_EQ(TestSupport::readFile(path + ".bad"), original);
     EXPECT_EQ(TestSupport::countLogged("could not be read whole"), 1);
+}
+
+TEST(Locker, EachCategoryEditsItsString) {
+    tavrok::Settings settings;
+    tavrok::Profile profile;
+    EXPECT_EQ(&tavrok::lockerSlot(settings, profile, "skin", 0), &settings.skin);
+    EXPECT_EQ(&tavrok::lockerSlot(settings, profile, "wrap", 0), &profile.wrap);
+    EXPECT_EQ(&tavrok::lockerSlot(settings, profile, "glider", 0), &profile.glider);
+    EXPECT_EQ(&tavrok::lockerSlot(settings, profile, "banner", 0), &profile.banner);
+    EXPECT_EQ(&tavrok::lockerSlot(settings, profile, "pet", 0), &profile.pet);
+    EXPECT_EQ(&tavrok::lockerSlot(settings, profile, "emote", 9), &profile.emotes[5]);
+    EXPECT_EQ(&tavrok::lockerSlot(settings, profile, "emote", -1), &profile.emotes[0]);
+    EXPECT_EQ(&tavrok::lockerSlot(settings, profile, "emote", 3), &profile.emotes[3]);
+    EXPECT_EQ(&tavrok::lockerSlot(settings, profile, "anything", 3), &profile.pickaxe);
 }
 
 TEST(Progression, LevelsAndRankedTiers) {
