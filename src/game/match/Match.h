@@ -615,6 +615,12 @@ struct Car {
     bool sunk = false; ///< sank: no longer updated or drawn
 };
 
+/// A car's forward (sin yaw, 0, cos yaw) and side (-cos yaw, 0, sin yaw) directions, and the world point of the
+/// car point (a, b, c) = position + a side + (0, b, 0) + c forward.
+glm::vec3 carForward(const Car& car);
+glm::vec3 carSide(const Car& car);
+glm::vec3 carPoint(const Car& car, const glm::vec3& local);
+
 /// One fighter's pose in a received snapshot (client).
 struct FighterSnap {
     glm::vec3 position{0.0f};
