@@ -25,7 +25,8 @@ TEST(AppRules, EmoteWheelSectors) {
         {0.0f, 100.0f, 3},    // straight down
         {70.7f, -70.7f, 1},   // up and to the right at 45 degrees
         {100.0f, 0.0f, 2},    // straight right
-        {-100.0f, 0.0f, 4},   // straight left
+        {-100.0f, 0.0f, 5},   // straight left: the edge between 4 and 5 belongs to 5
+        {-100.0f, 10.0f, 4},  // just below straight left
         {-70.7f, -70.7f, 5},  // up and to the left
         {30.0f, -30.0f, -1},  // within 45 px of the centre
         {0.0f, 44.9f, -1},
