@@ -22,6 +22,7 @@
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include <cstdint>
 #include <map>
@@ -41,7 +42,14 @@ namespace rhi {
 class Device;
 } // namespace rhi
 
+namespace KelmorOnline {
+struct Result;
+} // namespace KelmorOnline
+
 namespace tavrok {
+namespace ui {
+struct SettingsLayout;
+} // namespace ui
 
 class Hub;
 class MatchClient;
@@ -180,6 +188,86 @@ public:
     /// The lobby's store test and settings-menu test of automated runs (TAVROK_STORETEST, TAVROK_MENUTEST).
     void runStoreTest();
     void runMenuTest();
+
+    // --- the lobby's screens and their state (src/game/front/lobby/) -------------------------------------------
+
+    void drawTopBar(float width);
+    /// One round icon button of the top bar ("power" or "gear") left of the running x, which moves 46 units
+    /// left; true when clicked.
+    bool drawTopBarIcon(ImDrawList* list, float& x, const char* name, bool danger);
+    void drawControlsHint(ImDrawList* list);
+    void drawQuitDialog(ImDrawList* list, ImFont* font);
+    void drawNews(float width, float height);
+    void drawCareer(float width, float height);
+    void drawLocker(float width, float height);
+    void drawItemShop(float width, float height);
+    void drawPass(float width, float height);
+    void drawBucksStore(float width, float height);
+    /// Buys the premium pass, with the bundle's levels when `withLevels`; opens the K-Bucks store when short.
+    void buyPass(bool withLevels);
+    /// One item of the store catalogue as a shop card (reference units); nothing for an unknown id.
+    void drawShopCard(ImDrawList* list, const std::string& id, float x, float y, float w, float h);
+    /// The K-Bucks icon and an amount centred on `centreX`, with a struck-out old amount when `oldAmount` > 0.
+    void drawPrice(ImDrawList* list, float centreX, float y, std::int64_t amount, float size,
+                   const glm::vec4& colour, std::int64_t oldAmount);
+    /// Whether an owned cosmetic is in the loadout (an emote: in any of the six slots).
+    bool isEquipped(const std::string& id) const;
+    /// Puts an owned cosmetic into the loadout and saves the settings and the profile.
+    void equipCosmetic(const std::string& id);
+    /// The loadout text the open locker chooser edits.
+    std::string& equippedSlot();
+    /// Shows a short message near the top of the display for 2.6 seconds.
+    void notify(const std::string& text, const glm::vec4& colour);
+    /// Pending party invitations and incoming friend requests (the top bar's badge); 0 while no hub lists exist.
+    int friendRequestCount() const;
+    /// Closes the settings screen (saving them) or, with video changes pending, asks whether to apply them.
+    void closeSettings();
+    void resetSettingsTab();
+    /// Applies the video settings and makes them the applied ones, then saves.
+    void applyVideoAndRemember();
+    void drawDisplayTab(ui::SettingsLayout& row);
+    void drawGraphicsTab(ui::SettingsLayout& row);
+    void drawKeybindsTab(ui::SettingsLayout& row);
+    /// Asks the hub for the friends list and the party again (nothing without a hub).
+    void hubRefresh();
+    /// The answer to a friend request or a party invitation of the friends panel: a notice, then a refresh.
+    void onFriendAnswer(const KelmorOnline::Result& result, const std::string& name, bool invite);
+    /// Saves and closes the settings, or asks the frame for a display change when the display part changed.
+    void confirmSettings();
+
+    bool bucksStoreOpen = false; ///< the K-Bucks store overlay
+    bool applyDialogOpen = false; ///< the settings screen asks "Apply the changes?"
+    bool displayChangeRequested = false; ///< the frame applies the new display mode
+    bool quitDialogOpen = false;
+    std::string pendingPurchase; ///< item whose purchase confirmation is open in the item shop
+    std::string lockerChooser; ///< kind whose chooser the locker has open; empty none
+    std::string lockerSelection; ///< item selected in the locker's chooser; empty the equipped one
+    std::string previewOutfit; ///< outfit shown on the lobby character instead of the equipped one
+    std::string previewPet;
+    std::string shopSelected; ///< the shop card last clicked
+    int lockerScroll = 0; ///< first visible row of the chooser
+    int lockerEmoteSlot = 0; ///< 0..5
+    int nextEmoteSlot = 0; ///< where the lobby's emote key starts looking
+    int emoteRotation = 0; ///< where the match's quick emote starts looking
+    int shopTab = 0;
+    int newsIndex = 0; ///< 0..2
+    std::int64_t passPage = -1; ///< page of ten levels; negative until the pass first draws
+    int lobbyEmoteClip = -1; ///< the clip the lobby character is to play; -1 none
+    float shopScroll = 0.0f;
+    float newsTimer = 0.0f; ///< seconds the news tile has shown
+    float heroYaw = 8.0f; ///< degrees
+    float heroZoom = 1.0f; ///< 0.5..1.3
+    bool heroDragging = false;
+    glm::vec2 heroDragStart{0.0f}; ///< pixels
+    int scriptedClickFrames = 0; ///< frames left of an automated click
+    glm::vec2 scriptedClickPos{0.0f}; ///< reference units
+    int teamSize = 1; ///< 1, 2 or 4
+    std::int64_t partyPlayTime = 0; ///< Unix seconds of this leader's latest PLAY
+    std::string noticeText;
+    glm::vec4 noticeColour{1.0f};
+    float noticeTime = 0.0f; ///< seconds left
+    float creditsScroll = 0.0f; ///< reference units, never below 0
+    char addFriendName[24] = {}; ///< the friends panel's player-name field
 
     // --- members ------------------------------------------------------------------------------------------------
 

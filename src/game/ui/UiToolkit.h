@@ -40,6 +40,8 @@ inline bool insidePanel = false;
 inline std::string focusedField;
 /// Id of the widget whose hover sound played last, empty when none.
 inline std::string lastHovered;
+/// The friends list's scroll offset (reference units, 0 at the top).
+inline float friendsScroll = 0;
 
 /// A colour: red, green, blue and alpha, each 0..1.
 struct Colour {
