@@ -14,6 +14,8 @@
 #include "game/data/Settings.h"
 #include "game/lobby/Lobby.h"
 #include "game/match/Match.h"
+#include "game/ui/HudGamepad.h"
+#include "game/ui/HudState.h"
 #include "gameplay/GameWorld.h"
 #include "render/renderer/Camera.h"
 #include "render/renderer/Renderer.h"
@@ -25,6 +27,7 @@
 #include <glm/vec4.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -179,6 +182,14 @@ public:
     void gamepadToInput(FighterInput& input, float dt);
     /// The next equipped emote's clip index to play (-1 none), in turn.
     int nextEmoteClip();
+    /// One HUD frame on a display of width x height pixels (drawHud's body).
+    void drawHudFrame(ImDrawList* list, float width, float height, float dt);
+    /// The emote wheel in the middle of a width x height display.
+    void drawEmoteWheel(ImDrawList* list, float width, float height);
+    /// Throws the local fighter's inventory slot out in front of it (nothing on an online client).
+    void dropInventorySlot(int index);
+    /// A prompt text with its key tags naming the pad's buttons while the pad is in use.
+    std::string gamepadPromptText(const std::string& text) const;
 
     // --- automated runs (main thread) -------------------------------------------------------------------------
 
@@ -340,6 +351,14 @@ public:
     int pendingEmote = -1; ///< an emote clip to send with the next input; -1 none
     FighterInput lastInput; ///< the latest match input record
     bool padActive = false; ///< the gamepad is the device in use
+    PadState pad; ///< the gamepad's state between frames (`padActive` above is the device-in-use flag)
+    /// Reads the gamepad for `pollGamepads`; empty: the first GLFW gamepad. Tests put their readings in.
+    std::function<bool(PadReading&)> padReader;
+
+    // In-match interface state kept for the program's life (src/game/front/hud/).
+    StormFade stormFade;
+    FrameRateMeter frameMeter;
+    float profileLogTimer = 0.0f; ///< seconds of shown profiler overlay since its last log line
 
     // Automated runs (src/app/automation/).
     bool autoQuit = false; ///< main ends its loop after this frame

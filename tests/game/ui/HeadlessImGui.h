@@ -2,7 +2,8 @@
 /// A Dear ImGui context without a window for drawing tests: the default font
 /// in a built atlas, a display of the given size and one begun frame whose
 /// background draw list the code under test draws into. Tests read the
-/// list's vertices back.
+/// list's vertices back. The context is current from construction on; keep
+/// one alive at a time when the code under test uses ImGui's current context.
 
 #include <imgui.h>
 
@@ -13,7 +14,9 @@ namespace TestSupport {
 class HeadlessImGui {
 public:
     explicit HeadlessImGui(float width = 1920, float height = 1080) {
+        previous_ = ImGui::GetCurrentContext();
         context_ = ImGui::CreateContext();
+        ImGui::SetCurrentContext(context_);
         ImGuiIO& io = ImGui::GetIO();
         io.DisplaySize = {width, height};
         io.DeltaTime = 1.0f / 60;
@@ -24,8 +27,10 @@ public:
         ImGui::NewFrame();
     }
     ~HeadlessImGui() {
+        ImGui::SetCurrentContext(context_);
         ImGui::EndFrame();
         ImGui::DestroyContext(context_);
+        ImGui::SetCurrentContext(previous_);
     }
     HeadlessImGui(const HeadlessImGui&) = delete;
     HeadlessImGui& operator=(const HeadlessImGui&) = delete;
@@ -69,6 +74,7 @@ public:
 
 private:
     ImGuiContext* context_ = nullptr;
+    ImGuiContext* previous_ = nullptr; ///< the context current before this one, current again after it
 };
 
 } // namespace TestSupport

@@ -1,41 +1,81 @@
-// The in-match interface: the HUD, the island map, the inventory, the in-match menu, the profiler overlay and the
-// gamepad. This is the least HUD: the number of fighters alive and the local fighter's health and shield; the
-// other screens and the pad do nothing until the full interface replaces them.
+// The in-match HUD's frame. One HUD frame decides which fighter it shows (this machine's fighter, or the one it
+// spectates from 2.5 s after its elimination), builds the frame's painter and draws the sections in a fixed order
+// so that later ones lie over earlier ones: storm tint and damage flash, scope, floating texts, the local
+// fighter's aiming and building aids, the frame-rate meter, the minimap with the status line, the vehicle panel,
+// the vitals, the kill feed, the hotbar group and interaction prompt, the sky-phase prompt, the banners and last
+// the emote wheel. The HUD changes no match state; the only states it keeps are the storm tint's fade and the
+// frame-rate meter's samples (members of the application, kept for the program's life).
+//
+// Online, the match's indices come from the server: before the first snapshot the local fighter may not exist yet,
+// and a spectate target may name no fighter. Every section that needs a fighter skips itself then.
 
 #include "app/TavrokApp.h"
+#include "game/front/hud/HudSections.h"
+#include "game/match/Match.h"
 
 #include <imgui.h>
 
-#include <cstdio>
+#include <algorithm>
 
 namespace tavrok {
 
-void TavrokApp::drawHud(ImDrawList* list, float /*dt*/) {
-    if (!match || match->localIndex < 0 || match->localIndex >= static_cast<int>(match->fighters.size()))
+void TavrokApp::drawHud(ImDrawList* list, float dt) {
+    if (!match || !list)
         return;
-    const Fighter& fighter = match->fighters[static_cast<size_t>(match->localIndex)];
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImFont* font = bodyFont ? bodyFont : ImGui::GetFont();
-    char text[96];
-    std::snprintf(text, sizeof(text), "%d ALIVE", match->aliveCount());
-    list->AddText(font, 28.0f, ImVec2(display.x - 180.0f, 20.0f), IM_COL32_WHITE, text);
-    std::snprintf(text, sizeof(text), "HEALTH %.0f", fighter.health);
-    list->AddText(font, 28.0f, ImVec2(24.0f, display.y - 96.0f), IM_COL32(123, 214, 90, 255), text);
-    std::snprintf(text, sizeof(text), "SHIELD %.0f", fighter.shield);
-    list->AddText(font, 28.0f, ImVec2(24.0f, display.y - 60.0f), IM_COL32(47, 156, 240, 255), text);
+    drawHudFrame(list, display.x, display.y, dt);
 }
 
-void TavrokApp::drawMap(ImDrawList* /*list*/, float /*width*/, float /*height*/, bool /*full*/) {}
+void TavrokApp::drawHudFrame(ImDrawList* list, float width, float height, float dt) {
+    Match& m = *match;
+    float s = hudScale(width, height);
+    HudPainter painter{*list, bodyFont, s};
+    HudFrame f{*this, m, list, painter};
+    f.w = width;
+    f.h = height;
+    f.s = s;
+    f.c = {width / 2, height / 2};
+    f.local = fighterAt(m, m.localIndex);
+    f.viewed = f.local;
+    if (f.local && f.local->state == StateEliminated && m.spectateTime > 2.5f)
+        if (Fighter* target = fighterAt(m, m.spectateIndex))
+            f.viewed = target;
+    f.viewedIsLocal = f.viewed == f.local;
+    f.viewProjection = camera.projection(width / std::max(height, 1.0f)) * camera.view();
 
-void TavrokApp::drawInventory() {}
-
-void TavrokApp::drawPauseMenu() {}
-
-void TavrokApp::drawProfiler(ImDrawList* /*list*/, float /*width*/, float /*height*/, float /*dt*/) {}
-
-void TavrokApp::pollGamepads(float /*dt*/) {}
-
-void TavrokApp::gamepadToInput(FighterInput& /*input*/, float /*dt*/) {}
+    drawStormTint(f, dt);
+    drawDamageFlash(f);
+    if (f.viewed)
+        f.held = heldWeaponOf(*this, *f.viewed);
+    const bool localPlays = f.local && f.viewedIsLocal && f.local->state != StateEliminated;
+    if (localPlays && f.local->aiming && f.held && f.held->scoped)
+        drawScope(f);
+    drawFloatingTexts(f);
+    if (localPlays) {
+        drawBuildAids(f);
+        if (f.local->state == StateOnFoot && f.local->car < 0 && !f.local->building && !f.local->editing)
+            drawCrosshair(f);
+        drawDamageArc(f);
+    }
+    drawFrameMeter(f, dt, settings.showFps);
+    drawMap(list, width, height, false);
+    drawStatus(f);
+    if (f.viewed) {
+        drawVehiclePanel(f);
+        drawVitals(f);
+    }
+    drawKillFeed(f);
+    if (f.local && f.viewedIsLocal && f.local->state == StateOnFoot && f.local->car < 0) {
+        drawHotbar(f);
+        drawInteractionPrompt(f);
+    }
+    if (f.local) {
+        drawSkyPrompt(f);
+        drawBanners(f);
+    }
+    if (emoteWheelOpen)
+        drawEmoteWheel(list, width, height);
+}
 
 int TavrokApp::nextEmoteClip() {
     return -1;
