@@ -18,10 +18,6 @@ const glm::vec4 kGold{1.0f, 0.847f, 0.29f, 1.0f};
 const glm::vec4 kGreen{0.482f, 0.839f, 0.353f, 1.0f};
 constexpr float kBannerSeconds = 2.6f;
 
-int addCounted(int a, int b) {
-    return int(std::clamp<int64_t>(int64_t(a) + int64_t(b), INT32_MIN, INT32_MAX));
-}
-
 } // namespace
 
 std::string passRewardBanner(Profile& profile, const Catalog& catalog) {
@@ -51,12 +47,12 @@ void recordMatchResult(const MatchResult& result, Profile& profile, const Catalo
                        int day) {
     const int place = result.won ? 1 : std::max(result.place, 1);
     const int eliminations = std::max(result.eliminations, 0);
-    profile.matches = addCounted(profile.matches, 1);
-    profile.kills = addCounted(profile.kills, eliminations);
+    profile.matches = addSaturated(profile.matches, 1);
+    profile.kills = addSaturated(profile.kills, eliminations);
     if (result.won)
-        profile.wins = addCounted(profile.wins, 1);
+        profile.wins = addSaturated(profile.wins, 1);
     if (result.won || place <= 10)
-        profile.top10 = addCounted(profile.top10, 1);
+        profile.top10 = addSaturated(profile.top10, 1);
     const int levels = profile.addXp(matchXp(result.won, place, eliminations));
     const int64_t rp = int64_t(profile.rp) + rankedPointsDelta(profile.rp, place, eliminations);
     profile.rp = int(std::clamp<int64_t>(rp, 0, INT32_MAX));

@@ -105,6 +105,9 @@ int rankedPointsDelta(int rp, int place, int eliminations);
 /// XP of a match: 150 per elimination plus 1700 for a win, 700 for another top-10 place, 300 otherwise.
 int matchXp(bool won, int place, int eliminations);
 
+/// a + b held within the int range (counters read from a file may hold any int).
+int addSaturated(int a, int b);
+
 /// Whole days since 1970-01-01 00:00 UTC, and the started hours left until the next UTC day (24 at midnight).
 int dayNumber();
 int hoursToNextDay();

@@ -79,20 +79,14 @@ int64_t nowSeconds() {
         .count();
 }
 
-/// Adds without overflow: counters from a file may hold any int.
-int saturatingAdd(int a, int b) {
-    const int64_t sum = int64_t(a) + int64_t(b);
-    return int(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
-}
-
 } // namespace
 
 int Profile::addXp(int amount) {
-    xp = saturatingAdd(xp, amount);
+    xp = addSaturated(xp, amount);
     int levels = 0;
     while (xp >= kXpPerLevel) {
         xp -= kXpPerLevel;
-        level = saturatingAdd(level, 1);
+        level = addSaturated(level, 1);
         ++levels;
     }
     return levels;
@@ -137,7 +131,7 @@ std::vector<std::string> Profile::addQuestProgress(const std::string& id, int am
     for (Quest& quest : quests) {
         if (quest.id != id || quest.done)
             continue;
-        quest.prog = saturatingAdd(quest.prog, amount);
+        quest.prog = addSaturated(quest.prog, amount);
         if (quest.prog >= quest.goal) {
             quest.prog = quest.goal;
             quest.done = true;
@@ -201,6 +195,10 @@ int rankedPointsDelta(int rp, int place, int eliminations) {
 int matchXp(bool won, int place, int eliminations) {
     const int64_t bonus = won ? 1700 : place <= 10 ? 700 : 300;
     return int(std::clamp<int64_t>(150 * int64_t(eliminations) + bonus, INT32_MIN, INT32_MAX));
+}
+
+int addSaturated(int a, int b) {
+    return int(std::clamp<int64_t>(int64_t(a) + int64_t(b), INT32_MIN, INT32_MAX));
 }
 
 int dayNumberAt(int64_t seconds) {
