@@ -38,25 +38,25 @@ namespace tavrok {
 
 namespace {
 
-float moveToward(float x, float target, float step) {
+float poseApproach(float x, float target, float step) {
     if (std::fabs(target - x) <= step)
         return target;
     return target > x ? x + step : x - step;
 }
 
-float smoothToward(float x, float target, float k) { return k < 1.0f ? x + (target - x) * k : target; }
+float poseSmooth(float x, float target, float k) { return k < 1.0f ? x + (target - x) * k : target; }
 
-float clipDuration(const ModelAsset& model, int32_t clip) {
+float clipSeconds(const ModelAsset& model, int32_t clip) {
     return clip >= 0 && size_t(clip) < model.clips.size() ? model.clips[size_t(clip)].duration : 0.0f;
 }
 
-void addTarget(ClipMixer& mixer, int32_t clip, float weight) {
+void addClipTarget(ClipMixer& mixer, int32_t clip, float weight) {
     if (clip >= 0)
         mixer.targets[clip] += weight;
 }
 
 /// Seconds of a weapon model behind its grip point, per model path (0.19 when the model does not load).
-float rearLengthOf(const WeaponDef& weapon) {
+float weaponRearLength(const WeaponDef& weapon) {
     static std::unordered_map<std::string, float> cache;
     const auto found = cache.find(weapon.model);
     if (found != cache.end())
@@ -67,7 +67,7 @@ float rearLengthOf(const WeaponDef& weapon) {
     return rear;
 }
 
-bool isLocked(const std::vector<int32_t>& locked, int32_t clip) {
+bool isLockedClip(const std::vector<int32_t>& locked, int32_t clip) {
     return std::find(locked.begin(), locked.end(), clip) != locked.end();
 }
 
@@ -88,21 +88,15 @@ void layerUpperBody(const ModelAsset& model, const FighterClips& clips, const Cl
     }
 }
 
-const WeaponDef* heldWeaponOf(const Fighter& fighter, const Catalog* catalog) {
+const WeaponDef* animatedWeapon(const Fighter& fighter, const Catalog* catalog) {
     if (catalog == nullptr || fighter.selectedSlot < 0 || fighter.selectedSlot >= 5)
         return nullptr;
     const ItemSlot& slot = fighter.slots[fighter.selectedSlot];
     return slot.kind == 1 ? catalog->findWeapon(slot.id) : nullptr;
 }
 
-/// The scene's water height less 0.85 m, or -1 000 000 where there is no water.
-float waterLineAt(const Scene* scene, float x, float z) {
-    const float water = scene != nullptr ? scene->waterHeightAt(x, z) : Scene::kNoWater;
-    return water <= -5e8f ? -1000000.0f : water - 0.85f;
-}
-
 /// This machine's fighter, or one within 45 m of the camera: close-up arm poses and foot placement.
-bool isNear(const Match& match, const Fighter& fighter) {
+bool isNearFighter(const Match& match, const Fighter& fighter) {
     return fighter.local != 0 ||
            (match.viewPointValid != 0 && glm::length(match.viewPoint - fighter.position) < 45.0f);
 }
@@ -118,7 +112,7 @@ void Match::setEmoteClipNames(const std::vector<std::string>& names) {
 void Match::animateFighter(Fighter& f, float dt) {
     if (scene == nullptr)
         return;
-    const float waterLine = waterLineAt(scene, f.position.x, f.position.z);
+    const float waterLine = waterLevelAt(f.position.x, f.position.z);
     Physics* world = physics();
 
     // 1. Pet.
@@ -154,7 +148,7 @@ void Match::animateFighter(Fighter& f, float dt) {
     // 4. Tables and the locked cycles.
     const FighterClips& clips = fighterClipsFor(model);
     const FighterSkeleton& skeleton = fighterSkeletonFor(model);
-    const WeaponDef* weapon = f.state == StateOnFoot ? heldWeaponOf(f, catalog) : nullptr;
+    const WeaponDef* weapon = f.state == StateOnFoot ? animatedWeapon(f, catalog) : nullptr;
     const float speed = glm::length(glm::vec2(f.velocity.x, f.velocity.z));
     const std::vector<int32_t> locked = {clips.jog, clips.sprint, clips.crouchWalk, clips.swim};
     const bool eliminated = f.state == StateEliminated;
@@ -173,21 +167,21 @@ void Match::animateFighter(Fighter& f, float dt) {
                 f.deathClip == clips.death[0] ? f.eliminatedTime * 1.6f + 1.7f : f.eliminatedTime;
         }
     } else if (f.state == StateSkydive) {
-        addTarget(base, clips.freefall, 1.0f);
+        addClipTarget(base, clips.freefall, 1.0f);
     } else if (f.state == StateGlide) {
-        addTarget(base, clips.glide, 1.0f);
+        addClipTarget(base, clips.glide, 1.0f);
     } else {
         if (f.position.y < waterLine - 0.1f && f.onGround == 0) {
-            addTarget(base, speed > 0.5f ? clips.swim : clips.swimIdle, 1.0f);
+            addClipTarget(base, speed > 0.5f ? clips.swim : clips.swimIdle, 1.0f);
             rate = speed / 4.2f;
         } else if (f.onGround == 0 && f.airTime > 0.15f) {
-            addTarget(base, clips.jumpAir, 1.0f);
+            addClipTarget(base, clips.jumpAir, 1.0f);
         } else if (f.emote >= 0 && weapon == nullptr && speed <= 0.35f && !clips.emoteClips.empty()) {
-            addTarget(base, clips.emoteClips[size_t(f.emote) % clips.emoteClips.size()], 1.0f);
+            addClipTarget(base, clips.emoteClips[size_t(f.emote) % clips.emoteClips.size()], 1.0f);
         } else {
             LocomotionSpeeds speeds;
             if (clips.sprint >= 0 && clips.jog >= 0)
-                speeds.runScale = clipDuration(model, clips.sprint) / std::max(0.05f, clipDuration(model, clips.jog));
+                speeds.runScale = clipSeconds(model, clips.sprint) / std::max(0.05f, clipSeconds(model, clips.jog));
             const float yaw = glm::radians(f.bodyYaw);
             const glm::vec2 local(f.velocity.x * -std::cos(yaw) + f.velocity.z * std::sin(yaw),
                                   f.velocity.x * std::sin(yaw) + f.velocity.z * std::cos(yaw));
@@ -196,18 +190,18 @@ void Match::animateFighter(Fighter& f, float dt) {
                 computeLocomotionBlend(f.locomotion, speeds, local, f.sprinting != 0, crouchMode, dt);
             int32_t reference;
             if (crouchMode) {
-                addTarget(base, clips.crouchWalk, blend.crouchWalk);
-                addTarget(base, clips.crouchIdle, 1.0f - blend.crouchWalk);
+                addClipTarget(base, clips.crouchWalk, blend.crouchWalk);
+                addClipTarget(base, clips.crouchIdle, 1.0f - blend.crouchWalk);
                 reference = clips.crouchWalk;
             } else {
                 const int32_t idle = weapon != nullptr ? (weapon->oneHanded ? clips.idlePistol : clips.idleRifle)
                                                        : clips.idle;
-                addTarget(base, idle, blend.idle);
-                addTarget(base, clips.jog, blend.walk);
-                addTarget(base, clips.sprint, blend.run);
+                addClipTarget(base, idle, blend.idle);
+                addClipTarget(base, clips.jog, blend.walk);
+                addClipTarget(base, clips.sprint, blend.run);
                 reference = clips.jog;
             }
-            refDuration = reference >= 0 ? clipDuration(model, reference) : 1.0f;
+            refDuration = reference >= 0 ? clipSeconds(model, reference) : 1.0f;
             rate = f.sliding != 0 ? 0.0f : blend.playRate;
             legYaw = blend.legYaw;
             lean = blend.lean;
@@ -217,7 +211,7 @@ void Match::animateFighter(Fighter& f, float dt) {
     // 6-7. Weights and times.
     base.update(dt, eliminated ? 30.0f : 9.0f);
     for (const auto& [clip, w] : base.weights)
-        if (!isLocked(locked, clip) && !(eliminated && clip == f.deathClip))
+        if (!isLockedClip(locked, clip) && !(eliminated && clip == f.deathClip))
             base.times[clip] += dt;
 
     // 8. The shared cycle phase.
@@ -226,9 +220,9 @@ void Match::animateFighter(Fighter& f, float dt) {
     if (refDuration <= 0.0f) {
         float sum = 0.0f, weighted = 0.0f;
         for (const auto& [clip, w] : base.weights)
-            if (isLocked(locked, clip)) {
+            if (isLockedClip(locked, clip)) {
                 sum += w;
-                weighted += w * clipDuration(model, clip);
+                weighted += w * clipSeconds(model, clip);
             }
         if (sum > 0.01f)
             step = r * dt / std::max(weighted / sum, 0.2f);
@@ -252,13 +246,13 @@ void Match::animateFighter(Fighter& f, float dt) {
     ClipMixer& top = f.upperMixer;
     float upperTarget = 0.0f;
     if (f.state == StateOnFoot && weapon != nullptr) {
-        addTarget(top, weapon->oneHanded ? clips.idlePistol : clips.idleRifle, 1.0f);
+        addClipTarget(top, weapon->oneHanded ? clips.idlePistol : clips.idleRifle, 1.0f);
         if (f.reloadTime > 0.0f) {
             const int32_t reload = weapon->oneHanded ? clips.reloadPistol : clips.reloadRifle;
             if (reload >= 0) {
                 top.targets[reload] += 3.0f;
                 top.times[reload] =
-                    (1.0f - f.reloadTime / std::max(0.1f, f.reloadDuration)) * clipDuration(model, reload);
+                    (1.0f - f.reloadTime / std::max(0.1f, f.reloadDuration)) * clipSeconds(model, reload);
             }
         }
         if (f.muzzleFlash > 0.0f) {
@@ -272,12 +266,12 @@ void Match::animateFighter(Fighter& f, float dt) {
     } else if (f.state == StateOnFoot && f.useTime > 0.0f) {
         if (clips.consume >= 0) {
             top.targets[clips.consume] += 1.0f;
-            const float d = clipDuration(model, clips.consume);
+            const float d = clipSeconds(model, clips.consume);
             top.times[clips.consume] = d > 0.0f ? std::fmod(f.useTime, d) : 0.0f;
         }
         upperTarget = 1.0f;
     }
-    f.upperWeight = smoothToward(f.upperWeight, upperTarget, 10.0f * dt);
+    f.upperWeight = poseSmooth(f.upperWeight, upperTarget, 10.0f * dt);
     top.update(dt, 14.0f);
     if (f.upperWeight > 0.01f && !top.weights.empty()) {
         sampleMixer(model, top, {}, 0.0f, upper, scratch, false);
@@ -288,14 +282,14 @@ void Match::animateFighter(Fighter& f, float dt) {
     const float fr = 60.0f * dt;
     const bool onFoot = f.state == StateOnFoot;
     const bool grounded = f.onGround != 0;
-    f.slidePose = moveToward(f.slidePose, f.sliding != 0 ? 1.0f : 0.0f, 0.2f * fr);
+    f.slidePose = poseApproach(f.slidePose, f.sliding != 0 ? 1.0f : 0.0f, 0.2f * fr);
     const bool airborne = onFoot && !grounded && f.airTime > 0.15f && weapon == nullptr && f.useTime <= 0.0f;
-    f.airPose = moveToward(f.airPose, airborne ? 1.0f : 0.0f, 0.12f * fr);
-    f.skydivePose = moveToward(f.skydivePose, f.state == StateSkydive ? 1.0f : 0.0f, 0.07f * fr);
+    f.airPose = poseApproach(f.airPose, airborne ? 1.0f : 0.0f, 0.12f * fr);
+    f.skydivePose = poseApproach(f.skydivePose, f.state == StateSkydive ? 1.0f : 0.0f, 0.07f * fr);
     float diveTarget = 0.0f;
     if (f.state == StateSkydive && f.moveInput.y > 0.2f)
         diveTarget = glm::radians(f.pitch) < -0.6f ? 1.0f : 0.22f;
-    f.divePose = moveToward(f.divePose, diveTarget, 0.05f * fr);
+    f.divePose = poseApproach(f.divePose, diveTarget, 0.05f * fr);
     const float bankTarget =
         f.state == StateGlide ? 0.42f * f.moveInput.x : f.state == StateSkydive ? 0.25f * f.moveInput.x : 0.0f;
     const float k = std::clamp(5.0f * dt, 0.0f, 1.0f);
@@ -303,12 +297,12 @@ void Match::animateFighter(Fighter& f, float dt) {
     float stillTarget = 0.0f;
     if (onFoot && f.car < 0)
         stillTarget = grounded ? 1.0f - std::clamp(speed / 1.2f, 0.0f, 1.0f) : 0.0f;
-    f.stillPose = smoothToward(f.stillPose, stillTarget, 0.2f * fr);
+    f.stillPose = poseSmooth(f.stillPose, stillTarget, 0.2f * fr);
     const bool crouchHeld = onFoot && f.car < 0 && f.crouching != 0 && f.sliding == 0;
-    f.crouchPose = moveToward(f.crouchPose, crouchHeld ? 1.0f : 0.0f, 0.12f * fr);
+    f.crouchPose = poseApproach(f.crouchPose, crouchHeld ? 1.0f : 0.0f, 0.12f * fr);
 
     // 12. Procedural body poses.
-    const bool near = isNear(*this, f);
+    const bool near = isNearFighter(*this, f);
     if ((f.state == StateGlide || onFoot) && near)
         applyRelaxedStance(model, skeleton, pose, 1.0f, 1.0f - std::clamp(f.upperWeight, 0.0f, 1.0f), f.stillPose);
     applyCrouchPose(model, skeleton, pose, f.crouchPose);
@@ -321,7 +315,7 @@ void Match::animateFighter(Fighter& f, float dt) {
 
     // 13. Aim bend.
     const float bendTarget = onFoot ? (weapon != nullptr ? f.pitch : f.pitch * 0.5f) : 0.0f;
-    f.aimBend = smoothToward(f.aimBend, bendTarget, 18.0f * dt);
+    f.aimBend = poseSmooth(f.aimBend, bendTarget, 18.0f * dt);
     if (std::fabs(f.aimBend) > 0.1f && spine[0] >= 0) {
         static std::vector<glm::mat4> globals;
         model.globalMatrices(pose, globals);
@@ -348,12 +342,12 @@ void Match::animateFighter(Fighter& f, float dt) {
         }
     }
     const bool weaponHold = ordinary && armed && f.useTime <= 0.0f && f.reloadTime <= 0.0f;
-    f.toolPose = moveToward(f.toolPose, toolTarget, toolStep);
+    f.toolPose = poseApproach(f.toolPose, toolTarget, toolStep);
     if (weaponHold)
-        f.weaponPose = moveToward(f.weaponPose, f.toolPose < 0.05f ? 1.0f : 0.0f, 0.14f * fr);
+        f.weaponPose = poseApproach(f.weaponPose, f.toolPose < 0.05f ? 1.0f : 0.0f, 0.14f * fr);
     else
-        f.weaponPose = moveToward(f.weaponPose, 0.0f, 0.2f * fr);
-    f.hangPose = moveToward(f.hangPose, f.state == StateGlide || f.zipline >= 0 ? 1.0f : 0.0f, 6.0f * dt);
+        f.weaponPose = poseApproach(f.weaponPose, 0.0f, 0.2f * fr);
+    f.hangPose = poseApproach(f.hangPose, f.state == StateGlide || f.zipline >= 0 ? 1.0f : 0.0f, 6.0f * dt);
     if (!pickaxeOut)
         f.swingAge = 99.0f;
 
@@ -382,7 +376,7 @@ void Match::animateFighter(Fighter& f, float dt) {
             aim.holdRange = {weapon->supportReachFar, weapon->supportHeightFar, weapon->supportReachNear,
                              weapon->supportHeightNear};
             aim.gripDrop = weapon->holdOffset;
-            aim.rearLength = rearLengthOf(*weapon);
+            aim.rearLength = weaponRearLength(*weapon);
             aim.supportWeight = 1.0f;
             applyWeaponHold(model, skeleton, pose, f.armState, aim, f.weaponPose);
         }

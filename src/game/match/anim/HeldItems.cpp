@@ -66,13 +66,13 @@ std::shared_ptr<ModelAsset> buildSchematicBook() {
     return book;
 }
 
-/// The book model, built on first need and kept in the scene's model cache.
-void ensureSchematicBook() {
+/// The book model, built on first need and (again after a release of the model cache) published in the scene's
+/// model cache before a held mesh loads it.
+void publishSchematicBook() {
     static std::shared_ptr<ModelAsset> book;
     if (book == nullptr)
         book = buildSchematicBook();
-    if (Scene::loadModel(kBookPath) != book)
-        Scene::cacheModel(kBookPath, book);
+    Scene::cacheModel(kBookPath, book);
 }
 
 float itemHoldScale(const std::string& id) {
@@ -94,12 +94,11 @@ struct HeldChoice {
     bool pickaxe = false;
 };
 
-HeldChoice chooseHeld(const Fighter& f, const Catalog* catalog) {
+HeldChoice chooseHeldModel(const Fighter& f, const Catalog* catalog) {
     HeldChoice c;
     if (f.state != StateOnFoot || f.zipline >= 0 || f.car >= 0 || f.emote >= 0)
         return c;
     if (f.building != 0 || f.editing != 0) {
-        ensureSchematicBook();
         c.path = c.relative = kBookPath;
         return c;
     }
@@ -128,16 +127,16 @@ HeldChoice chooseHeld(const Fighter& f, const Catalog* catalog) {
     return c;
 }
 
-SkeletalMeshComponent* meshOf(Scene& scene, entt::entity entity) {
+SkeletalMeshComponent* heldMeshOf(Scene& scene, entt::entity entity) {
     if (entity == kNoEntity || !scene.registry.valid(entity))
         return nullptr;
     return scene.registry.try_get<SkeletalMeshComponent>(entity);
 }
 
-glm::mat4 rotationY(float radians) { return glm::mat4(quatToMat3(rotY(radians))); }
+glm::mat4 yawMatrix(float radians) { return glm::mat4(quatToMat3(rotY(radians))); }
 
-void placeGlider(Scene& scene, const Fighter& f) {
-    SkeletalMeshComponent* glider = meshOf(scene, f.gliderEntity);
+void placeGliderModel(Scene& scene, const Fighter& f) {
+    SkeletalMeshComponent* glider = heldMeshOf(scene, f.gliderEntity);
     if (glider == nullptr)
         return;
     glider->visible = f.state == StateGlide;
@@ -146,7 +145,7 @@ void placeGlider(Scene& scene, const Fighter& f) {
     const ModelAsset& model = *glider->animator->model;
     const GliderGrip& g = gliderGripFor(model);
     glider->modelMatrix = glm::translate(glm::mat4(1.0f), f.position + glm::vec3(0.0f, f.gliderHeight, 0.0f)) *
-                          rotationY(glm::radians(f.bodyYaw)) * glm::mat4(quatToMat3(rotZ(f.bank))) *
+                          yawMatrix(glm::radians(f.bodyYaw)) * glm::mat4(quatToMat3(rotZ(f.bank))) *
                           glm::translate(glm::mat4(1.0f), {-g.x, -g.y, f.gliderGripDepth - g.z}) *
                           glm::inverse(model.rootTransform);
 }
@@ -197,12 +196,12 @@ void Match::updateHeldItem(Fighter& f) { placeHeldItems(f); }
 void Match::placeHeldItems(Fighter& f) {
     if (scene == nullptr)
         return;
-    const HeldChoice choice = chooseHeld(f, catalog);
-    SkeletalMeshComponent* body = meshOf(*scene, f.modelEntity);
+    const HeldChoice choice = chooseHeldModel(f, catalog);
+    SkeletalMeshComponent* body = heldMeshOf(*scene, f.modelEntity);
     if (choice.path.empty() || body == nullptr) {
-        if (SkeletalMeshComponent* held = meshOf(*scene, f.heldEntity))
+        if (SkeletalMeshComponent* held = heldMeshOf(*scene, f.heldEntity))
             held->visible = false;
-        placeGlider(*scene, f);
+        placeGliderModel(*scene, f);
         return;
     }
     if (f.heldEntity == kNoEntity || !scene->registry.valid(f.heldEntity)) {
@@ -212,8 +211,10 @@ void Match::placeHeldItems(Fighter& f) {
         mesh.useModelMatrix = true;
     }
     SkeletalMeshComponent& held = scene->registry.get_or_emplace<SkeletalMeshComponent>(f.heldEntity);
-    body = meshOf(*scene, f.modelEntity); // the emplace above may have moved the storage
+    body = heldMeshOf(*scene, f.modelEntity); // the emplace above may have moved the storage
     if (held.model != choice.path) {
+        if (choice.path == kBookPath)
+            publishSchematicBook();
         held.model = choice.path;
         held.animator.reset();
         Scene::ensureAnimator(held);
@@ -234,7 +235,7 @@ void Match::placeHeldItems(Fighter& f) {
         held.pattern = MeshPattern{};
     }
     if (held.animator == nullptr || held.animator->model == nullptr) {
-        placeGlider(*scene, f);
+        placeGliderModel(*scene, f);
         return;
     }
     const ModelAsset& heldModel = *held.animator->model;
@@ -279,11 +280,11 @@ void Match::placeHeldItems(Fighter& f) {
                            glm::translate(glm::mat4(1.0f), -grip) * unfit;
     } else {
         const float degrees = f.swingCooldown > 0.0f ? (1.0f - 2.0f * f.swingCooldown) * 120.0f + 20.0f : 35.0f;
-        held.modelMatrix = glm::translate(glm::mat4(1.0f), handPoint) * rotationY(glm::radians(f.bodyYaw)) *
+        held.modelMatrix = glm::translate(glm::mat4(1.0f), handPoint) * yawMatrix(glm::radians(f.bodyYaw)) *
                            glm::mat4(quatToMat3(rotX(glm::radians(degrees)))) * itemScale *
                            glm::translate(glm::mat4(1.0f), {0.0f, -0.08f, 0.0f}) * unfit;
     }
-    placeGlider(*scene, f);
+    placeGliderModel(*scene, f);
 }
 
 } // namespace tavrok

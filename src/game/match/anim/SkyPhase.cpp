@@ -29,26 +29,26 @@ namespace tavrok {
 
 namespace {
 
-float moveToward(float x, float target, float step) {
+float skyApproach(float x, float target, float step) {
     if (std::fabs(target - x) <= step)
         return target;
     return target > x ? x + step : x - step;
 }
 
-SkeletalMeshComponent* meshOf(Scene* scene, entt::entity entity) {
+SkeletalMeshComponent* skyMeshOf(Scene* scene, entt::entity entity) {
     if (scene == nullptr || entity == kNoEntity || !scene->registry.valid(entity))
         return nullptr;
     return scene->registry.try_get<SkeletalMeshComponent>(entity);
 }
 
-void showGlider(Scene* scene, const Fighter& fighter, bool visible) {
-    if (SkeletalMeshComponent* mesh = meshOf(scene, fighter.gliderEntity))
+void showSkyGlider(Scene* scene, const Fighter& fighter, bool visible) {
+    if (SkeletalMeshComponent* mesh = skyMeshOf(scene, fighter.gliderEntity))
         mesh->visible = visible;
 }
 
 /// Hangs the glider so that the fighter's arms reach its bar; once per fighter, when both models are loaded.
-void fitGlider(Scene& scene, Fighter& fighter, const ModelAsset& gliderModel) {
-    SkeletalMeshComponent* body = meshOf(&scene, fighter.modelEntity);
+void fitSkyGlider(Scene& scene, Fighter& fighter, const ModelAsset& gliderModel) {
+    SkeletalMeshComponent* body = skyMeshOf(&scene, fighter.modelEntity);
     if (body == nullptr || body->animator == nullptr || body->animator->model == nullptr)
         return;
     const ModelAsset& bodyModel = *body->animator->model;
@@ -66,9 +66,9 @@ void fitGlider(Scene& scene, Fighter& fighter, const ModelAsset& gliderModel) {
 
 void Match::skydiveStep(Fighter& fighter, const FighterInput& input, const glm::vec3& move, float dt) {
     const bool diving = glm::radians(fighter.pitch) < -0.6f && input.moveForward > 0.2f;
-    fighter.velocity.x = moveToward(fighter.velocity.x, 22.0f * move.x, 18.0f * dt);
-    fighter.velocity.z = moveToward(fighter.velocity.z, 22.0f * move.z, 18.0f * dt);
-    fighter.velocity.y = moveToward(fighter.velocity.y, diving ? -38.0f : -24.0f, 30.0f * dt);
+    fighter.velocity.x = skyApproach(fighter.velocity.x, 22.0f * move.x, 18.0f * dt);
+    fighter.velocity.z = skyApproach(fighter.velocity.z, 22.0f * move.z, 18.0f * dt);
+    fighter.velocity.y = skyApproach(fighter.velocity.y, diving ? -38.0f : -24.0f, 30.0f * dt);
 }
 
 void Match::glideStep(Fighter& fighter, const FighterInput& input, float dt) {
@@ -80,9 +80,9 @@ void Match::glideStep(Fighter& fighter, const FighterInput& input, float dt) {
     const float x = input.moveX;
     const float targetX = forward * std::sin(a) - 7.0f * x * std::cos(a);
     const float targetZ = forward * std::cos(a) + 7.0f * x * std::sin(a);
-    fighter.velocity.x = moveToward(fighter.velocity.x, targetX, 16.0f * dt);
-    fighter.velocity.z = moveToward(fighter.velocity.z, targetZ, 16.0f * dt);
-    fighter.velocity.y = moveToward(fighter.velocity.y, diving ? -13.0f : -7.0f, 25.0f * dt);
+    fighter.velocity.x = skyApproach(fighter.velocity.x, targetX, 16.0f * dt);
+    fighter.velocity.z = skyApproach(fighter.velocity.z, targetZ, 16.0f * dt);
+    fighter.velocity.y = skyApproach(fighter.velocity.y, diving ? -13.0f : -7.0f, 25.0f * dt);
 }
 
 float Match::heightAboveGround(Fighter& fighter, bool fresh) {
@@ -123,10 +123,10 @@ void Match::openGlider(Fighter& fighter) {
         Scene::ensureAnimator(mesh);
         if (mesh.animator != nullptr && mesh.animator->model != nullptr) {
             mesh.animator->setPose(mesh.animator->model->restPose());
-            fitGlider(*scene, fighter, *mesh.animator->model);
+            fitSkyGlider(*scene, fighter, *mesh.animator->model);
         }
     }
-    showGlider(scene, fighter, true);
+    showSkyGlider(scene, fighter, true);
 }
 
 void Match::land(Fighter& fighter) {
@@ -146,7 +146,7 @@ void Match::land(Fighter& fighter) {
     fighter.airTime = 0.0f;
     fighter.landTime = 0.45f;
     fighter.velocity.y = 0.0f;
-    showGlider(scene, fighter, false);
+    showSkyGlider(scene, fighter, false);
     playSound("land_soft", fighter.position, 1.0f, 30.0f);
 }
 
