@@ -471,6 +471,14 @@ struct Fighter {
     float stillPose = 0.0f;
 };
 
+/// A placed prop instance that floats over what lies under it (the float survey).
+struct FloatingInstance {
+    std::string name; ///< the entity's name
+    std::int32_t instance = 0;
+    float drop = 0.0f; ///< metres it floats, plus 0.03
+    std::uint8_t remove = 0; ///< take it away rather than put it down
+};
+
 /// A short-lived point light of the effects (muzzle flashes, explosions).
 struct TempLight {
     entt::entity entity = kNoEntity;
@@ -1018,6 +1026,8 @@ public:
     int editTileAt(int piece, const glm::vec3& rayOrigin, const glm::vec3& rayDir);
     int repairCost(const Fighter& fighter, int piece) const;
     void finishEdit(Fighter& fighter, bool confirm);
+    /// Logs the island's floating prop groups on "LogAutomation".
+    void floatSurvey();
 
     // ---- match network (events, snapshots, client frame) ------------------------------------------------------
     void encodePiecePlaced(int pieceIndex);
@@ -1071,6 +1081,8 @@ std::uint32_t stairsVariantTiles(std::uint32_t variant);
 /// The stairs variant a dragged tile path picks, or `current` when it picks none.
 std::uint32_t stairsVariantOfPath(const std::vector<int>& path, std::uint32_t current);
 GridCrossing firstGridLineCrossing(const glm::vec2& from, const glm::vec2& to);
+/// The feature and nature instances that float 0.25 to 45 m over what lies under them, in the order found.
+std::vector<FloatingInstance> surveyFloatingInstances(Match& match);
 
 /// One step of the app's automated chest check; `yaw` may be null.
 std::string chestCheck(Match& match, int step, float* yaw);
