@@ -10,20 +10,15 @@
 #include "game/data/GameServices.h"
 #include "game/data/Profile.h"
 #include "platform/ProcessRunner.h"
+#include "peers/StorePeer.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -41,89 +36,10 @@ struct Recorder : tavrok::GameServices {
     void openAddress(const std::string& address) override { opened.push_back(address); }
 };
 
-/// The store server, its certificate, the recording curl and a temporary folder, for the whole program.
-class StoreServer {
-public:
-    StoreServer() {
-        const std::string root = dir.path().string();
-        const int made = Platform::runProcess({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                                               root + "/key.pem", "-out", root + "/cert.pem", "-days", "2", "-subj",
-                                               "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
-                                              "", nullptr);
-        if (made != 0)
-            return;
-        TestSupport::writeFile(dir.path() / "bin/curl",
-                               "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"" + root + "/curl.log\"\nexec /usr/bin/curl \"$@\"\n");
-        chmod((root + "/bin/curl").c_str(), 0755);
-        std::filesystem::create_directories(dir.path() / "tmp");
-        setenv("PATH", (root + "/bin:" + std::getenv("PATH")).c_str(), 1);
-        setenv("CURL_CA_BUNDLE", (root + "/cert.pem").c_str(), 1);
-        setenv("TMPDIR", (root + "/tmp").c_str(), 1);
-
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const std::string script = std::string(KELMOR_SOURCE_DIR) + "/tests/peers/store.py";
-        std::vector<std::string> args = {"python3", script, root + "/cert.pem", root + "/key.pem"};
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        const int spawned = posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        input_ = in[1];
-        if (spawned != 0) {
-            pid_ = -1;
-            close(out[0]);
-            return;
-        }
-        std::string line;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        close(out[0]);
-        if (line.rfind("PORT ", 0) == 0)
-            base = "https://127.0.0.1:" + line.substr(5);
-    }
-    ~StoreServer() {
-        if (input_ >= 0)
-            close(input_); // the server stops when its input closes
-        if (pid_ > 0)
-            waitpid(pid_, nullptr, 0);
-    }
-
-    /// A control request; the answer as JSON.
-    json control(const std::string& method, const std::string& path, const json& body = nullptr) const {
-        std::vector<std::string> args = {"/usr/bin/curl", "-sS", "-X", method};
-        if (!body.is_null())
-            args.insert(args.end(), {"--data-binary", body.dump()});
-        args.push_back(base + path);
-        std::string output;
-        Platform::runProcess(args, "", [&](const std::string& line) { output += line; });
-        json answer;
-        std::string error;
-        Json::parse(output, answer, error);
-        return answer;
-    }
-    std::string curlLog() const { return TestSupport::readFile(dir.path() / "curl.log"); }
-    std::filesystem::path tmp() const { return dir.path() / "tmp"; }
-
-    TestSupport::TempDir dir;
-    std::string base;
-
-private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-};
+using StorePeer::StoreServer;
 
 StoreServer& server() {
-    static StoreServer instance;
+    static StoreServer instance(KELMOR_SOURCE_DIR);
     return instance;
 }
 
@@ -311,9 +227,9 @@ TEST_F(BucksTest, CheckoutOpensThePageAndCollectsUntilPaid) {
         client.poll(0.5f);
         if (client.pending > 0) {
             collectsAt.push_back(before + 0.5f);
-            if (collectsAt.size() == 2)
-                server().control("POST", "/test/credit", {{"email", email}, {"bucks", 1500}});
             waitIdle();
+            if (collectsAt.size() == 2) // paid once the second collect has been answered
+                server().control("POST", "/test/credit", {{"email", email}, {"bucks", 1500}});
         }
     }
     EXPECT_EQ(collectsAt, (std::vector<float>{106.0f, 110.0f, 114.0f}));
