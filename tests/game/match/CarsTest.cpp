@@ -176,4 +176,27 @@ TEST_F(Driving, ABurningCarBurnsOutAfterNineTicks)
     EXPECT_FLOAT_EQ(t, 4.5f);
 }
 
+TEST_F(Driving, TheDemosStages)
+{
+    tavrok::Match& match = *m;
+    Island empty;
+    empty.start(1);
+    EXPECT_EQ(tavrok::carDemoStep(*empty.match, 0), "car demo: no cars");
+    EXPECT_EQ(tavrok::carDemoStep(*empty.match, 1), "car demo: no car");
+
+    island.fighter(0).state = tavrok::StateOnFoot;
+    island.fighter(0).position = {0, 5, -90};
+    EXPECT_EQ(tavrok::carDemoStep(match, 0).rfind("car demo: in Sports Car #0 at (0 5 -100)", 0), 0u);
+    EXPECT_EQ(island.fighter(0).car, 0);
+    EXPECT_EQ(match.carDemoMode, 1);
+    EXPECT_EQ(tavrok::carDemoStep(match, 1).rfind("car demo: driving 0.0 m/s", 0), 0u);
+    EXPECT_EQ(match.carDemoMode, 2);
+    const float before = car().health;
+    EXPECT_EQ(tavrok::carDemoStep(match, 2).find("getting out and setting it on fire") != std::string::npos, true);
+    EXPECT_FLOAT_EQ(before - car().health, 503.99998f);
+    EXPECT_EQ(island.fighter(0).car, -1);
+    EXPECT_EQ(match.inputFrozen, 1);
+    EXPECT_EQ(tavrok::carDemoStep(match, 3).rfind("car demo: boom (dead 1)", 0), 0u);
+}
+
 } // namespace

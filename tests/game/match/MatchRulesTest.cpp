@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -71,8 +72,7 @@ TEST(Loot, ScatterUsesAtMost420Spots)
         spots.push_back({-140.0f + 0.28f * static_cast<float>(i), 5.0f, -50.0f + 0.1f * static_cast<float>(i)});
     island.addInstances("Floors", "SM_KT_Floor2", spots);
     island.start(1);
-    EXPECT_LE(island.match->floorItems.size(), 420u);
-    EXPECT_GT(island.match->floorItems.size(), 400u); // every ray hits land; only missing ammo classes drop out
+    EXPECT_EQ(island.match->floorItems.size(), 420u);
     for (std::size_t i = 0; i < island.match->floorItems.size(); ++i)
         EXPECT_EQ(island.match->floorItems[i].uid, static_cast<int>(i) + 1);
 }
@@ -179,7 +179,6 @@ TEST(Chests, GlowOfTheFourNearestHumAndLoot)
     for (const tavrok::Chest& chest : m.chests)
         if (chest.position.x == 44.0f)
             EXPECT_EQ(chest.glowLight, tavrok::kNoEntity);
-    EXPECT_NEAR(0.9f * std::pow(1.0f - 13.0f / 26.0f, 1.5f), 0.318f, 1e-3f);
 
     m.floorItems.clear();
     const int chest = m.nearestChest(f.position, 100.0f, true);
@@ -258,9 +257,9 @@ TEST(KitAndPlatform, KitTableAndPlatformBearing)
     const glm::vec3 spot = island.match->platformSpot;
     const float bearing = std::atan2(spot.z - island.match->islandCentre.y, spot.x - island.match->islandCentre.x);
     EXPECT_NEAR(bearing * 57.29578f, 10.0f, 1e-3f);
-    EXPECT_NEAR(spot.y, island.match->gridBaseHeight + 3.84f * std::ceil((island.match->waterLevelAt(spot.x, spot.z) + 6.0f -
-                                                                           island.match->gridBaseHeight) / 3.84f),
-                1e-4f);
+    // The sea at 0 (its walkable level 0.85 m lower) and the grid's base at 0: the first level 6 m above is 7.68.
+    EXPECT_FLOAT_EQ(island.match->gridBaseHeight, 0.0f);
+    EXPECT_NEAR(spot.y, 7.68f, 1e-4f);
 }
 
 TEST(Damage, ShieldFallsPlacementsAndDrops)
@@ -395,10 +394,65 @@ TEST(Looks, BotNamesAndHours)
     island.match->setup.startHour = 9.75f;
     island.match->startDayNight();
     EXPECT_EQ(island.match->lastLogLine, "Day / night: the match starts at 09:45, 26.2 s per hour");
+    setenv("TAVROK_HOUR", "30", 1);
+    island.match->startDayNight();
+    unsetenv("TAVROK_HOUR");
+    EXPECT_EQ(island.match->lastLogLine, "Day / night: the match starts at 24:00, 26.2 s per hour");
+    EXPECT_FLOAT_EQ(island.scene.sun().dayLength, 0.0f);
     island.scene.sun().timeOfDay = 12.0f;
     EXPECT_FLOAT_EQ(island.match->updateDaylight(), 0.45f);
     island.scene.sun().timeOfDay = 23.0f;
     EXPECT_NEAR(island.match->updateDaylight(), 0.1575f, 1e-6f);
+}
+
+TEST(ServerInput, PressesSurviveMergingAndAreUsedOnce)
+{
+    Island island;
+    island.start(1);
+    tavrok::Match& m = *island.match;
+    m.setup.role = tavrok::RoleServer;
+    Fighter& remote = island.fighter(1);
+    remote.human = 1;
+    FighterInput first;
+    first.jump = 1;
+    first.selectSlot = 2;
+    FighterInput second;
+    second.moveForward = 1.0f;
+    m.setRemoteInput(1, first, {0, 5, 0}, {0, 0, 3});
+    m.setRemoteInput(1, second, {0, 5, 0}, {0, 0, 0.1f});
+    const FighterInput& merged = m.remoteInputs.at(remote.id);
+    EXPECT_EQ(merged.jump, 1);
+    EXPECT_EQ(merged.selectSlot, 2);
+    EXPECT_FLOAT_EQ(merged.moveForward, 1.0f);
+    EXPECT_EQ(remote.viewDirection, glm::vec3(0, 0, 1));
+    m.setRemoteInput(7, first, {0, 5, 0}, {0, 0, 1}); // no such fighter: ignored
+    EXPECT_EQ(m.remoteInputs.size(), 1u);
+    m.tick(FighterInput{}, 1.0f / 30.0f);
+    const FighterInput& kept = m.remoteInputs.at(remote.id);
+    EXPECT_EQ(kept.jump, 0);
+    EXPECT_EQ(kept.selectSlot, -2);
+    EXPECT_FLOAT_EQ(kept.moveForward, 1.0f);
+}
+
+TEST(Queries, WithoutPhysicsAndWithoutLand)
+{
+    Island island(0.0f);
+    tavrok::Match& m = *island.match;
+    const glm::vec3 fallback = m.randomLandPoint({0, 0}, 100.0f);
+    EXPECT_EQ(fallback, glm::vec3(0.0f, -19.0f, 0.0f)); // the centre, 1 m above the sea's "nothing hit"
+    GameWorld bare;
+    tavrok::Match noPhysics(&island.scene, &bare, &island.catalog);
+    EXPECT_FLOAT_EQ(noPhysics.groundHeight(10.0f, 10.0f), 0.0f);
+    EXPECT_TRUE(noPhysics.lineOfSight({0, 0, 0}, {100, 0, 0}));
+    Fighter f;
+    for (int s = 0; s < 5; ++s)
+        f.slots[s] = ItemSlot{2, "medkit", 1, 0, 3};
+    m.giveWeapon(f, "ar", 2);
+    for (const ItemSlot& slot : f.slots)
+        EXPECT_EQ(slot.id, "medkit");
+    island.match->setup.mode = "arena";
+    island.match->setup.respawn = 1;
+    EXPECT_FALSE(island.match->isArenaOrBuilder());
 }
 
 } // namespace
