@@ -87,3 +87,4 @@ pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 add_library(kelmor_imgui INTERFACE)
 target_link_libraries(kelmor_imgui INTERFACE PkgConfig::IMGUI PkgConfig::GLFW)
 kelmor_link(game_ui kelmor_imgui) # the lobby toolkit and the HUD helpers
+kelmor_link(game_hub kelmor_imgui) # the chat window

@@ -430,8 +430,13 @@ class Services:
 
     @needs_user
     def op_friends_list(self, conn, obj, tail, user):
-        return {"friends": [{"user": f, "name": self.users[f].name, "status": self.users[f].presence["status"]}
-                            for f in sorted(user.friends)], "incoming": sorted(user.incoming)}
+        friends = [{"user": f, "name": self.users[f].name, "state": "friend",
+                    "status": self.users[f].presence["status"], "activity": self.users[f].presence["activity"]}
+                   for f in sorted(user.friends)]
+        friends += [{"user": f, "name": self.users[f].name, "state": "incoming"} for f in sorted(user.incoming)]
+        friends += [{"user": u.uid, "name": u.name, "state": "outgoing"}
+                    for u in self.users.values() if user.uid in u.incoming]
+        return {"friends": friends, "incoming": sorted(user.incoming)}
 
     @needs_user
     def op_friends_request(self, conn, obj, tail, user):
@@ -474,7 +479,8 @@ class Services:
         other = self.target(obj)
         if other is None or other.uid not in user.friends:
             return ("not_friends", "you can only chat with friends")
-        self.notify(other.uid, {"ev": "friends.chat", "user": user.uid, "text": obj.get("text", "")})
+        self.notify(other.uid, {"ev": "friends.chat", "user": user.uid, "name": user.name,
+                                "text": obj.get("text", "")})
         return {}
 
     @needs_user
@@ -532,10 +538,13 @@ class Services:
     @needs_user
     def op_party_invite(self, conn, obj, tail, user):
         party, other = self.party_of(user), self.target(obj)
-        if not party or not other:
+        if not other:
             return ("no_party", "no party or no such user")
+        if not party:  # inviting without a party makes one, led by the inviter
+            self.op_party_create(conn, obj, tail)
+            party = self.party_of(user)
         party["invited"].add(other.uid)
-        self.notify(other.uid, {"ev": "party.invite", "party": user.party, "user": user.uid})
+        self.notify(other.uid, {"ev": "party.invite", "party": user.party, "user": user.uid, "name": user.name})
         return {}
 
     @needs_user
@@ -577,7 +586,8 @@ class Services:
         if not party:
             return ("no_party", "not in a party")
         for member in party["members"] - {user.uid}:
-            self.notify(member, {"ev": "party.chat", "user": user.uid, "text": obj.get("text", "")})
+            self.notify(member, {"ev": "party.chat", "user": user.uid, "name": user.name,
+                                 "text": obj.get("text", "")})
         return {}
 
     @needs_user

@@ -256,6 +256,13 @@ void readParty(Hub& hub, const Json& data) {
     hub.partyMembers.clear();
     for (const Json& item : arrayOf(data, "members")) {
         PartyMember member;
+        if (item.is_number_unsigned() || item.is_number_integer()) { // a bare user id
+            member.user = item.is_number_unsigned() ? item.get<std::uint64_t>()
+                                                    : static_cast<std::uint64_t>(std::max<std::int64_t>(0, item.get<std::int64_t>()));
+            member.leader = member.user == hub.partyLeader;
+            hub.partyMembers.push_back(std::move(member));
+            continue;
+        }
         member.user = idOf(item, "user");
         member.name = textOf(item, "name");
         member.leader = flagOf(item, "leader");
@@ -316,7 +323,8 @@ void Hub::onEvent(const KelmorOnline::Event& event) {
     } else if (name.rfind("friends.", 0) == 0 || name == "presence" || name == "reconnected") {
         refresh();
     } else if (name == "disconnected") {
-        hubStatus = "The hub is out of reach";
+        if (hubStatus.rfind("Hub: ", 0) != 0) // a refused sign-in keeps its reason
+            hubStatus = "The hub is out of reach";
     }
     trimChat();
 }

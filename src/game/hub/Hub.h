@@ -22,6 +22,8 @@ struct Event;
 struct Result;
 } // namespace KelmorOnline
 
+struct ImDrawList;
+
 namespace tavrok {
 
 struct Settings;
@@ -101,6 +103,14 @@ public:
     /// True when the client exists and is signed in.
     bool signedIn() const;
 
+    /// One call of the two-program hub test (TAVROK_HUBTEST "ask:<name>" for the asker, anything else for the
+    /// answerer); `t` seconds since the test began. True when the test is over.
+    bool hubTest(float t);
+    /// Draws the chat lines on `drawList` and, while the chat is open, its input window; screen size in pixels.
+    void drawChatWindow(ImDrawList* drawList, float width, float height, bool inMatch);
+    /// The chat input's label: "To " and the friend's name, "MATCH", "PARTY" or "NOBODY", and ":".
+    std::string chatLabel(bool inMatch) const;
+
     /// Answer handlers (public for the tests' stand-in answers).
     void onLogin(const KelmorOnline::Result& result);
     void onFriends(const KelmorOnline::Result& result);
@@ -118,6 +128,17 @@ public:
     std::int64_t lastPartyPlay = 0;
     std::deque<ChatEntry> chatLog; ///< newest line at the front
     std::uint64_t chatTarget = 0; ///< the friend chatted with; 0 = party or match chat
+    bool chatOpen = false; ///< the chat's input line is shown
+    bool chatFocus = false; ///< the input line takes the keyboard focus at its next draw
+    char chatInput[160] = {}; ///< the text being typed
+
+    /// The hub test's progress (one run per program).
+    struct HubTestState {
+        int step = 0;
+        float stepTime = 0.0f;
+        float refreshTime = 0.0f;
+        std::size_t linesLogged = 0;
+    } hubTestState;
 
 private:
     const char* env(const char* name) const;
