@@ -50,6 +50,7 @@ struct Result;
 } // namespace KelmorOnline
 
 namespace tavrok {
+class BucksClient;
 namespace ui {
 struct SettingsLayout;
 } // namespace ui
@@ -247,6 +248,9 @@ public:
     void confirmSettings();
 
     bool bucksStoreOpen = false; ///< the K-Bucks store overlay
+    BucksClient* bucksClient = nullptr; ///< the K-Bucks store client the overlay drives (not owned); null: none
+    int storeStep = 0; ///< the automated store test's step
+    int menuStep = 0; ///< the automated settings-menu test's step
     bool applyDialogOpen = false; ///< the settings screen asks "Apply the changes?"
     bool displayChangeRequested = false; ///< the frame applies the new display mode
     bool quitDialogOpen = false;

@@ -1,5 +1,7 @@
 #include "game/front/lobby/LobbyRules.h"
 
+#include "store/Store.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -97,5 +99,22 @@ FriendNotice friendNotice(bool ok, const std::string& error, const std::string& 
 }
 
 bool rowFullyInside(float y, float height, float top, float bottom) { return y >= top && y + height <= bottom; }
+
+ShopDay shopDayOf(const Store::Catalogue& shop) {
+    constexpr std::size_t featuredMax = 5;
+    ShopDay day;
+    for (const Store::Item& item : shop.items)
+        if (shop.canBuy(item) && day.featured.size() < featuredMax)
+            day.featured.push_back(item.id);
+    for (const Store::Category& category : shop.categories) {
+        std::vector<std::string> ids;
+        for (const std::string& id : shop.itemsOfType(category.type))
+            if (const Store::Item* item = shop.findItem(id); item && shop.canBuy(*item))
+                ids.push_back(id);
+        if (!ids.empty())
+            day.categories.emplace_back(category.title, std::move(ids));
+    }
+    return day;
+}
 
 } // namespace tavrok::lobby

@@ -10,6 +10,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
+
+namespace Store {
+struct Catalogue;
+} // namespace Store
 
 namespace tavrok::lobby {
 
@@ -54,5 +60,13 @@ FriendNotice friendNotice(bool ok, const std::string& error, const std::string& 
                           bool invite);
 /// Whether a list row of `height` at `y` lies wholly inside top..bottom (only such rows get buttons).
 bool rowFullyInside(float y, float height, float top, float bottom);
+
+/// What the item shop offers: every item that can be bought, the first five of them featured, and per category
+/// of the catalogue (in its order) the items of its type that can be bought; categories without any are left out.
+struct ShopDay {
+    std::vector<std::string> featured;
+    std::vector<std::pair<std::string, std::vector<std::string>>> categories; ///< title, item ids
+};
+ShopDay shopDayOf(const Store::Catalogue& shop);
 
 } // namespace tavrok::lobby

@@ -6,7 +6,6 @@
 #include "game/front/lobby/LobbyRules.h"
 
 #include "game/data/GameRandom.h"
-#include "core/Log.h"
 #include "game/match/Match.h"
 
 #include <algorithm>
@@ -138,16 +137,6 @@ void TavrokApp::drawCredits() {
         }
     }
     dl->PopClipRect();
-}
-
-void TavrokApp::runStoreTest() {
-    Log::print(0, "LogAutomation", "store test: FAILED (the item store screens are not built)");
-    autoQuit = true;
-}
-
-void TavrokApp::runMenuTest() {
-    Log::print(0, "LogAutomation", "menu test: FAILED (the settings screen is not built)");
-    settingsTab = 3;
 }
 
 } // namespace tavrok

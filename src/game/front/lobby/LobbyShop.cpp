@@ -21,34 +21,6 @@ namespace tavrok {
 
 using namespace lobby;
 
-namespace {
-
-constexpr std::size_t featuredMax = 5;
-
-struct ShopDay {
-    std::vector<std::string> featured;
-    std::vector<std::pair<std::string, std::vector<std::string>>> categories; ///< title, item ids
-};
-
-ShopDay shopDay() {
-    const Store::Catalogue& shop = Store::catalogue();
-    ShopDay day;
-    for (const Store::Item& item : shop.items)
-        if (shop.canBuy(item) && day.featured.size() < featuredMax)
-            day.featured.push_back(item.id);
-    for (const Store::Category& category : shop.categories) {
-        std::vector<std::string> ids;
-        for (const std::string& id : shop.itemsOfType(category.type))
-            if (const Store::Item* item = shop.findItem(id); item && shop.canBuy(*item))
-                ids.push_back(id);
-        if (!ids.empty())
-            day.categories.emplace_back(category.title, std::move(ids));
-    }
-    return day;
-}
-
-} // namespace
-
 bool TavrokApp::isEquipped(const std::string& id) const {
     const Store::Item* item = Store::catalogue().findItem(id);
     if (!item)
@@ -76,7 +48,7 @@ void TavrokApp::drawItemShop(float /*width*/, float /*height*/) {
     const float H = ui::refHeight;
     const float s = ui::scale;
     const Store::Catalogue& shop = Store::catalogue();
-    const ShopDay day = shopDay();
+    const ShopDay day = shopDayOf(Store::catalogue());
 
     ui::fillRect(dl, 0, 0, W, H, {0.03f, 0.03f, 0.03f, 0.92f}, 0);
     const bool blockedBefore = ui::hoverBlocked;
@@ -205,7 +177,7 @@ void TavrokApp::drawItemShop(float /*width*/, float /*height*/) {
                 profile.save(profilePath);
                 playUi("reward", 0.8f);
                 notify("PURCHASED:  " + name, vec4Of(ui::gold));
-                Log::print(2, "LogGame", "Item Shop: bought %s for %d K-Bucks (%lld left)", pendingPurchase.c_str(),
+                Log::print(0, "LogGame", "Item Shop: bought %s for %d K-Bucks (%lld left)", pendingPurchase.c_str(),
                            static_cast<int>(std::clamp<std::int64_t>(price, INT32_MIN, INT32_MAX)),
                            static_cast<long long>(profile.wallet.balance));
             }
@@ -215,22 +187,6 @@ void TavrokApp::drawItemShop(float /*width*/, float /*height*/) {
         }
     }
     ui::hoverBlocked = bucksStoreOpen;
-}
-
-void TavrokApp::drawBucksStore(float /*width*/, float /*height*/) {
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
-    ImFont* font = fontOf(*this);
-    ui::fillRect(dl, 0, 0, ui::refWidth, ui::refHeight, {0, 0, 0, 0.6f}, 0);
-    const float x = (ui::refWidth - 1100) / 2;
-    const float y = (ui::refHeight - 600) / 2;
-    ui::fillRect(dl, x, y, 1100, 600, {0.06f, 0.06f, 0.07f, 0.98f}, 18);
-    ui::textLeft(dl, font, "K-BUCKS", 40, x + 30, y + 24, ui::white);
-    ui::textLeft(dl, font, "Balance: " + Store::formatAmount(profile.wallet.balance) + " K-Bucks", 22, x + 30, y + 84,
-                 ui::withAlpha(ui::white, 0.8f));
-    ui::textLeft(dl, font, "The Kelmor Store opens with the online servers.", 22, x + 30, y + 130,
-                 ui::withAlpha(ui::white, 0.7f));
-    if (ui::button(dl, font, "X", x + 1100 - 90, y + 24, 60, 52, 30, ui::darkButton, ui::white))
-        bucksStoreOpen = false;
 }
 
 } // namespace tavrok
