@@ -11,11 +11,14 @@
 
 #include "app/TavrokApp.h"
 #include "game/front/hud/HudSections.h"
+#include "game/front/lobby/LobbyRules.h"
 #include "game/match/Match.h"
 
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
 
 namespace tavrok {
 
@@ -78,7 +81,11 @@ void TavrokApp::drawHudFrame(ImDrawList* list, float width, float height, float 
 }
 
 int TavrokApp::nextEmoteClip() {
-    return -1;
+    std::array<std::string, 6> slots;
+    std::copy(profile.emotes.begin(), profile.emotes.end(), slots.begin());
+    int clip = -1;
+    lobby::nextEmote(slots, [this](const std::string& id) { return catalog.cosmeticAnim(id); }, nextEmoteSlot, clip);
+    return clip;
 }
 
 } // namespace tavrok

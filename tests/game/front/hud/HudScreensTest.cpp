@@ -7,6 +7,7 @@
 #include "app/TavrokApp.h"
 #include "game/match/Match.h"
 
+#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -249,6 +250,42 @@ TEST(HudScreens, BuildGhostBlueOnAFreeSlotRedOnATakenOneNothingBehindTheCamera) 
         EXPECT_EQ(hud.count(redFill) > 0, c.red) << c.reason << " " << c.cameraYaw;
         EXPECT_EQ(hud.count(notice) > 0, c.text) << c.reason;
     }
+}
+
+TEST(HudScreens, InjectedPadReadingsReachImGuiAndTheMatchInput) {
+    HudFixture hud;
+    hud.app.state = 5;
+    tavrok::PadReading reading;
+    reading.buttons[tavrok::PadStart] = true;
+    reading.buttons[tavrok::PadA] = true;
+    reading.axes[tavrok::PadLeftY] = -1; // pushed forward
+    bool connected = true;
+    hud.app.padReader = [&](tavrok::PadReading& out) {
+        out = reading;
+        return connected;
+    };
+    hud.app.pollGamepads(0.1f);
+    EXPECT_TRUE(ImGui::GetIO().KeysDown[GLFW_KEY_ESCAPE]);
+    EXPECT_FALSE(ImGui::GetIO().MouseDown[0]); // in play A jumps, it does not click
+    EXPECT_TRUE(hud.app.padActive);
+    tavrok::FighterInput input;
+    hud.app.gamepadToInput(input, 0.1f);
+    EXPECT_EQ(input.jump, 1);
+    EXPECT_EQ(input.deployGlider, 1);
+    EXPECT_FLOAT_EQ(input.moveForward, 1);
+    EXPECT_EQ(hud.app.gamepadPromptText("[E] Open"), "[X] Open");
+
+    // Released, then unplugged: Escape goes up, the pad's state clears and prompts read as typed.
+    reading = tavrok::PadReading{};
+    hud.app.pollGamepads(0.1f);
+    EXPECT_FALSE(ImGui::GetIO().KeysDown[GLFW_KEY_ESCAPE]);
+    connected = false;
+    hud.app.pollGamepads(0.1f);
+    EXPECT_FALSE(hud.app.pad.padConnected);
+    EXPECT_EQ(hud.app.gamepadPromptText("[E] Open"), "[E] Open");
+    tavrok::FighterInput untouched;
+    hud.app.gamepadToInput(untouched, 0.1f);
+    EXPECT_EQ(untouched.jump, 0);
 }
 
 TEST(HudScreens, ArbitraryMatchRecordsDrawWithoutFaults) {
