@@ -101,25 +101,23 @@ void Match::spawnItem(const ItemSlot& slot, const glm::vec3& position, const glm
 
 void Match::spawnAmmo(const std::string& ammoClass, int amount, const glm::vec3& position)
 {
-    FloorItem item;
+    FloorItem& item = floorItems.emplace_back();
     item.ammoClass = ammoClass;
     item.ammoAmount = amount;
     item.position = position + glm::vec3(0.0f, 0.1f, 0.0f);
     item.resting = true;
     item.uid = nextItemId++;
     item.modelEntity = makeItemActor("Ammo", Assets::resolvePath(kAmmoBoxModel));
-    floorItems.push_back(std::move(item));
 }
 
 void Match::spawnMaterials(const std::string& material, int amount, const glm::vec3& position)
 {
-    FloorItem item;
+    FloorItem& item = floorItems.emplace_back();
     item.material = material;
     item.materialAmount = amount;
     item.position = position + glm::vec3(0.0f, 0.2f, 0.0f);
     item.resting = true;
     item.uid = nextItemId++;
-    floorItems.push_back(std::move(item));
 }
 
 void Match::removeFloorItem(int index)
