@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -305,6 +306,44 @@ TEST_F(BucksTest, SignInFileRepairs) {
     EXPECT_EQ(out.pending, 0);
     EXPECT_EQ(out.status, "");
     EXPECT_NE(TestSupport::readFile(file).find("\"session\": \"\""), std::string::npos);
+}
+
+TEST(BucksDelivery, InTheOrderOfFinishing) {
+    Recorder app;
+    tavrok::Profile profile;
+    tavrok::BucksClient client(app, profile);
+    std::vector<std::string> seen; // path, body and token as the transport got them
+    std::mutex seenMutex;
+    // The first request ends only after the second has reached the inbox.
+    client.transport = [&](const std::string&, const std::string& path, const json* body, const std::string& token) {
+        {
+            std::lock_guard<std::mutex> lock(seenMutex);
+            seen.push_back(path + " " + (body ? body->dump() : "none") + " " + token);
+        }
+        while (path == "/first") {
+            std::lock_guard<std::mutex> lock(client.inbox->mutex);
+            if (client.inbox->done.size() == 1)
+                break;
+        }
+        return tavrok::BucksReply{200, path};
+    };
+    std::vector<std::pair<std::string, int32_t>> order;
+    const auto record = [&](int32_t, const std::string& body) { order.push_back({body, client.pending}); };
+    client.token = "t1";
+    client.call("POST", "/first", nullptr, record);
+    client.token = "t2";
+    client.call("POST", "/second", json::object(), record);
+    client.token.clear();
+    EXPECT_EQ(client.pending, 2);
+    for (;;) {
+        std::lock_guard<std::mutex> lock(client.inbox->mutex);
+        if (client.inbox->done.size() == 2)
+            break;
+    }
+    client.poll(0.0f);
+    EXPECT_EQ(order, (std::vector<std::pair<std::string, int32_t>>{{"/second", 1}, {"/first", 0}}));
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"/first none t1", "/second {} t2"})); // the token of the call
 }
 
 TEST(BucksText, ErrorTexts) {
