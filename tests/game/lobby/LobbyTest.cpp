@@ -4,6 +4,7 @@
 
 #include "game/lobby/Lobby.h"
 
+#include "anim/Animator.h"
 #include "assets/model/Model.h"
 #include "scene/Components.h"
 #include "scene/LightComponents.h"
@@ -198,6 +199,47 @@ TEST(HeroClips, EmotesPlayTheirLengthAndFadeBack) {
     EXPECT_EQ(lacking.playing(), "idle");
     EXPECT_TRUE(lacking.music.empty());
     EXPECT_EQ(lacking.requested, -1);
+}
+
+TEST_F(LobbyTest, HeroWearsTheShownOutfitAndPlaysItsClips) {
+    Scene::setAssetRoot("lobbyassets");
+    Scene::hooks().bindAnimator = bindAnimator;
+    auto hero = heroModel();
+    auto other = heroModel();
+    Scene::cacheModel("lobbyassets/tavrok/characters/hero_a.glb", hero);
+    Scene::cacheModel("lobbyassets/tavrok/characters/hero_b.glb", other);
+    tavrok::Catalog catalog;
+    catalog.emotes = {"emote_wave"};
+    lobby.build(scene, "lobbyassets");
+    std::vector<std::tuple<glm::vec3, glm::vec3, bool>> pets;
+    lobby.animatePet = [&](Scene&, const tavrok::PetLook&, const glm::vec3& at, const glm::vec3& forward, bool show,
+                           float) { pets.push_back({at, forward, show}); };
+
+    lobby.frame(scene, 0.1f, catalog, "hero_a", "");
+    auto& mesh = scene.registry.get<SkeletalMeshComponent>(lobby.hero);
+    EXPECT_EQ(mesh.model, "lobbyassets/tavrok/characters/hero_a.glb");
+    ASSERT_TRUE(mesh.animator);
+    EXPECT_EQ(mesh.animator->model, hero);
+    EXPECT_EQ(lobby.clips.current, 0); // idle
+    EXPECT_EQ(scene.registry.get<TransformComponent>(lobby.hero).rotation, glm::vec3(0, 8, 0));
+    ASSERT_EQ(pets.size(), 1u);
+    EXPECT_EQ(std::get<0>(pets[0]), glm::vec3(0.25f, 0.0f, 0.35f));
+    EXPECT_NEAR(std::get<1>(pets[0]).x, std::sin(8.0f / 57.29578f), 1e-6f);
+    EXPECT_TRUE(std::get<2>(pets[0]));
+
+    lobby.requestedEmote = 0;
+    lobby.frame(scene, 0.1f, catalog, "hero_a", "");
+    EXPECT_EQ(lobby.clips.current, 2); // emote_wave
+    // The item shop's preview outfit replaces the hero's model and restarts from idle; no pet on that tab.
+    lobby.tab = tavrok::TabItemShop;
+    lobby.previewOutfit = "hero_b";
+    lobby.frame(scene, 0.1f, catalog, "hero_a", "");
+    EXPECT_EQ(mesh.model, "lobbyassets/tavrok/characters/hero_b.glb");
+    EXPECT_EQ(mesh.animator->model, other);
+    EXPECT_EQ(lobby.clips.current, 0);
+    EXPECT_FALSE(std::get<2>(pets.back()));
+    Scene::hooks().bindAnimator = nullptr;
+    Scene::setAssetRoot("assets");
 }
 
 TEST(HeroClips, LoopsAndEndTimes) {
