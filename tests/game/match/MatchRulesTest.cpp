@@ -4,7 +4,10 @@
 
 #include "MatchIsland.h"
 
+#include "anim/Animator.h"
+#include "assets/model/Model.h"
 #include "scene/LightComponents.h"
+#include "scene/SceneHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -403,6 +406,46 @@ TEST(Looks, BotNamesAndHours)
     EXPECT_FLOAT_EQ(island.match->updateDaylight(), 0.45f);
     island.scene.sun().timeOfDay = 23.0f;
     EXPECT_NEAR(island.match->updateDaylight(), 0.1575f, 1e-6f);
+}
+
+TEST(Pets, FollowAtAWalkAndJumpWhenFarBehind)
+{
+    // A model without nodes whose only clip is "sit": the pet sits when still.
+    auto model = std::make_shared<ModelAsset>();
+    AnimClip sit;
+    sit.name = "sit";
+    sit.duration = 1.0f;
+    model->clips.push_back(sit);
+    Scene::cacheModel("test-pet.glb", model);
+    const auto savedBind = Scene::hooks().bindAnimator;
+    Scene::hooks().bindAnimator = bindAnimator;
+    Scene scene;
+    tavrok::PetState pet;
+    tavrok::PetLook look;
+    look.model = "test-pet.glb";
+    const glm::vec3 forward{0, 0, 1};
+    const auto ground = [](float, float, float y) { return y; };
+    tavrok::animatePet(pet, scene, look, {0, 0, 0}, forward, true, 0.0f, ground);
+    ASSERT_EQ(pet.placed, 1);
+    EXPECT_EQ(pet.position, glm::vec3(0.85f * 1.0f, 0.0f, -0.75f)); // beside and behind: side (f.z, -f.x)
+    EXPECT_EQ(pet.clip, 0);
+    // The owner steps 1 m ahead: the pet walks at 3 m/s.
+    tavrok::animatePet(pet, scene, look, {0, 0, 1}, forward, true, 0.01f, ground);
+    EXPECT_EQ(pet.moving, 1);
+    EXPECT_NEAR(pet.speed, 3.0f, 1e-3f);
+    // 0.5 m behind its spot it stands.
+    pet.position = {0.85f, 0.0f, -0.25f};
+    pet.moving = 0;
+    tavrok::animatePet(pet, scene, look, {0, 0, 1}, forward, true, 0.01f, ground);
+    EXPECT_EQ(pet.moving, 0);
+    EXPECT_FLOAT_EQ(pet.speed, 0.0f);
+    // An owner 40 m away: the pet appears beside it at once.
+    tavrok::animatePet(pet, scene, look, {0, 0, 41}, forward, true, 0.01f, ground);
+    EXPECT_EQ(pet.position, glm::vec3(0.85f, 0.0f, 40.25f));
+    tavrok::hidePet(pet, scene);
+    EXPECT_FALSE(scene.registry.get<SkeletalMeshComponent>(pet.actor).visible);
+    Scene::hooks().bindAnimator = savedBind;
+    Scene::cacheModel("test-pet.glb", nullptr);
 }
 
 TEST(ServerInput, PressesSurviveMergingAndAreUsedOnce)
