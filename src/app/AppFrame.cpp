@@ -11,6 +11,7 @@
 #include "app/automation/Automation.h"
 #include "audio/engine/AudioVoices.h"
 #include "audio/scene/SceneAudio.h"
+#include "game/bucks/BucksClient.h"
 #include "game/hub/Hub.h"
 #include "game/net/MatchClient.h"
 #include "gpu/display/Display.h"
@@ -101,6 +102,8 @@ void TavrokApp::frame(float dt) {
     ImGui_ImplGlfw_NewFrame();
     if (!automated())
         pollGamepads(dt);
+    if (bucks && (!automated() || automation::isSet("KELMOR_STORE_SERVER")))
+        bucks->poll(dt);
     ImGui::NewFrame();
     if (automated())
         runAutomation(dt);

@@ -9,7 +9,6 @@
 #include "app/automation/Automation.h"
 #include "audio/engine/AudioVoices.h"
 #include "core/Log.h"
-#include "game/data/GameServices.h"
 #include "game/data/MatchResult.h"
 #include "game/net/MatchClient.h"
 #include "gpu/display/Display.h"
@@ -84,27 +83,6 @@ Display::Settings displayOf(const DisplaySettings& stored) {
     return display;
 }
 
-namespace {
-
-/// What the profile's match record calls back for, on this application.
-class AppServices final : public GameServices {
-public:
-    explicit AppServices(TavrokApp& app) : app_(app) {}
-    void saveProfile() override { app_.profile.save(app_.profilePath); }
-    void notify(const std::string& text, const glm::vec4& /*colour*/, float /*seconds*/) override {
-        Log::print(0, "LogGame", "%s", text.c_str());
-    }
-    void playSound(const std::string& name, float volume, float pitch) override {
-        Audio::playSound(name, volume, pitch);
-    }
-    void openAddress(const std::string& /*address*/) override {}
-
-private:
-    TavrokApp& app_;
-};
-
-} // namespace
-
 void TavrokApp::creditMatch() {
     if (!match || matchCredited || automated())
         return;
@@ -122,8 +100,7 @@ void TavrokApp::creditMatch() {
     result.materials = local.materialsHarvested;
     result.healed = local.healed;
     result.emotes = local.emoteCount;
-    AppServices services(*this);
-    recordMatchResult(result, profile, catalog, services, dayNumber());
+    recordMatchResult(result, profile, catalog, *services, dayNumber());
 }
 
 void TavrokApp::startOnline() {

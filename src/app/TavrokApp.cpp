@@ -20,6 +20,8 @@
 #include "gpu/display/Display.h"
 #include "render/renderer/GraphicsSettings.h"
 #include "store/Store.h"
+#include "game/bucks/BucksClient.h"
+#include "game/data/GameServices.h"
 #include "game/hub/Hub.h"
 #include "scene/Components.h"
 #include "scene/EnvironmentComponents.h"
@@ -90,9 +92,28 @@ void prepareIsland(Scene& island) {
             instanced.collision = 0;
 }
 
+/// What the game's records call back into the application for: the profile's save, notices, sounds and the web
+/// browser.
+class AppServices final : public GameServices {
+public:
+    explicit AppServices(TavrokApp& app) : app_(app) {}
+    void saveProfile() override { app_.profile.save(app_.profilePath); }
+    void notify(const std::string& text, const glm::vec4& colour, float /*seconds*/) override {
+        app_.notify(text, colour);
+    }
+    void playSound(const std::string& name, float volume, float pitch) override {
+        Audio::playSound(name, volume, pitch);
+    }
+    void openAddress(const std::string& address) override { openInBrowser(address); }
+
+private:
+    TavrokApp& app_;
+};
+
 } // namespace
 
-TavrokApp::TavrokApp() : matchClient(std::make_unique<MatchClient>()) {
+TavrokApp::TavrokApp()
+    : matchClient(std::make_unique<MatchClient>()), services(std::make_unique<AppServices>(*this)) {
     camera.position = glm::vec3(6.0f, 3.5f, 10.0f);
     camera.yaw = 30.0f;
     camera.pitch = -14.0f;
@@ -181,8 +202,10 @@ bool TavrokApp::init(GLFWwindow* mainWindow, const std::string& folder, const st
 
     profilePath = (fs::path(gameFolder) / "KelmorTavrok_profile.json").string();
     profile.load(profilePath);
+    bucksLoadSession();
     if (automated()) {
         profilePath = (fs::path(autotestFolder) / "KelmorTavrok_profile.json").string();
+        bucks->profilePath = profilePath;
         if (automation::isSet("TAVROK_STORETEST")) {
             profile = Profile();
             settings.skin = "hero_vanguard";
@@ -204,6 +227,13 @@ bool TavrokApp::init(GLFWwindow* mainWindow, const std::string& folder, const st
     Log::print(0, "LogGame", "Kelmor Tavrok ready (%zu weapons, %zu items, %zu outfits)", catalog.weapons.size(),
                catalog.items.size(), catalog.outfits.size());
     return true;
+}
+
+void TavrokApp::bucksLoadSession() {
+    bucks = std::make_unique<BucksClient>(*services, profile);
+    bucks->profilePath = profilePath;
+    bucks->load();
+    bucksClient = bucks.get();
 }
 
 void TavrokApp::startHub() {

@@ -55,6 +55,7 @@ namespace ui {
 struct SettingsLayout;
 } // namespace ui
 
+class GameServices;
 class Hub;
 class MatchClient;
 
@@ -148,6 +149,8 @@ public:
     void returnToLobby();
     /// Adds the match to the profile once (never in automated runs) and saves it.
     void creditMatch();
+    /// Makes the K-Bucks store client and restores its sign-in from the file beside the profile.
+    void bucksLoadSession();
     void setEmoteMusic(int emote);
     void applySettings();
 
@@ -286,6 +289,8 @@ public:
 
     // --- members ------------------------------------------------------------------------------------------------
 
+    std::unique_ptr<GameServices> services; ///< the application as the game records' callbacks see it
+    std::unique_ptr<BucksClient> bucks; ///< the K-Bucks store client (`bucksClient` points at it)
     std::unique_ptr<Hub> hub; ///< friends, party, chat and presence through the online services
     bool friendsOpen = false; ///< the friends panel is shown
     bool chatOpen = false; ///< the chat window is shown
@@ -401,6 +406,7 @@ private:
     void runLandingScenarios();
     void runFrameScenarios(Fighter& local);
     void measureBenchmark();
+    void runPracticeScript(Fighter& local, float dt);
     void placeProbes();
     void sampleProbes(const std::string& name, const std::vector<unsigned char>& rgb, int width, int height);
 };

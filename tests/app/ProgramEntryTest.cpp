@@ -192,7 +192,8 @@ std::vector<HookSlot> sceneHookSlots(const SceneHooks& hooks) {
             HOOK_SLOT(editorAnimation.tickFaces),
             HOOK_SLOT(editorAnimation.placeAttachments),
             HOOK_SLOT(editorAnimation.placeSocketAttachments),
-            HOOK_SLOT(editorAnimation.applyDeformers)};
+            HOOK_SLOT(editorAnimation.applyDeformers),
+            HOOK_SLOT(releaseModelTables)};
 }
 
 #undef ENTITY_HOOK_SLOTS
@@ -223,7 +224,9 @@ TEST(ProgramEntry, StartUpFillsEveryHookSlotWhoseOwnerIsInTheProgram) {
                                               "sprites2D.read",
                                               "sprites2D.copy",
                                               "editorAnimation.tickFaces",
-                                              "editorAnimation.applyDeformers"};
+                                              "editorAnimation.applyDeformers",
+                                              // Filled by the match when it first animates a fighter.
+                                              "releaseModelTables"};
     for (const HookSlot& slot : slots) {
         const bool owned = std::find(noOwner.begin(), noOwner.end(), slot.name) == noOwner.end();
         EXPECT_EQ(slot.set, owned) << slot.name << (owned ? " is not filled at start-up" : " has an owner now");

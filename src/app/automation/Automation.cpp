@@ -151,6 +151,10 @@ void TavrokApp::runMatchPhase(float dt) {
     if (!match || match->localIndex < 0 || match->localIndex >= static_cast<int>(match->fighters.size()))
         return;
     Fighter& local = match->fighters[static_cast<size_t>(match->localIndex)];
+    if (match->setup.mode == "builder") {
+        runPracticeScript(local, dt);
+        return;
+    }
     runFrameScenarios(local);
 
     if (local.state != driver.lastFighterState) {

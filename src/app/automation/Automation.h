@@ -51,6 +51,7 @@ struct ScenarioState {
     int benchFrames = 0;
     bool emoteLogged = false;
     bool gunGiven = false;
+    int practiceShots = 0; ///< practice screenshots scheduled so far
 };
 
 /// A TAVROK_GROUND point: x and z, and the height the ground is searched down from (600: from high above).

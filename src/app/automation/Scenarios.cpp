@@ -117,6 +117,61 @@ void TavrokApp::runFrameScenarios(Fighter& local) {
         measureBenchmark();
 }
 
+void TavrokApp::runPracticeScript(Fighter& local, float dt) {
+    const float c = autoClock;
+    const float t = c - 10.0f;
+    FighterInput input = neutralInput(lookYaw, lookPitch);
+    input.yaw = local.yaw + 60.0f * dt;
+    input.pitch = -12.0f;
+    if (t < 0.0f) {
+        match->autoInputActive = 0;
+    } else if (t < 6.0f) {
+        match->autoInputActive = 1;
+        input.fire = 1;
+        input.firePressed = t - dt < 0.0f ? 1 : 0;
+        input.buildPiece = static_cast<int>(2.0f * t) % 3;
+        lookYaw = input.yaw - 180.0f;
+        lookPitch = -12.0f;
+        if (t >= 3.0f && t - dt < 3.0f)
+            Log::print(0, "LogAutomation", "practice: building %d kind %d why '%s' state %d grounded %d",
+                       local.building, local.buildKind, local.buildReason.c_str(), local.state, local.onGround);
+    } else {
+        match->autoInputActive = t < 6.5f ? 1 : 0;
+        if (t < 6.5f) {
+            lookYaw = input.yaw - 180.0f;
+            lookPitch = -12.0f;
+        }
+    }
+    match->autoInput = input;
+
+    int& n = scenes.practiceShots;
+    if (n < 6) {
+        if (c <= 10.0f * static_cast<float>(n) + 8.0f)
+            return;
+        char name[40];
+        std::snprintf(name, sizeof(name), "p%02d_practice.png", n);
+        scheduleShot(c + 0.1f, name);
+        if ((n == 0 || n == 2) && automation::isSet("TAVROK_BURST"))
+            for (int k = 1; k <= 6; ++k) {
+                std::snprintf(name, sizeof(name), "p%02d_burst%d.png", n, k);
+                scheduleShot(c + 0.1f + 0.0334f * static_cast<float>(k), name);
+            }
+        Log::print(0, "LogAutomation",
+                   "practice: t %.0f, me at %.0f %.0f %.0f hp %.0f, wood %d, %zu fighters, %zu pieces, over %d",
+                   match->matchTime, local.position.x, local.position.y, local.position.z, local.health, local.wood,
+                   match->fighters.size(), match->pieces.size(), match->matchOver);
+        if (n == 4) {
+            match->placeOnFoot(local, local.position - glm::vec3(0.0f, 30.0f, 0.0f));
+            Log::print(0, "LogAutomation", "practice: dropped into the sea at y %.0f", local.position.y);
+        }
+        n += 1;
+        return;
+    }
+    Log::print(0, "LogAutomation", "practice: after the sea, me at %.0f %.0f %.0f (deck %.0f)", local.position.x,
+               local.position.y, local.position.z, match->platformSpot.y);
+    autoQuit = true;
+}
+
 void TavrokApp::measureBenchmark() {
     const double now = glfwGetTime();
     if (scenes.benchWallStart < 0.0) {
