@@ -124,6 +124,10 @@ void Match::setUpBuildGrid() {
     nodePieces.clear();
     collapseQueue.clear();
     buildClock = 0.0f;
+    for (const TempLight& light : tempLights) // lights of an earlier match on this record
+        destroyEntity(light.entity);
+    tempLights.clear();
+    liveLightCount = 0;
     gridBaseHeight = computeGridBase();
     Log::print(0, "LogGame", "Building: the island's build grid, level 0 at %.2f m (+ n x %.2f m)", double(gridBaseHeight),
                double(kLevelHeight));
@@ -535,6 +539,10 @@ void Match::breakPiece(int index, bool effects) {
 
 void Match::tickBuildSupport(float dt) {
     buildClock += dt;
+    if (gridChanged) { // a piece's health set from the server's event
+        gridChanged = 0;
+        piecesDirty = 1;
+    }
     int taken = 0;
     while (!collapseQueue.empty() && collapseQueue.front().time <= buildClock && taken < 6) {
         const int piece = collapseQueue.front().piece;

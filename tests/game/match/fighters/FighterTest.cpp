@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace {
+namespace fighter_test {
 
 using tavrok::BuildSlot;
 using tavrok::Fighter;
@@ -666,4 +666,4 @@ TEST(Building, SlotsSnapNextToTheFighter) {
     }
 }
 
-} // namespace
+} // namespace fighter_test
