@@ -666,4 +666,14 @@ TEST(Building, SlotsSnapNextToTheFighter) {
     }
 }
 
+TEST(Building, AutomatedDemoBuildsEditsAndCollapses) {
+    Island island(1);
+    Match& m = *island.match;
+    EXPECT_EQ(m.buildDemoStep(0), "build demo: 6 of 6 pieces placed (6 alive), mats 480/470/490");
+    EXPECT_EQ(m.buildDemoStep(1).rfind("edit test: walls 4 5 floor 0 stairs 1, ", 0), 0u);
+    EXPECT_EQ(m.buildDemoStep(2), "collapse test: 6 pieces -> 3 after breaking the stairs");
+    EXPECT_EQ(m.buildDemoStep(3), "build demo over");
+    EXPECT_EQ(m.buildDemoActive, 0);
+}
+
 } // namespace fighter_test
