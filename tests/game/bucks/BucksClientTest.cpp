@@ -346,6 +346,39 @@ TEST(BucksDelivery, InTheOrderOfFinishing) {
     EXPECT_EQ(seen, (std::vector<std::string>{"/first none t1", "/second {} t2"})); // the token of the call
 }
 
+TEST(BucksDelivery, CollectAnswersCreditOnlyPositiveAmounts) {
+    struct Case {
+        int32_t status;
+        const char* body;
+        int64_t credited;
+    };
+    const Case cases[] = {
+        {200, R"({"bucks": 2.9})", 2},         {200, R"({"bucks": true})", 1},
+        {200, R"({"bucks": 4294967297})", 1}, // the low 32 bits
+        {200, R"({"bucks": 0})", 0},           {200, R"({"bucks": -5})", 0},
+        {200, R"({"bucks": "100"})", 0},       {200, R"({})", 0},
+        {200, "[100]", 0},                     {500, R"({"bucks": 100})", 0},
+        {200, R"({"bucks": 1e30})", 2147483647},
+    };
+    for (const Case& c : cases) {
+        Recorder app;
+        tavrok::Profile profile;
+        tavrok::BucksClient client(app, profile);
+        client.token = "t";
+        client.fastUntil = 50.0f;
+        client.transport = [&](const std::string&, const std::string&, const json*, const std::string&) {
+            return tavrok::BucksReply{c.status, c.body};
+        };
+        client.collect();
+        while (client.pending > 0)
+            client.poll(0.0f);
+        EXPECT_EQ(profile.wallet.balance, c.credited) << c.body;
+        EXPECT_EQ(app.saves, c.credited > 0 ? 1 : 0) << c.body;
+        EXPECT_FLOAT_EQ(client.fastUntil, c.credited > 0 ? 0.0f : 50.0f) << c.body;
+        EXPECT_TRUE(client.status.empty());
+    }
+}
+
 TEST(BucksText, ErrorTexts) {
     struct Case {
         int status;
