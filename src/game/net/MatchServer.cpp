@@ -4,8 +4,8 @@
 // in which the finished match keeps ticking but sends nothing, then back to the lobby).
 //
 // The countdown rule: it starts at `lobbySeconds` from the first moment someone is there (or at once with
-// `startEmpty`), never ends sooner than `minLobbySeconds` after the latest join, and drops to 3 s once the match
-// is full. A warm-up is replaced at most every 5 s by a newer one that takes in the latecomers, and never in the
+// `startEmpty`), never ends sooner than `minLobbySeconds` after the latest join while the match is not full, and
+// ends at most 3 s after the moment the match is full. A warm-up is replaced at most every 5 s by a newer one that takes in the latecomers, and never in the
 // last 4 s of the countdown.
 //
 // Everything a peer sends is checked before it touches a match: Input only from a joined peer with a fighter of
@@ -203,9 +203,12 @@ void MatchServer::stepLobby(double now) {
     }
     if (countdownEnd < 0.0)
         countdownEnd = now + options.lobbySeconds;
-    countdownEnd = std::max(countdownEnd, lastJoin + options.minLobbySeconds);
+    // A full lobby starts within 3 s; otherwise every join leaves at least the minimum lobby time. (Applying
+    // the minimum to a full lobby too would push its 3 s forward on every step until that minimum ran out.)
     if (here >= options.playersPerMatch)
         countdownEnd = std::min(countdownEnd, now + kFullLobbySeconds);
+    else
+        countdownEnd = std::max(countdownEnd, lastJoin + options.minLobbySeconds);
     if (now - lastStatus > kStatusSeconds) {
         sendLobbyStatus(0, now);
         lastStatus = now;
