@@ -170,8 +170,12 @@ void Match::tickChests(float dt)
                 chest.openTime = -1.0f;
         }
     }
-    const float hum = closest < 26.0f ? 0.9f * std::pow(1.0f - closest / 26.0f, 1.5f) : 0.0f;
-    Audio::setVoiceParams(chestHumSound, hum, 1.0f, nullptr);
+    Audio::setVoiceParams(chestHumSound, chestHumVolume(closest), 1.0f, nullptr);
+}
+
+float Match::chestHumVolume(float distance)
+{
+    return distance < 26.0f ? 0.9f * std::pow(1.0f - distance / 26.0f, 1.5f) : 0.0f;
 }
 
 void Match::openChest(int index, int fighter)

@@ -871,6 +871,9 @@ public:
     void buildChests();
     void tickChests(float dt);
     void openChest(int index, int fighter);
+    /// Loudness of the chests' hum with the nearest closed chest `distance` metres away: 0.9 (1 - d / 26)^1.5
+    /// under 26 m, else 0.
+    static float chestHumVolume(float distance);
 
     // ---- kit and platform -------------------------------------------------------------------------------------
     void giveStartingKit(Fighter& fighter);

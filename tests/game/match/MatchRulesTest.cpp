@@ -183,6 +183,9 @@ TEST(Chests, GlowOfTheFourNearestHumAndLoot)
         if (chest.position.x == 44.0f)
             EXPECT_EQ(chest.glowLight, tavrok::kNoEntity);
 
+    EXPECT_NEAR(tavrok::Match::chestHumVolume(13.0f), 0.318f, 1e-3f);
+    EXPECT_FLOAT_EQ(tavrok::Match::chestHumVolume(26.0f), 0.0f);
+
     m.floorItems.clear();
     const int chest = m.nearestChest(f.position, 100.0f, true);
     ASSERT_GE(chest, 0);
