@@ -183,6 +183,20 @@ TEST(HudScreens, DropThrowsForwardAndIsRefusedOnline) {
     EXPECT_TRUE(online.app.match->floorItems.empty());
 }
 
+TEST(HudScreens, InventoryCountsMissingAmmoClassesAsZeroAndMenuCountsPlayers) {
+    HudFixture hud(3);
+    hud.local().ammo = {{"light", 30}};
+    hud.app.match->fighters[2].state = tavrok::StateEliminated;
+    hud.app.drawInventory();
+    EXPECT_EQ(hud.local().ammo.size(), 5u);
+    EXPECT_EQ(hud.local().ammo.at("shells"), 0);
+    EXPECT_EQ(hud.local().ammo.at("light"), 30);
+    hud.app.menuOpen = true;
+    hud.app.drawPauseMenu();
+    EXPECT_TRUE(hud.app.menuOpen); // drawing alone changes nothing
+    EXPECT_FALSE(hud.app.leaveAsked);
+}
+
 TEST(HudScreens, EmoteWheelHighlightsTheSlotUnderThePointer) {
     HudFixture hud;
     hud.app.profile.emotes = {"e1", "e2", "e3", "", "e5", "e6"};
