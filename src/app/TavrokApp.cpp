@@ -202,14 +202,16 @@ bool TavrokApp::init(GLFWwindow* mainWindow, const std::string& folder, const st
 
     profilePath = (fs::path(gameFolder) / "KelmorTavrok_profile.json").string();
     profile.load(profilePath);
-    bucksLoadSession();
     if (automated()) {
+        // An automated run writes nothing into the game folder: its store sign-in file lives in its own folder.
         profilePath = (fs::path(autotestFolder) / "KelmorTavrok_profile.json").string();
-        bucks->profilePath = profilePath;
+        bucksLoadSession();
         if (automation::isSet("TAVROK_STORETEST")) {
             profile = Profile();
             settings.skin = "hero_vanguard";
         }
+    } else {
+        bucksLoadSession();
     }
 
     const bool keepOutfit = profile.wallet.owns(Store::catalogue(), settings.skin) ||

@@ -13,7 +13,9 @@ function(expect_log log)
     endforeach()
 endfunction()
 
-# A quick match, stopped at its first screenshot.
+# A quick match, stopped at its first screenshot; it writes nothing into the game folder.
+get_filename_component(game "${PROGRAM}" DIRECTORY)
+file(GLOB game_before RELATIVE "${game}" "${game}/*")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env TAVROK_QUICK=1 TAVROK_STOP=05_bus
                         xvfb-run -a "${PROGRAM}" --autotest "${WORK}/auto" --size 640x360
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
@@ -29,6 +31,10 @@ expect_log("${log}"
     "LogAutomation: Display: Screenshot 05_bus\\.png \\(draw calls [0-9]+, visible -?[0-9]+, culled [0-9]+, tris ")
 if(NOT EXISTS "${WORK}/auto/05_bus.png" OR NOT EXISTS "${WORK}/auto/KelmorTavrok_settings.json")
     message(FATAL_ERROR "the quick run left no 05_bus.png or no settings file in its folder")
+endif()
+file(GLOB game_after RELATIVE "${game}" "${game}/*")
+if(NOT game_before STREQUAL game_after)
+    message(FATAL_ERROR "the automated run wrote into the game folder: ${game_before} -> ${game_after}")
 endif()
 file(GLOB markers "${WORK}/auto/*.running")
 if(markers)
