@@ -35,6 +35,7 @@ struct Island {
     std::unique_ptr<Match> match;
 
     explicit Island(int count, int role = tavrok::RoleOffline) {
+        catalog.load("/nonexistent-game-folder/assets"); // the built-in weapons and items
         world.physics = std::make_unique<Physics>();
         BodyDesc ground;
         world.physics->addBox({200.0f, 1.0f, 200.0f}, {0.0f, -1.0f, 0.0f}, glm::quat(1, 0, 0, 0), ground);
@@ -304,14 +305,7 @@ TEST(FighterZipline, RidesToTheEndAt15MetresASecond) {
 // ---- hands, combat ------------------------------------------------------------------------------------------------
 
 TEST(FighterHands, BandagesAtSeventyEndAtSeventyFive) {
-    Island island(1);
-    tavrok::ItemDef bandages;
-    bandages.id = "bandages";
-    bandages.kind = "health";
-    bandages.amount = 15.0f;
-    bandages.cap = 75.0f;
-    bandages.useTime = 3.5f;
-    island.catalog.items.push_back(bandages);
+    Island island(1); // the catalogue's bandages: 15 health up to 75 after 3.5 s
     Fighter& f = island.fighter(0);
     f.health = 70.0f;
     f.slots[0] = tavrok::ItemSlot{2, "bandages", 0, 0, 2};
@@ -445,17 +439,10 @@ TEST(FighterCombat, ExplosionsByDistanceAndCover) {
 
 TEST(FighterCombat, GrenadeBouncesAndExplodesOnItsFuse) {
     Island island(1);
-    tavrok::ItemDef grenade;
-    grenade.id = "grenade";
-    grenade.name = "Grenade";
-    grenade.kind = "throw";
-    grenade.fuseTime = 1.8f;
-    grenade.blastDamage = 100.0f;
-    grenade.blastRadius = 4.5f;
-    island.catalog.items.push_back(grenade);
     Match& m = *island.match;
     tavrok::Projectile p;
-    p.item = &island.catalog.items.back();
+    p.item = island.catalog.findItem("grenade"); // fuse 1.8 s
+    ASSERT_NE(p.item, nullptr);
     p.position = {50.0f, 2.0f, 0.0f};
     p.fuse = 1.8f;
     p.gravity = 20.0f;
