@@ -59,4 +59,30 @@ TEST(WholeMatch, TheSameSeedPlaysTheSameMatch)
     EXPECT_EQ(winnerAgain, winner);
 }
 
+TEST(WholeMatch, AServersMatchOfBotEntriesEndsWithEvents)
+{
+    Island island(220.0f);
+    island.addInstances("Chests", "SM_KT_P_Chest.glb", {{10, 5, 10}, {-60, 5, 40}, {80, 5, -70}});
+    island.world.physics->step(0.0f);
+    tavrok::MatchSetup setup;
+    setup.role = tavrok::RoleServer;
+    setup.seed = 77;
+    setup.startHour = 12.0f;
+    for (int i = 0; i < 16; ++i)
+        setup.entries.push_back(tavrok::FighterEntry{"Entry" + std::to_string(i), "", "", "", 0, 0, i});
+    island.match->start(setup);
+    ASSERT_EQ(island.match->fighters.size(), 16u);
+    for (const Fighter& f : island.match->fighters)
+        EXPECT_EQ(f.local, 0);
+    std::size_t events = 0;
+    for (int frame = 0; frame < 60 * 60 * 30 && island.match->matchOver == 0; ++frame) {
+        island.match->tick(FighterInput{}, kDt);
+        island.world.physics->step(kDt);
+        events += island.match->takeEvents().size();
+    }
+    EXPECT_EQ(island.match->matchOver, 1);
+    EXPECT_NE(island.match->winnerName, "nobody");
+    EXPECT_GT(events, 15u); // at least the eliminations
+}
+
 } // namespace
