@@ -28,7 +28,7 @@ void relaxTowardRest(PoseRig& rig, int node, float weight) {
         return;
     glm::vec4& local = rig.pose.rotations[size_t(node)];
     local = quatNormalizeOr(quatSlerp(local, rig.restPose.rotations[size_t(node)], weight));
-    rig.refresh();
+    rig.refreshFrom(node);
 }
 
 /// Where the bone's rest forward (+z) points now.
@@ -111,7 +111,7 @@ void applySlidePose(const ModelAsset& model, const FighterSkeleton& s, Pose& pos
     const int parent = model.nodes[size_t(s.pelvis)].parent;
     rig.pose.translations[size_t(s.pelvis)] =
         rig.has(parent) ? glm::vec3(glm::inverse(rig.globals[size_t(parent)]) * glm::vec4(placed, 1.0f)) : placed;
-    rig.refresh();
+    rig.refreshFrom(s.pelvis);
     for (int bone : s.spine)
         relaxTowardRest(rig, bone, 0.8f * x);
     for (int side = 0; side < 2; ++side) {

@@ -98,6 +98,32 @@ PoseRig::PoseRig(const ModelAsset& model, Pose& pose) : model(model), pose(pose)
 
 void PoseRig::refresh() { model.globalMatrices(pose, globals); }
 
+void PoseRig::refreshFrom(int node) {
+    if (!has(node))
+        return;
+    // The same products, in the same order, as ModelAsset::globalMatrices, so the values equal a full refresh.
+    stack_.assign(1, node);
+    size_t visits = 0;
+    while (!stack_.empty() && visits++ <= globals.size()) {
+        const int32_t n = stack_.back();
+        stack_.pop_back();
+        const glm::vec3& tr = pose.translations[size_t(n)];
+        const glm::vec4& q = pose.rotations[size_t(n)];
+        const glm::vec3& sc = pose.scales[size_t(n)];
+        const float x = q.x, y = q.y, z = q.z, w = q.w;
+        glm::mat4 local(1.0f);
+        local[0] = glm::vec4(1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0) * sc.x;
+        local[1] = glm::vec4(2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0) * sc.y;
+        local[2] = glm::vec4(2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y), 0) * sc.z;
+        local[3] = glm::vec4(tr, 1.0f);
+        const int32_t parent = model.nodes[size_t(n)].parent;
+        globals[size_t(n)] = has(parent) ? globals[size_t(parent)] * local : local;
+        for (int32_t child : model.nodes[size_t(n)].children)
+            if (has(child))
+                stack_.push_back(child);
+    }
+}
+
 namespace {
 
 glm::mat3 parentBasis(const PoseRig& rig, int node) {
@@ -108,7 +134,7 @@ glm::mat3 parentBasis(const PoseRig& rig, int node) {
 void writeModelOrientation(PoseRig& rig, int node, const glm::mat3& orientation) {
     const glm::mat3 local = glm::transpose(parentBasis(rig, node)) * orientation;
     rig.pose.rotations[size_t(node)] = quatNormalizeOr(quatFromMat3(local));
-    rig.refresh();
+    rig.refreshFrom(node);
 }
 
 } // namespace
@@ -136,7 +162,7 @@ void relaxBone(PoseRig& rig, int node, float angle, float weight) {
         return;
     glm::vec4& local = rig.pose.rotations[size_t(node)];
     local = quatNormalizeOr(quatSlerp(local, rig.restPose.rotations[size_t(node)], weight));
-    rig.refresh();
+    rig.refreshFrom(node);
     setBoneOrientation(rig, node, quatToMat3(rotX(angle * weight)) * rig.basis(node));
 }
 
@@ -221,7 +247,7 @@ void solveArm(PoseRig& rig, const FighterSkeleton& skeleton, int side, const Han
         for (int i = 0; i < 3; ++i) {
             glm::vec4& local = rig.pose.rotations[size_t(bones[i])];
             local = quatNormalizeOr(quatSlerp(saved[i], local, weight));
-            rig.refresh();
+            rig.refreshFrom(bones[i]);
         }
     }
 }

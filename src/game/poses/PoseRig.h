@@ -56,11 +56,18 @@ struct PoseRig {
 
     /// A pose with the wrong node count becomes the rest pose first.
     PoseRig(const ModelAsset& model, Pose& pose);
+    /// Recomputes every model-space matrix of `pose`.
     void refresh();
+    /// Recomputes the matrices of `node` and everything below it, after a change of that node's local transform
+    /// alone: the same values a full refresh gives, at the cost of the subtree.
+    void refreshFrom(int node);
     glm::vec3 position(int node) const { return glm::vec3(globals[size_t(node)][3]); }
     glm::mat3 basis(int node) const { return orthonormalBasis(globals[size_t(node)]); }
     glm::mat3 restBasis(int node) const { return orthonormalBasis(restGlobals[size_t(node)]); }
     bool has(int node) const { return node >= 0 && size_t(node) < globals.size(); }
+
+private:
+    std::vector<int32_t> stack_; ///< scratch of refreshFrom
 };
 
 /// Where a hand bone should be: model-space orientation and position.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace tavrok;
 
@@ -111,4 +112,19 @@ TEST(PoseRig, BoneOperationsKeepTheParent) {
     EXPECT_NEAR(glm::length(glm::normalize(rig.position(hand) - elbow) - glm::vec3(0, -1, 0)), 0.0f, 1e-5f);
     turnBone(rig, arm, 1.5707964f); // a yaw of the downward forearm leaves it pointing down
     EXPECT_NEAR(glm::normalize(rig.position(hand) - elbow).y, -1.0f, 1e-5f);
+}
+
+TEST(PoseRig, SubtreeRefreshesEqualAFullRecomputation) {
+    auto model = PoseTest::fighter();
+    const FighterSkeleton s = buildFighterSkeleton(*model);
+    Pose pose = model->restPose();
+    PoseRig rig(*model, pose);
+    rotateBone(rig, s.spine[1], rotX(0.3f));
+    relaxBone(rig, s.neck, -0.2f, 0.5f);
+    solveArm(rig, s, 0, handTargetFromGrip(s, 0, {0.3f, 1.2f, 0.3f}, {0, 0.3f, 1}, {0, -1, 0}), 0.6f, {1, -1, 0});
+    turnBone(rig, s.pelvis, 0.4f);
+    const std::vector<glm::mat4> incremental = rig.globals;
+    rig.refresh();
+    ASSERT_EQ(incremental.size(), rig.globals.size());
+    EXPECT_EQ(std::memcmp(incremental.data(), rig.globals.data(), incremental.size() * sizeof(glm::mat4)), 0);
 }

@@ -1,6 +1,7 @@
 #include "PoseTestModels.h"
 
 #include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 
 #include <algorithm>
 #include <cmath>
