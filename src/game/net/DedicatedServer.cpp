@@ -116,6 +116,7 @@ bool startEngine(ServerRun& run, const ServerOptions& options) {
         return false;
     }
     prepareIsland(*run.scene);
+    scanIslandProps(*run.scene);
     run.world->begin(*run.scene);
     run.worldBegun = true;
     return true;
