@@ -14,10 +14,17 @@
 #include "gameplay/GameWorld.h"
 #include "net/session/GameplaySenders.h"
 #include "net/session/Replication.h"
+#include "net/session/SessionHooks.h"
+
+#include <chrono>
 
 namespace GameNet {
 
 namespace {
+
+double playSteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 MessageHandler& gameplayHandler() {
     static MessageHandler handler;
@@ -60,6 +67,14 @@ void handleReceive(Driver& d, Scene& scene, GameWorld& world, const NetDriver::E
         if (!reader.error) {
             d.dataMessages.push_back(std::move(message));
         }
+    } else if (kind == 32) {
+        const auto peer = d.peerRecords.find(event.peer);
+        if (d.mode == Mode::Server && peer != d.peerRecords.end() && peer->second.joined &&
+            sessionHooks().storeHandleRequest) {
+            sessionHooks().storeHandleRequest(d, &scene, event.peer, reader);
+        } else if (d.mode == Mode::Client && sessionHooks().storeHandleAnswer) {
+            sessionHooks().storeHandleAnswer(d, &world, reader);
+        }
     } else if (kind == 33 && gameplayHandler()) {
         gameplayHandler()(d, scene, world, event.peer, reader);
     }
@@ -76,6 +91,9 @@ bool host(Driver& d, std::uint16_t port, int players, bool thisComputerOnly) {
     d.emulation = d.settings.emulationOn ? d.settings.emulation : defaultEmulationRef();
     if (!d.listen(port, players, thisComputerOnly)) {
         return false;
+    }
+    if (sessionHooks().storeLoadSettings) {
+        sessionHooks().storeLoadSettings(d);
     }
     d.mode = Mode::Server;
     d.status = "Server on port " + std::to_string(d.boundPort());
@@ -94,6 +112,9 @@ bool connect(Driver& d, const std::string& address, std::uint16_t port) {
 }
 
 void disconnect(Driver& d) {
+    if (sessionHooks().storeClearSession) {
+        sessionHooks().storeClearSession(d);
+    }
     d.close();
     resetSession(d);
 }
@@ -122,6 +143,12 @@ void advance(Driver& d, float dt) {
 void receiveTick(Driver& d, Scene& scene, GameWorld& world) {
     d.scene = &scene;
     d.world = &world;
+    const double now = playSteadySeconds();
+    const float beaconDt = d.lastReceiveTick > 0.0 ? float(now - d.lastReceiveTick) : 0.0f;
+    d.lastReceiveTick = now;
+    if (sessionHooks().onlineTickBeacon) {
+        sessionHooks().onlineTickBeacon(d, beaconDt);
+    }
     std::vector<NetDriver::Event> events;
     d.poll(events, 0);
     for (const NetDriver::Event& event : events) {
@@ -136,8 +163,10 @@ void receiveTick(Driver& d, Scene& scene, GameWorld& world) {
                 d.status = "Connected";
             }
         } else if (event.kind == NetDriver::EventKind::Disconnect) {
-            if (d.mode == Mode::Server) {
-                d.peerRecords.erase(event.peer);
+            if (d.mode == Mode::Server && d.peerRecords.erase(event.peer) != 0) {
+                if (sessionHooks().storePeerLeft) {
+                    sessionHooks().storePeerLeft(d, event.peer);
+                }
                 dropPeerReplication(d, event.peer);
             } else if (d.mode == Mode::Client) {
                 d.connected = false;
@@ -162,6 +191,12 @@ void installHooks() {
     Hooks& table = hooks();
     table.createDriver = [] { return new Driver(); };
     table.destroyDriver = [](Driver* d) {
+        if (sessionHooks().storeDropSession) {
+            sessionHooks().storeDropSession(*d);
+        }
+        if (sessionHooks().onlineForgetDriver) {
+            sessionHooks().onlineForgetDriver(*d);
+        }
         dropReplicationState(d);
         delete d;
     };
@@ -170,6 +205,9 @@ void installHooks() {
         beginReplication(*d, scene);
     };
     table.endPlay = [](Driver* d) {
+        if (sessionHooks().storeClearListeners) {
+            sessionHooks().storeClearListeners(*d);
+        }
         endReplication(*d);
         d->handlers.clear();
         if (!d->travelling) {

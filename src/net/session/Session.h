@@ -161,6 +161,7 @@ struct SessionState {
     float replaySpeed = 1.0f;
     bool replayPaused = false;
     bool correcting = false; ///< a correction of the pawn is being faded
+    double lastReceiveTick = 0.0; ///< steady-clock seconds of the last receive tick; 0 before the first
 };
 
 /// The world's transport with its session.

@@ -1,0 +1,10 @@
+#include "net/session/SessionHooks.h"
+
+namespace GameNet {
+
+SessionHooks& sessionHooks() {
+    static SessionHooks table;
+    return table;
+}
+
+} // namespace GameNet
