@@ -160,6 +160,33 @@ TEST(AppRules, TavrokNumbersPassOverNonFiniteValues) {
     EXPECT_FALSE(tavrok::automation::number("TAVROK_TEST_NUMBER").has_value());
 }
 
+TEST(AppRules, ScenarioSwitches) {
+    const std::vector<glm::vec2> looks = tavrok::automation::parseLooks("0,-10;90,x;180,-10;inf,0;-90,5");
+    ASSERT_EQ(looks.size(), 3u);
+    EXPECT_EQ(looks[1], glm::vec2(180.0f, -10.0f));
+    EXPECT_EQ(looks[2], glm::vec2(-90.0f, 5.0f));
+
+    // "WFS": a wall, a floor and stairs, one per look; the last letter is reused; unknown letters build walls.
+    const int wfs[] = {0, 1, 2, 2};
+    for (int look = 0; look < 4; ++look)
+        EXPECT_EQ(tavrok::automation::buildPieceOf("WFS", look), wfs[look]) << look;
+    EXPECT_EQ(tavrok::automation::buildPieceOf("R", 2), 3);
+    EXPECT_EQ(tavrok::automation::buildPieceOf("q", 0), 0);
+    EXPECT_EQ(tavrok::automation::buildPieceOf("", 0), 0);
+
+    const std::optional<tavrok::GroundPoint> two = tavrok::automation::parseGround("100,200");
+    ASSERT_TRUE(two.has_value());
+    EXPECT_FLOAT_EQ(two->x, 100.0f);
+    EXPECT_FLOAT_EQ(two->z, 200.0f);
+    EXPECT_FLOAT_EQ(two->top, 600.0f); // from high above
+    const std::optional<tavrok::GroundPoint> three = tavrok::automation::parseGround("1,2,40");
+    ASSERT_TRUE(three.has_value());
+    EXPECT_FLOAT_EQ(three->top, 40.0f);
+    EXPECT_FALSE(tavrok::automation::parseGround("100").has_value());
+    EXPECT_FALSE(tavrok::automation::parseGround("nan,3").has_value());
+    EXPECT_FLOAT_EQ(tavrok::automation::parseGround("1,2,inf")->top, 600.0f);
+}
+
 TEST(AppRules, GraphicsChoicesRoundTripThroughTheRendererValues) {
     for (int preset = 0; preset <= 4; ++preset) {
         const ::GraphicsSettings values = ::GraphicsSettings::forQuality(preset);
