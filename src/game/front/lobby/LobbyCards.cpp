@@ -86,11 +86,7 @@ void TavrokApp::equipCosmetic(const std::string& id) {
         auto free = std::find(slots.begin(), slots.end() - 1, std::string());
         *(free != slots.end() - 1 ? free : slots.end() - 1) = id;
     }
-    previewOutfit.clear();
-    previewPet.clear();
-    settings.save(settingsPath);
-    profile.save(profilePath);
-    playUi("equip", 0.7f);
+    saveLoadout(*this, 0.7f);
 }
 
 } // namespace tavrok

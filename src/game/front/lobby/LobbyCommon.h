@@ -83,6 +83,15 @@ inline bool escapePressed() {
     return index >= 0 && ImGui::IsKeyPressed(index, false);
 }
 
+/// After a loadout change: the previews end, the settings and the profile are saved and "equip" plays.
+inline void saveLoadout(TavrokApp& app, float volume) {
+    app.previewOutfit.clear();
+    app.previewPet.clear();
+    app.settings.save(app.settingsPath);
+    app.profile.save(app.profilePath);
+    playUi("equip", volume);
+}
+
 /// Upper case, byte by byte.
 std::string upper(std::string text);
 

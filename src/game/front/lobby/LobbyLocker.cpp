@@ -230,11 +230,7 @@ void TavrokApp::drawLocker(float /*width*/, float /*height*/) {
             playUi("ui_click", 0.6f);
             if (doubleClick) {
                 equipped = id;
-                previewOutfit.clear();
-                previewPet.clear();
-                settings.save(settingsPath);
-                profile.save(profilePath);
-                playUi("equip", 0.6f);
+                saveLoadout(*this, 0.6f);
             }
         }
     }
@@ -270,11 +266,7 @@ void TavrokApp::drawLocker(float /*width*/, float /*height*/) {
                 if (slot == detail)
                     slot.clear();
         equippedSlot() = detail;
-        previewOutfit.clear();
-        previewPet.clear();
-        settings.save(settingsPath);
-        profile.save(profilePath);
-        playUi("equip", 0.7f);
+        saveLoadout(*this, 0.7f);
     }
 }
 

@@ -328,3 +328,170 @@ TEST_F(LobbyScreens, RenderingModeIsSavedAtOnceWithANotice) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LobbyRules, ShopGridAndResetClock) {
+    const float grid = 1920 - 640;
+    EXPECT_EQ(lobby::shopColumns(grid + 8, 178), 7);
+    EXPECT_EQ(lobby::shopColumns(grid + 10, 210), 6);
+    EXPECT_EQ(lobby::shopColumns(grid, 320), 4);
+    EXPECT_EQ(lobby::shopColumns(10, 320), 1) << "at least one column";
+    EXPECT_EQ(lobby::resetClockText(3599), "NEW SHOP IN 0H 59M");
+    EXPECT_EQ(lobby::resetClockText(86400), "NEW SHOP IN 24H 0M");
+}
+
+TEST(LobbyRules, FriendAnswersAndRowsWithButtons) {
+    struct Case {
+        bool ok;
+        const char* error;
+        const char* message;
+        bool invite;
+        const char* text;
+    };
+    const Case cases[] = {
+        {true, "", "", false, "Friend request sent to Ana"},
+        {false, "not_found", "No such player", false, "Could not add Ana: No such player"},
+        {false, "not_found", "", false, "Could not add Ana: not_found"},
+        {true, "", "", true, "Ana was invited to your party"},
+        {false, "full", "", true, "Could not invite Ana: full"},
+    };
+    for (const Case& c : cases) {
+        const lobby::FriendNotice notice = lobby::friendNotice(c.ok, c.error, c.message, "Ana", c.invite);
+        EXPECT_EQ(notice.text, c.text);
+        EXPECT_EQ(notice.ok, c.ok);
+    }
+    EXPECT_TRUE(lobby::rowFullyInside(100, 66, 100, 166));
+    EXPECT_FALSE(lobby::rowFullyInside(99, 66, 100, 400)) << "cut by the top";
+    EXPECT_FALSE(lobby::rowFullyInside(340, 66, 100, 400)) << "cut by the bottom";
+}
+
+/// A store catalogue of a few items for one test, the previous one put back afterwards.
+class ShopCatalogue {
+public:
+    ShopCatalogue() : saved(Store::catalogue()) {
+        Store::Catalogue& shop = Store::catalogue();
+        shop.items.clear();
+        shop.categories = {{"pickaxe", "PICKAXES"}};
+        for (const char* id : {"pick_royal", "pick_cheap"}) {
+            Store::Item item;
+            item.id = id;
+            item.type = "pickaxe";
+            item.name = id;
+            item.price = std::string(id) == "pick_royal" ? 800 : 200;
+            shop.addItem(item);
+        }
+    }
+    ~ShopCatalogue() { Store::catalogue() = saved; }
+
+private:
+    Store::Catalogue saved;
+};
+
+TEST_F(LobbyScreens, ShopPurchaseSavesAndReportsRefusals) {
+    ShopCatalogue catalogue;
+    app.lobbyTab = 2;
+    app.profile.wallet.balance = 1000;
+    app.pendingPurchase = "pick_royal";
+    const float buyX = (1920 - 640) / 2.0f + 30 + 142;
+    const float buyY = (1080 - 320) / 2.0f + 320 - 96 + 35;
+    lobbyFrame(buyX, buyY, false);
+    lobbyFrame(buyX, buyY, true);
+    EXPECT_TRUE(app.pendingPurchase.empty());
+    EXPECT_EQ(app.profile.wallet.balance, 200);
+    EXPECT_EQ(app.noticeText, "PURCHASED:  pick_royal");
+    tavrok::Profile stored;
+    stored.load(app.profilePath);
+    EXPECT_EQ(stored.wallet.balance, 200) << "the purchase is saved";
+
+    app.profile.wallet.balance = 5000;
+    app.pendingPurchase = "pick_royal";
+    lobbyFrame(buyX, buyY, false);
+    lobbyFrame(buyX, buyY, true);
+    EXPECT_EQ(app.noticeText, "Could not buy it: owned");
+    EXPECT_EQ(app.profile.wallet.balance, 5000);
+}
+
+TEST_F(LobbyScreens, PassPurchaseRaisesTheLevelOrOpensTheStore) {
+    app.catalog.passLevels = 100;
+    app.catalog.passBundleLevels = 25;
+    app.catalog.passBundlePrice = 1300;
+    app.profile.level = 90;
+    app.profile.wallet.balance = 100;
+    app.buyPass(true);
+    EXPECT_TRUE(app.bucksStoreOpen);
+    EXPECT_FALSE(app.profile.premium);
+    EXPECT_EQ(app.noticeText, "You need 1,200 more K-Bucks");
+
+    app.bucksStoreOpen = false;
+    app.profile.wallet.balance = 2000;
+    app.buyPass(true);
+    EXPECT_TRUE(app.profile.premium);
+    EXPECT_EQ(app.profile.level, 100);
+    EXPECT_EQ(app.profile.wallet.balance, 700);
+}
+
+TEST_F(LobbyScreens, BucksWindowWidthAndPrices) {
+    const ImU32 stripe = ui::rgba(ui::gold);
+    struct Case {
+        std::vector<tavrok::BucksPack> packs;
+        float width;
+    };
+    const Case cases[] = {{{}, 1100}, {{{500, 4.99f}, {1000, 10.0f}, {2800, 25}, {5000, 40}}, 1108}};
+    for (const Case& c : cases) {
+        app.catalog.bucksPacks = c.packs;
+        ImDrawList* dl = gui->frame();
+        app.drawBucksStore(1920, 1080);
+        ImVec2 min, max;
+        ASSERT_TRUE(LobbyImGui::bounds(dl, stripe, min, max));
+        EXPECT_NEAR(max.x - min.x, c.width, 0.01) << c.packs.size() << " packs";
+    }
+}
+
+TEST_F(LobbyScreens, SettingsTabsResetTheirOwnFields) {
+    app.settings.sensitivity = 0.4f;
+    app.settings.master = 0.1f;
+    app.settings.display.maxFps = 60;
+    app.settingsTab = 2;
+    app.resetSettingsTab();
+    EXPECT_FLOAT_EQ(app.settings.sensitivity, 0.1f);
+    EXPECT_FLOAT_EQ(app.settings.master, 0.1f) << "GAME leaves the volumes";
+    app.settingsTab = 4;
+    app.resetSettingsTab();
+    EXPECT_FLOAT_EQ(app.settings.master, 0.8f);
+    EXPECT_EQ(app.settings.display.maxFps, 60);
+    app.settingsTab = 3;
+    const tavrok::Settings before = app.settings;
+    app.resetSettingsTab();
+    EXPECT_EQ(app.settings.toText(), before.toText()) << "KEYBINDS resets nothing";
+    app.settingsTab = 0;
+    app.resetSettingsTab();
+    EXPECT_EQ(app.settings.display.maxFps, 250);
+}
+
+TEST_F(LobbyScreens, ApplyEndsPendingAndCreditsWaitForIt) {
+    app.appliedSettings = app.settings;
+    app.settings.display.vsync = 1;
+    app.settingsOpen = true;
+    app.settingsTab = 2;
+    const float barY = 1080 - 26 - 58;
+    const auto click = [&](float x) {
+        gui->frame(x, barY + 20, false);
+        app.drawSettings();
+        gui->frame(x, barY + 20, true);
+        app.drawSettings();
+    };
+    click((1920 - 56) - 600 - 36 - 170 + 50); // CREDITS
+    EXPECT_FALSE(app.creditsOpen) << "refused while changes are pending";
+    EXPECT_TRUE(app.settingsOpen);
+    click((1920 - 56) - 412 + 100); // APPLY
+    EXPECT_TRUE(tavrok::DisplaySettings::equals(app.settings, app.appliedSettings));
+    tavrok::Settings stored;
+    stored.load(app.settingsPath);
+    EXPECT_EQ(stored.display.vsync, 1);
+    click((1920 - 56) - 600 - 36 - 170 + 50);
+    EXPECT_TRUE(app.creditsOpen);
+    EXPECT_FALSE(app.settingsOpen);
+}
+
+} // namespace
