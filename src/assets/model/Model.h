@@ -93,6 +93,19 @@ struct Pose {
     /// Mixes this pose (weight 1 - t) with b (weight t) into out, which may be
     /// this pose itself. b needs at least as many node entries as this pose.
     void blend(const Pose& b, float t, Pose& out) const;
+    /// The local matrix of a node, translation x rotation x scale (a valid index).
+    glm::mat4 localMatrix(size_t node) const {
+        const glm::vec3& tr = translations[node];
+        const glm::vec4& q = rotations[node];
+        const glm::vec3& sc = scales[node];
+        const float x = q.x, y = q.y, z = q.z, w = q.w;
+        glm::mat4 local(1.0f);
+        local[0] = glm::vec4(1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0) * sc.x;
+        local[1] = glm::vec4(2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0) * sc.y;
+        local[2] = glm::vec4(2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y), 0) * sc.z;
+        local[3] = glm::vec4(tr, 1.0f);
+        return local;
+    }
 };
 
 /// Normalised linear blend of two rotations along the shorter arc.

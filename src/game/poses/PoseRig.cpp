@@ -107,15 +107,7 @@ void PoseRig::refreshFrom(int node) {
     while (!stack_.empty() && visits++ <= globals.size()) {
         const int32_t n = stack_.back();
         stack_.pop_back();
-        const glm::vec3& tr = pose.translations[size_t(n)];
-        const glm::vec4& q = pose.rotations[size_t(n)];
-        const glm::vec3& sc = pose.scales[size_t(n)];
-        const float x = q.x, y = q.y, z = q.z, w = q.w;
-        glm::mat4 local(1.0f);
-        local[0] = glm::vec4(1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0) * sc.x;
-        local[1] = glm::vec4(2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0) * sc.y;
-        local[2] = glm::vec4(2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y), 0) * sc.z;
-        local[3] = glm::vec4(tr, 1.0f);
+        const glm::mat4 local = pose.localMatrix(size_t(n));
         const int32_t parent = model.nodes[size_t(n)].parent;
         globals[size_t(n)] = has(parent) ? globals[size_t(parent)] * local : local;
         for (int32_t child : model.nodes[size_t(n)].children)
