@@ -799,6 +799,7 @@ public:
     int liveLightCount = 0; ///< temporary lights alive after the last effects update
     float cameraShake = 0.0f; ///< raised by explosions near this machine's fighter; the camera reads it
     std::uint8_t buildDemoActive = 0; ///< the automated build demo runs (`buildDemoStep`)
+    float effectsClock = -1.0f; ///< `buildClock` of the last effects update (one update per frame)
     std::string winnerName; ///< set when the match is decided ("nobody" when none is left)
     std::string lastLogLine; ///< the last line the match logged on "LogGame" (tests and the run's hash)
     std::uint64_t logHash = 1469598103934665603ull; ///< FNV-1a of every line the match logged
