@@ -579,6 +579,7 @@ void Match::tickBuildSupport(float dt) {
         piecesDirty = 0;
         rebuildPieceInstances();
     }
+    tickEffects(dt);
 }
 
 } // namespace tavrok

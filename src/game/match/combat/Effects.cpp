@@ -141,6 +141,11 @@ void Match::spawnMuzzleFlash(const glm::vec3& point) {
 }
 
 void Match::tickEffects(float dt) {
+    // The support update runs once per frame before the effects and ends by running them; a further call in the
+    // same frame finds the build clock unchanged and does nothing.
+    if (effectsClock == buildClock)
+        return;
+    effectsClock = buildClock;
     // 1. The emitters' looks.
     if (ParticleSystemComponent* fx = effectsSystem()) {
         if (fx->emitters.size() < 10)

@@ -663,4 +663,28 @@ TEST(Building, AutomatedDemoBuildsEditsAndCollapses) {
     EXPECT_EQ(m.buildDemoActive, 0);
 }
 
+TEST(FighterEffects, LightsAndFloatingTextsRunOut) {
+    Island island(1);
+    Match& m = *island.match;
+    m.localIndex = 0;
+    for (int i = 0; i < 7; ++i)
+        m.spawnMuzzleFlash({1.0f, 1.0f, 1.0f});
+    EXPECT_EQ(m.tempLights.size(), 6u); // at most six live lights
+    m.explode({0.0f, 50.0f, 0.0f}, 4.0f, 0.0f, -1, "a test");
+    EXPECT_EQ(m.tempLights.size(), 7u); // flashes are not limited
+    m.damageTexts.push_back(tavrok::DamageText{});
+    m.tickBuildSupport(0.1f); // the support update runs the effects once per frame
+    m.tickEffects(0.1f);
+    EXPECT_EQ(m.tempLights.size(), 1u);
+    EXPECT_EQ(m.liveLightCount, 1);
+    m.tickBuildSupport(0.1f);
+    EXPECT_TRUE(m.tempLights.empty());
+    for (int i = 0; i < 8; ++i)
+        m.tickBuildSupport(0.1f);
+    EXPECT_EQ(m.damageTexts.size(), 1u); // 1.0 s
+    m.tickBuildSupport(0.11f);
+    EXPECT_TRUE(m.damageTexts.empty());
+    EXPECT_TRUE(std::isinf(Island(1, tavrok::RoleServer).match->viewerDistance({0.0f, 0.0f, 0.0f})));
+}
+
 } // namespace fighter_test
