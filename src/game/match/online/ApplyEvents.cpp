@@ -102,13 +102,13 @@ void Match::applyEvent(const std::uint8_t* bytes, std::size_t length) {
         ItemSlot slot;
         if (content == 1 || content == 2) {
             name = reader.string();
-            amount = static_cast<std::int64_t>(std::min<std::uint64_t>(reader.varint(), INT32_MAX));
+            amount = online::readCount(reader);
         } else if (content == 0) {
             slot.kind = reader.u8();
             slot.id = itemFromCode(reader.u8());
             slot.rarity = reader.u8();
-            slot.magazine = static_cast<std::int32_t>(std::min<std::uint64_t>(reader.varint(), INT32_MAX));
-            slot.count = static_cast<std::int32_t>(std::min<std::uint64_t>(reader.varint(), INT32_MAX));
+            slot.magazine = online::readCount(reader);
+            slot.count = online::readCount(reader);
         } else {
             return;
         }

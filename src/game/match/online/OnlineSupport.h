@@ -2,6 +2,7 @@
 /// Small helpers that the match's network code shares (input wire form, events, snapshot, client frame): the
 /// movement byte, non-negative counts as varints and the visible flag of a match model. Plain functions.
 
+#include "core/netcodec/NetCodec.h"
 #include "ecs/Entity.h"
 
 #include <glm/vec3.hpp>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 class Scene;
 
@@ -28,6 +30,11 @@ inline float movementValue(std::uint8_t byte) {
 /// A count for the wire: negative values travel as 0.
 inline std::uint64_t countOf(int value) {
     return value < 0 ? 0u : static_cast<std::uint64_t>(value);
+}
+
+/// A count read as a varint, capped at the largest int.
+inline int readCount(Net::Reader& reader) {
+    return static_cast<int>(std::min<std::uint64_t>(reader.varint(), INT32_MAX));
 }
 
 /// The visible flag of an entity's mesh (skeletal, else static); false for an invalid entity.

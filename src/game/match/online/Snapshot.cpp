@@ -352,14 +352,14 @@ bool Match::applySnapshot(const std::uint8_t* bytes, std::size_t length) {
             const std::uint8_t code = reader.u8();
             slot.id = slot.kind != 0 ? itemFromCode(code) : std::string();
             slot.rarity = reader.u8();
-            slot.magazine = static_cast<std::int32_t>(std::min<std::uint64_t>(reader.varint(), INT32_MAX));
-            slot.count = static_cast<std::int32_t>(std::min<std::uint64_t>(reader.varint(), INT32_MAX));
+            slot.magazine = online::readCount(reader);
+            slot.count = online::readCount(reader);
         }
         for (const char* ammoClass : kSnapshotAmmoClasses)
-            own.ammo[ammoClass] = static_cast<int>(std::min<std::uint64_t>(reader.varint(), INT32_MAX));
-        own.wood = static_cast<int>(std::min<std::uint64_t>(reader.varint(), INT32_MAX));
-        own.brick = static_cast<int>(std::min<std::uint64_t>(reader.varint(), INT32_MAX));
-        own.metal = static_cast<int>(std::min<std::uint64_t>(reader.varint(), INT32_MAX));
+            own.ammo[ammoClass] = online::readCount(reader);
+        own.wood = online::readCount(reader);
+        own.brick = online::readCount(reader);
+        own.metal = online::readCount(reader);
         own.buildMaterial = reader.u8();
         own.placement = reader.u8();
         own.useTime = reader.finiteF32();
