@@ -77,21 +77,6 @@ void applyStyle() {
     style.Colors[ImGuiCol_SliderGrabActive] = ImVec4(1.0f, 0.84f, 0.18f, 1.0f);
 }
 
-/// The island as the game plays it: no player characters of the level, a softer film toe, no collision on the
-/// cars' instanced meshes.
-void prepareIsland(Scene& island) {
-    std::vector<entt::entity> characters;
-    for (auto [entity, character] : island.registry.view<CharacterComponent>().each())
-        characters.push_back(entity);
-    for (entt::entity entity : characters)
-        island.destroyEntity(entity);
-    for (auto [entity, post] : island.registry.view<PostProcessComponent>().each())
-        post.filmToe = 0.45f;
-    for (auto [entity, instanced, name] : island.registry.view<InstancedMeshComponent, NameComponent>().each())
-        if (name.name.rfind("KTCar_", 0) == 0)
-            instanced.collision = 0;
-}
-
 /// What the game's records call back into the application for: the profile's save, notices, sounds and the web
 /// browser.
 class AppServices final : public GameServices {
@@ -111,6 +96,19 @@ private:
 };
 
 } // namespace
+
+void prepareIsland(Scene& island) {
+    std::vector<entt::entity> characters;
+    for (auto [entity, character] : island.registry.view<CharacterComponent>().each())
+        characters.push_back(entity);
+    for (entt::entity entity : characters)
+        island.destroyEntity(entity);
+    for (auto [entity, post] : island.registry.view<PostProcessComponent>().each())
+        post.filmToe = 0.45f;
+    for (auto [entity, instanced, name] : island.registry.view<InstancedMeshComponent, NameComponent>().each())
+        if (name.name.rfind("KTCar_", 0) == 0)
+            instanced.collision = 0;
+}
 
 TavrokApp::TavrokApp()
     : matchClient(std::make_unique<MatchClient>()), services(std::make_unique<AppServices>(*this)) {

@@ -68,6 +68,10 @@ int emoteWheelSector(float x, float y);
 
 /// The in-match HUD's shrink into the safe zone: 1 - 2 z, 0.76 above 0.12; 1 (no change) for a negative zone.
 float safeZoneScale(float safeZone);
+/// The island as the game plays it: the level's player characters removed, the film toe at 0.45, and no collision
+/// on the instanced meshes of actors named "KTCar_..." (the cars are the match's own bodies).
+void prepareIsland(Scene& island);
+
 /// The renderer's values of the stored graphics choices, and the stored choices of a preset's values.
 ::GraphicsSettings renderValuesOf(const GraphicsSettings& stored);
 GraphicsSettings storedValuesOf(const ::GraphicsSettings& values, int preset);

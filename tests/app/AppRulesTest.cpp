@@ -4,6 +4,11 @@
 #include "app/TavrokApp.h"
 #include "app/automation/Automation.h"
 #include "render/renderer/GraphicsSettings.h"
+#include "scene/Components.h"
+#include "scene/EnvironmentComponents.h"
+#include "scene/MeshComponents.h"
+#include "scene/PhysicsComponents.h"
+#include "scene/Scene.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -185,6 +190,31 @@ TEST(AppRules, ScenarioSwitches) {
     EXPECT_FALSE(tavrok::automation::parseGround("100").has_value());
     EXPECT_FALSE(tavrok::automation::parseGround("nan,3").has_value());
     EXPECT_FLOAT_EQ(tavrok::automation::parseGround("1,2,inf")->top, 600.0f);
+}
+
+TEST(AppRules, TheIslandAsTheGamePlaysIt) {
+    Scene island;
+    const entt::entity player = island.createEntity("Player");
+    island.registry.emplace<CharacterComponent>(player);
+    const entt::entity post = island.createEntity("PostProcess");
+    island.registry.emplace<PostProcessComponent>(post);
+    struct Instanced {
+        const char* name;
+        std::uint8_t collisionAfter;
+    };
+    const Instanced cases[] = {{"KTCar_Police", 0}, {"KTCar_", 0}, {"Houses", 2}, {"MyKTCar_", 2}, {"ktcar_x", 2}};
+    std::vector<entt::entity> meshes;
+    for (const Instanced& c : cases) {
+        const entt::entity entity = island.createEntity(c.name);
+        island.registry.emplace<InstancedMeshComponent>(entity).collision = 2;
+        meshes.push_back(entity);
+    }
+    tavrok::prepareIsland(island);
+    EXPECT_FALSE(island.registry.valid(player));
+    EXPECT_FLOAT_EQ(island.registry.get<PostProcessComponent>(post).filmToe, 0.45f);
+    for (size_t i = 0; i < meshes.size(); ++i)
+        EXPECT_EQ(island.registry.get<InstancedMeshComponent>(meshes[i]).collision, cases[i].collisionAfter)
+            << cases[i].name;
 }
 
 TEST(AppRules, GraphicsChoicesRoundTripThroughTheRendererValues) {
