@@ -10,6 +10,7 @@
 
 #include "net/session/Play.h"
 
+#include "core/Log.h"
 #include "core/netcodec/NetCodec.h"
 #include "gameplay/GameWorld.h"
 #include "net/session/GameplaySenders.h"
@@ -46,6 +47,10 @@ void resetSession(Driver& d) {
     d.baselines.clear();
     d.moveHistory.clear();
     d.travelling = false;
+    d.transportConnected = false;
+    d.rejected = false;
+    d.templatePawn = 0;
+    d.serverDedicated = false;
 }
 
 void handleReceive(Driver& d, Scene& scene, GameWorld& world, const NetDriver::Event& event) {
@@ -54,6 +59,12 @@ void handleReceive(Driver& d, Scene& scene, GameWorld& world, const NetDriver::E
     }
     Net::Reader reader(event.data.data() + 1, event.data.size() - 1);
     const std::uint8_t kind = event.data[0];
+    if (d.mode == Mode::Server && serverJoinMessage(d, event.peer, kind, reader)) {
+        return;
+    }
+    if (d.mode == Mode::Client && clientJoinMessage(d, kind, reader)) {
+        return;
+    }
     if (d.mode == Mode::Server && kind == 2) {
         const auto peer = d.peerRecords.find(event.peer);
         if (peer != d.peerRecords.end()) {
@@ -107,12 +118,14 @@ bool connect(Driver& d, const std::string& address, std::uint16_t port) {
         return false;
     }
     d.mode = Mode::Client;
+    d.serverHost = address;
+    d.serverPort = port;
     d.status = "Connecting to " + address;
     return true;
 }
 
 void disconnect(Driver& d) {
-    if (sessionHooks().storeClearSession) {
+    if (d.mode != Mode::Standalone && sessionHooks().storeClearSession) {
         sessionHooks().storeClearSession(d);
     }
     d.close();
@@ -157,20 +170,22 @@ void receiveTick(Driver& d, Scene& scene, GameWorld& world) {
                 Peer& peer = d.peerRecords[event.peer];
                 peer = Peer();
                 peer.id = event.peer;
-                peer.joined = true;
+                Log::print(0, "LogNet", "Client %u connected", event.peer);
             } else if (d.mode == Mode::Client) {
-                d.connected = true;
-                d.status = "Connected";
+                d.transportConnected = true;
+                sendHello(d);
             }
         } else if (event.kind == NetDriver::EventKind::Disconnect) {
-            if (d.mode == Mode::Server && d.peerRecords.erase(event.peer) != 0) {
+            const auto known = d.peerRecords.find(event.peer);
+            if (d.mode == Mode::Server && known != d.peerRecords.end()) {
+                Log::print(0, "LogNet", "%s left", known->second.name.c_str());
+                d.peerRecords.erase(known);
                 if (sessionHooks().storePeerLeft) {
                     sessionHooks().storePeerLeft(d, event.peer);
                 }
                 dropPeerReplication(d, event.peer);
             } else if (d.mode == Mode::Client) {
-                d.connected = false;
-                d.status = "Disconnected";
+                clientDisconnected(d);
             }
         } else {
             handleReceive(d, scene, world, event);

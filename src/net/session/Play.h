@@ -21,6 +21,21 @@ void disconnect(Driver& d);
 /// Ids of the joined peers, ascending.
 std::vector<std::uint32_t> players(const Driver& d);
 
+// ---- joining (Joining.cpp) ----
+
+/// Client: says hello to the server with the protocol version and the player name.
+void sendHello(Driver& d);
+/// Server: where the pawn of a peer appears, on a golden-angle circle of 2.5 m around the template, 1.25 m up.
+glm::vec3 spawnPointFor(std::uint32_t peer, const glm::vec3& templatePosition);
+/// Server: gives the peer its pawn id, welcomes it and tells the store.
+void playerJoined(Driver& d, Peer& peer);
+/// Server: handles `Hello` and `Ready`; false for any other type.
+bool serverJoinMessage(Driver& d, std::uint32_t peer, std::uint8_t type, Net::Reader& reader);
+/// Client: handles `Welcome` and `Reject`; false for any other type.
+bool clientJoinMessage(Driver& d, std::uint8_t type, Net::Reader& reader);
+/// Client: the status after the transport went down.
+void clientDisconnected(Driver& d);
+
 /// Advances the session clock and, on a server, every peer's move budget (capped at `budgetSlack` seconds of moves).
 void advance(Driver& d, float dt);
 /// Polls the driver and handles what arrived; a client then interpolates.

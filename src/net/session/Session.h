@@ -162,6 +162,13 @@ struct SessionState {
     bool replayPaused = false;
     bool correcting = false; ///< a correction of the pawn is being faded
     double lastReceiveTick = 0.0; ///< steady-clock seconds of the last receive tick; 0 before the first
+    std::string serverHost; ///< client: the address connected to
+    std::uint16_t serverPort = 0;
+    bool transportConnected = false; ///< client: the transport reached the server
+    bool rejected = false; ///< client: the server refused the hello; no further attempts
+    std::uint64_t templatePawn = 0; ///< the pawn every player pawn is copied from; 0 unknown
+    bool serverDedicated = false; ///< client: from the welcome
+    glm::vec3 spawnPoint{0.0f}; ///< client: metres, from the welcome
 };
 
 /// The world's transport with its session.
