@@ -88,3 +88,4 @@ add_library(kelmor_imgui INTERFACE)
 target_link_libraries(kelmor_imgui INTERFACE PkgConfig::IMGUI PkgConfig::GLFW)
 kelmor_link(game_ui kelmor_imgui) # the lobby toolkit and the HUD helpers
 kelmor_link(game_hub kelmor_imgui) # the chat window
+kelmor_link(store_monetization kelmor_imgui) # the sandbox ads draw into an ImGui draw list

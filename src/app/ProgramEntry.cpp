@@ -21,7 +21,9 @@
 #include "script/graph/runtime/GraphRuntime.h"
 #include "sequencer/SequenceJson.h"
 #include "sequencer/camera/CameraSystemJson.h"
+#include "store/Store.h"
 #include "tools/lua/ToolsLua.h"
+#include "tools/saves/SaveGame.h"
 #include "tools/saves/lua/SaveLua.h"
 #include "tools/schematic/SchematicLua.h"
 #include "tools/schematic/SchematicRecords.h"
@@ -157,6 +159,7 @@ void registerSceneHooks() {
     UILua::registerScriptHooks();
     ToolsLua::registerHooks();
     GameNet::installHooks(); // the play session behind the game world's network calls
+    Store::slotHooks() = {SaveGame::write, SaveGame::read}; // the local wallet's save slot "store"
 }
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {

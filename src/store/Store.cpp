@@ -80,6 +80,74 @@ std::string Wallet::equippedFor(const std::string& slot) const {
     return found != equipped.end() ? found->second : std::string();
 }
 
+nlohmann::json Wallet::toJson() const {
+    nlohmann::json value = nlohmann::json::object();
+    value["balance"] = balance;
+    value["owned"] = nlohmann::json::array();
+    for (const std::string& id : owned)
+        value["owned"].push_back(id);
+    value["equipped"] = nlohmann::json::object();
+    for (const auto& [slot, id] : equipped)
+        value["equipped"][slot] = id;
+    return value;
+}
+
+std::int64_t nonNegativeAmount(const nlohmann::json& number) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    if (!number.is_number())
+        return 0;
+    if (number.is_number_unsigned()) {
+        const auto value = number.get<std::uint64_t>();
+        return value > static_cast<std::uint64_t>(kMax) ? kMax : static_cast<std::int64_t>(value);
+    }
+    if (number.is_number_integer())
+        return std::max<std::int64_t>(number.get<std::int64_t>(), 0);
+    const double value = number.get<double>();
+    if (!(value > 0.0))
+        return 0;
+    if (value >= 9223372036854775808.0) // 2^63, the first double past the largest balance
+        return kMax;
+    return static_cast<std::int64_t>(value);
+}
+
+void Wallet::fromJson(const nlohmann::json& value) {
+    *this = Wallet();
+    if (!value.is_object())
+        return;
+    if (const auto found = value.find("balance"); found != value.end() && found->is_number())
+        balance = nonNegativeAmount(*found);
+    if (const auto found = value.find("owned"); found != value.end() && found->is_array()) {
+        for (const nlohmann::json& id : *found) {
+            if (id.is_string() && std::find(owned.begin(), owned.end(), id.get_ref<const std::string&>()) == owned.end())
+                owned.push_back(id.get<std::string>());
+        }
+    }
+    if (const auto found = value.find("equipped"); found != value.end() && found->is_object()) {
+        for (const auto& [slot, id] : found->items()) {
+            if (id.is_string())
+                equipped[slot] = id.get<std::string>();
+        }
+    }
+}
+
+SlotHooks& slotHooks() {
+    static SlotHooks hooks;
+    return hooks;
+}
+
+bool saveLocalWallet() {
+    const SlotHooks& hooks = slotHooks();
+    return hooks.write && hooks.write("store", localWallet().toJson());
+}
+
+void loadLocalWallet() {
+    localWallet() = Wallet();
+    const SlotHooks& hooks = slotHooks();
+    nlohmann::json value;
+    if (hooks.read && hooks.read("store", value))
+        localWallet().fromJson(value);
+}
+
 Catalogue& catalogue() {
     static Catalogue instance;
     return instance;

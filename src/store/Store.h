@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -81,7 +82,20 @@ struct Wallet {
     void addBalance(std::int64_t amount);
     /// The id in the slot, or empty.
     std::string equippedFor(const std::string& slot) const;
+    /// {"balance": integer, "equipped": {slot: id}, "owned": [ids]}, all three keys always present.
+    nlohmann::json toJson() const;
+    /// Replaces the contents with what the value holds; never fails: wrong forms are passed over, so a damaged
+    /// file yields its well-formed parts. A balance is cut toward zero and kept in 0..the largest 64-bit value.
+    void fromJson(const nlohmann::json& value);
 };
+
+/// The save-slot functions the local wallet is stored through (slot "store"). The save system sits above the
+/// store, so its owner fills these at start-up; unset, saving fails and loading finds nothing.
+struct SlotHooks {
+    std::function<bool(const std::string& slot, const nlohmann::json& value)> write;
+    std::function<bool(const std::string& slot, nlohmann::json& value)> read;
+};
+SlotHooks& slotHooks();
 
 /// What a purchase or an equip came to: "ok", "unknown", "owned", "not_for_sale" or "too_expensive".
 struct Result {
@@ -91,12 +105,17 @@ struct Result {
 
 Catalogue& catalogue();
 /// Loads root + "/Config/Store.json" into the process-wide catalogue: remembers the path (cataloguePath),
-/// resets the catalogue to its defaults and empties the local wallet, then reads the file. False when the file
-/// is missing or invalid (the catalogue keeps its defaults).
+/// resets the catalogue to its defaults and empties the local wallet, then reads the file, and last restores
+/// the local wallet from its save slot (loadLocalWallet), so that a run's first change does not overwrite the
+/// saved wallet with an empty one. False when the file is missing or invalid (the catalogue keeps its defaults).
 bool loadCatalogue(const std::string& root);
 /// The path of the file the last loadCatalogue tried; empty before the first.
 std::string cataloguePath();
 Wallet& localWallet();
+/// Writes the local wallet to the save slot "store"; true when the slot was written.
+bool saveLocalWallet();
+/// Empties the local wallet, then fills it from the save slot "store" when that slot can be read.
+void loadLocalWallet();
 /// The wallet of a network session (none yet keeps wallets on a server): the local wallet.
 Wallet& walletFor(const void* session);
 /// Buys an item for the wallet (kind 1), or equips an owned item in a slot (kind 3; `first` the slot, `second` the
@@ -104,6 +123,9 @@ Wallet& walletFor(const void* session);
 Result request(Wallet& wallet, int kind, const std::string& first, const std::string& second);
 /// Seconds until the next daily rotation at 00:00 UTC.
 std::int64_t secondsToReset();
+/// A JSON number as an amount of currency: the fraction cut toward zero, kept in 0..the largest 64-bit value
+/// (saturating at both ends); 0 for a value that is not a number.
+std::int64_t nonNegativeAmount(const nlohmann::json& number);
 /// Decimal text with "," between groups of three digits and a leading "-" when negative; no locale.
 std::string formatAmount(std::int64_t amount);
 

@@ -158,7 +158,9 @@ bool loadCatalogue(const std::string& root) {
     pathSlot() = (std::filesystem::path(root) / "Config" / "Store.json").string();
     catalogue() = Catalogue();
     localWallet() = Wallet();
-    return catalogue().readJson(pathSlot());
+    const bool read = catalogue().readJson(pathSlot());
+    loadLocalWallet();
+    return read;
 }
 
 std::string cataloguePath() {
