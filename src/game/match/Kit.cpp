@@ -12,6 +12,13 @@
 
 namespace tavrok {
 
+namespace {
+
+/// `waterLevelAt` answers a million metres down where no water lies.
+constexpr float kNoWaterBelow = -500000.0f;
+
+} // namespace
+
 void Match::giveStartingKit(Fighter& fighter)
 {
     const bool onFoot = isArenaOrBuilder();
@@ -42,7 +49,11 @@ void Match::buildArenaPlatform()
     const float bearing = static_cast<float>(setup.seed % 360u) / 57.29578f;
     const float x = islandCentre.x + std::cos(bearing) * (islandRadius + 450.0f);
     const float z = islandCentre.y + std::sin(bearing) * (islandRadius + 450.0f);
-    const float water = waterLevelAt(x, z);
+    // A level without water under the spot measures from the ground there instead: the "no water" level lies a
+    // million metres down, and a platform that deep would drop every arena fighter into the deep sea at once.
+    float water = waterLevelAt(x, z);
+    if (water < kNoWaterBelow)
+        water = groundHeight(x, z);
     const float top = gridBaseHeight + 3.84f * std::ceil((water + 6.0f - gridBaseHeight) / 3.84f);
     platformSpot = {x, top, z};
     if (scene != nullptr) {

@@ -24,15 +24,17 @@ struct Island {
     tavrok::Catalog catalog;
     std::unique_ptr<tavrok::Match> match;
 
-    /// `land`: half the side of the square of land in metres (0: none, only sea).
-    explicit Island(float land = 150.0f)
+    /// `land`: half the side of the square of land in metres (0: none, only sea); `sea`: false leaves no water.
+    explicit Island(float land = 150.0f, bool sea = true)
     {
         catalog.load("/nonexistent-game-folder/assets");
         world.physics = std::make_unique<Physics>();
         if (land > 0.0f)
             world.physics->addBox({land, 5.0f, land}, {0.0f, 0.0f, 0.0f}, glm::quat(1, 0, 0, 0), BodyDesc{});
-        const entt::entity sea = scene.createEntity("Sea");
-        scene.registry.emplace<WaterComponent>(sea).infinite = true;
+        if (sea) {
+            const entt::entity water = scene.createEntity("Sea");
+            scene.registry.emplace<WaterComponent>(water).infinite = true;
+        }
         match = std::make_unique<tavrok::Match>(&scene, &world, &catalog);
     }
     ~Island()

@@ -266,6 +266,16 @@ TEST(KitAndPlatform, KitTableAndPlatformBearing)
     // The sea at 0 (its walkable level 0.85 m lower) and the grid's base at 0: the first level 6 m above is 7.68.
     EXPECT_FLOAT_EQ(island.match->gridBaseHeight, 0.0f);
     EXPECT_NEAR(spot.y, 7.68f, 1e-4f);
+
+    // Without water the platform stands 6 m above the ground below it (nothing there reads -20), and its fighters
+    // stay on it instead of starting in the deep sea.
+    Island dry(150.0f, false);
+    dry.start(1, 370, "arena");
+    EXPECT_NEAR(dry.match->platformSpot.y, -11.52f, 1e-3f);
+    for (int i = 0; i < 30; ++i)
+        dry.match->tick(tavrok::FighterInput{}, 1.0f / 30.0f);
+    for (const tavrok::Fighter& f : dry.match->fighters)
+        EXPECT_NE(f.state, tavrok::StateEliminated) << f.name;
 }
 
 TEST(Damage, ShieldFallsPlacementsAndDrops)
