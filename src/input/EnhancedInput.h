@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace EnhancedInput {
 
 /// Three components; the value type says how many are used (Bool and Axis1D x, Axis2D x and y, Axis3D all).
@@ -88,6 +90,11 @@ struct InputAction {
     bool clampToUnit = false;
     std::vector<Modifier> modifiers;
     std::vector<Trigger> triggers;
+
+    /// Fills `action` from an input action file's document (name and path stay); false with "not an Input
+    /// Action" in `error`, the record untouched, when the document is not one. A key of the wrong JSON kind
+    /// raises the library's type error, the record untouched.
+    static bool fromJson(InputAction& action, const nlohmann::json& document, std::string* error = nullptr);
 };
 
 struct ActionMapping {
@@ -104,6 +111,9 @@ struct Context {
     std::string path;
     std::string description;
     std::vector<ActionMapping> mappings;
+
+    /// As `InputAction::fromJson`, for a mapping-context file ("not an Input Mapping Context").
+    static bool fromJson(Context& context, const nlohmann::json& document, std::string* error = nullptr);
 };
 
 /// One action's state after an evaluation; `events` holds bit (1 << EventKind) for each event of the frame.

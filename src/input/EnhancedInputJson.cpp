@@ -9,7 +9,7 @@ namespace EnhancedInput {
 
 namespace {
 
-using OJson = nlohmann::ordered_json;
+using OJson = nlohmann::json;
 
 double widenedFloat(float value) { return static_cast<double>(value); }
 

@@ -9,7 +9,7 @@
 namespace {
 
 using namespace EnhancedInput;
-using OJson = nlohmann::ordered_json;
+using OJson = nlohmann::json;
 
 Value applyOnce(const Modifier& m, Value v, ValueType type = ValueType::Axis3D) {
     Value smoothing{};
@@ -102,37 +102,37 @@ TEST(Modifiers, SmoothingRampsFromZeroAndRestartsAfterAPause) {
 
 TEST(ModifiersJson, WritesOnlyTheTypesKeysAndReadsBackTheSame) {
     Modifier dz;
-    EXPECT_EQ(modifierToJson(dz).dump(), R"({"type":"DeadZone","lower":0.20000000298023224,"upper":1.0,"radial":true})");
+    EXPECT_EQ(modifierToJson(dz).dump(), R"({"lower":0.20000000298023224,"radial":true,"type":"DeadZone","upper":1.0})");
     Modifier scale;
     scale.type = ModifierType::Scale;
-    EXPECT_EQ(modifierToJson(scale).dump(), R"({"type":"Scale","scale":[1.0,1.0,1.0]})");
+    EXPECT_EQ(modifierToJson(scale).dump(), R"({"scale":[1.0,1.0,1.0],"type":"Scale"})");
     Trigger pulse;
     pulse.type = TriggerType::Pulse;
     pulse.limit = 3;
     EXPECT_EQ(triggerToJson(pulse).dump(),
-              R"({"type":"Pulse","threshold":0.5,"interval":0.5,"triggerOnStart":true,"limit":3})");
+              R"({"interval":0.5,"limit":3,"threshold":0.5,"triggerOnStart":true,"type":"Pulse"})");
     Trigger combo;
     combo.type = TriggerType::Combo;
     combo.steps = {{"A", 0.5f}, {"B", 0.25f}};
     EXPECT_EQ(triggerToJson(combo).dump(),
-              R"({"type":"Combo","steps":[{"action":"A","within":0.5},{"action":"B","within":0.25}]})");
+              R"({"steps":[{"action":"A","within":0.5},{"action":"B","within":0.25}],"type":"Combo"})");
 
     const char* modifierTexts[] = {
-        R"({"type":"DeadZone","lower":0.10000000149011612,"upper":0.8999999761581421,"radial":false})",
+        R"({"lower":0.10000000149011612,"radial":false,"type":"DeadZone","upper":0.8999999761581421})",
         R"({"type":"Negate","x":true,"y":false,"z":true})",
-        R"({"type":"Swizzle","order":"ZYX"})",
-        R"({"type":"Smoothing","seconds":0.25})",
-        R"({"type":"ResponseCurve","exponent":[1.5,2.0,3.0]})",
+        R"({"order":"ZYX","type":"Swizzle"})",
+        R"({"seconds":0.25,"type":"Smoothing"})",
+        R"({"exponent":[1.5,2.0,3.0],"type":"ResponseCurve"})",
     };
     for (const char* text : modifierTexts) {
         EXPECT_EQ(modifierToJson(modifierFromJson(OJson::parse(text))).dump(), text);
     }
     const char* triggerTexts[] = {
-        R"({"type":"Hold","threshold":0.25,"holdTime":1.0,"oneShot":true})",
-        R"({"type":"HoldAndRelease","threshold":0.5,"holdTime":0.75})",
-        R"({"type":"Tap","threshold":0.5,"tapTime":0.30000001192092896})",
-        R"({"type":"Chorded","action":"Aim"})",
-        R"({"type":"Released","threshold":0.5})",
+        R"({"holdTime":1.0,"oneShot":true,"threshold":0.25,"type":"Hold"})",
+        R"({"holdTime":0.75,"threshold":0.5,"type":"HoldAndRelease"})",
+        R"({"tapTime":0.30000001192092896,"threshold":0.5,"type":"Tap"})",
+        R"({"action":"Aim","type":"Chorded"})",
+        R"({"threshold":0.5,"type":"Released"})",
     };
     for (const char* text : triggerTexts) {
         EXPECT_EQ(triggerToJson(triggerFromJson(OJson::parse(text))).dump(), text);
