@@ -42,7 +42,7 @@ void sendHello(Driver& d) {
     Net::Writer w;
     w.u8(std::uint8_t(ToServer::Hello));
     w.u32(protocolVersion);
-    w.string(d.playerName);
+    w.string(d.playerName.empty() ? std::string("Player") : cutUtf8(d.playerName, maxPlayerNameBytes));
     d.NetDriver::send(1, w.bytes.data(), w.bytes.size(), 0);
     d.status = "Connected, joining...";
 }
@@ -99,7 +99,7 @@ bool serverJoinMessage(Driver& d, std::uint32_t peerId, std::uint8_t type, Net::
         d.disconnectPeer(peerId);
         return true;
     }
-    peer.name = cutUtf8(name, maxPlayerNameBytes);
+    peer.name = name.empty() ? std::string("Player") : cutUtf8(name, maxPlayerNameBytes);
     if (!peer.joined) {
         playerJoined(d, peer);
     }

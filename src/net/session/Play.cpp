@@ -14,6 +14,7 @@
 #include "core/netcodec/NetCodec.h"
 #include "gameplay/GameWorld.h"
 #include "net/session/GameplaySenders.h"
+#include "net/session/Protocol.h"
 #include "net/session/Replication.h"
 #include "net/session/SessionHooks.h"
 
@@ -25,6 +26,19 @@ namespace {
 
 double playSteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/// Keeps the newest `maxQueuedDataMessages` until a script takes them; the first overflow is logged once.
+void queueDataMessage(Driver& d, DataMessage message) {
+    if (d.dataMessages.size() >= maxQueuedDataMessages) {
+        if (!d.dataQueueWarned) {
+            d.dataQueueWarned = true;
+            Log::print(1, "LogNet", "Custom messages: nobody takes them; only the newest %zu are kept",
+                       maxQueuedDataMessages);
+        }
+        d.dataMessages.erase(d.dataMessages.begin());
+    }
+    d.dataMessages.push_back(std::move(message));
 }
 
 MessageHandler& gameplayHandler() {
@@ -72,11 +86,11 @@ void handleReceive(Driver& d, Scene& scene, GameWorld& world, const NetDriver::E
         }
     } else if ((d.mode == Mode::Server && kind == 3) || (d.mode == Mode::Client && kind == 6)) {
         DataMessage message;
-        message.channel = reader.string();
+        message.channel = cutUtf8(reader.string(), maxPlayerNameBytes);
         message.payload = reader.string();
         message.from = d.mode == Mode::Client ? 1 : event.peer;
         if (!reader.error) {
-            d.dataMessages.push_back(std::move(message));
+            queueDataMessage(d, std::move(message));
         }
     } else if (kind == 32) {
         const auto peer = d.peerRecords.find(event.peer);

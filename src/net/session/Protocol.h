@@ -13,6 +13,8 @@ namespace GameNet {
 constexpr std::uint32_t protocolVersion = 3;
 /// Player names are kept to this many bytes, cut on a UTF-8 character boundary.
 constexpr std::size_t maxPlayerNameBytes = 256;
+/// Received `Custom` messages wait for a script up to this count; older ones are dropped first.
+constexpr std::size_t maxQueuedDataMessages = 1024;
 
 /// Client to server.
 enum class ToServer : std::uint8_t { Hello = 1, Moves = 2, Custom = 3, Rpc = 4, Ready = 5, Store = 32, Gameplay = 33 };

@@ -169,6 +169,7 @@ struct SessionState {
     std::uint64_t templatePawn = 0; ///< the pawn every player pawn is copied from; 0 unknown
     bool serverDedicated = false; ///< client: from the welcome
     glm::vec3 spawnPoint{0.0f}; ///< client: metres, from the welcome
+    bool dataQueueWarned = false; ///< the full custom-message queue has been reported
 };
 
 /// The world's transport with its session.

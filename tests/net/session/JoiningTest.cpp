@@ -197,3 +197,23 @@ TEST(Joining, NamesAreCutOnACharacterBoundary) {
     EXPECT_EQ(GameNet::cutUtf8("ab\xc3\xa9", 4), "ab\xc3\xa9");
     EXPECT_EQ(GameNet::cutUtf8("\xe2\x82\xac\xe2\x82\xac", 5), "\xe2\x82\xac");
 }
+
+TEST(Joining, AnEmptyNameJoinsAsPlayerAndUntakenCustomMessagesKeepTheNewest) {
+    Pair p;
+    ASSERT_TRUE(GameNet::host(p.server, 0, 4, true));
+    p.client.playerName.clear();
+    ASSERT_TRUE(GameNet::connect(p.client, "127.0.0.1", p.server.boundPort()));
+    ASSERT_TRUE(p.until([&] { return p.client.connected; }));
+    EXPECT_EQ(p.server.peerRecords[1].name, "Player");
+
+    const int sent = int(GameNet::maxQueuedDataMessages) + 6;
+    for (int i = 0; i < sent; ++i) {
+        GameNet::sendData(p.client, "chat", std::to_string(i), 0);
+    }
+    ASSERT_TRUE(p.until([&] {
+        return !p.server.dataMessages.empty() && p.server.dataMessages.back().payload == std::to_string(sent - 1);
+    }));
+    ASSERT_EQ(p.server.dataMessages.size(), GameNet::maxQueuedDataMessages);
+    EXPECT_EQ(p.server.dataMessages.front().payload, "6");
+    EXPECT_TRUE(p.server.dataQueueWarned);
+}
