@@ -142,3 +142,24 @@ TEST(StoreLocalWallet, LoadingTheCatalogueRestoresTheSavedWallet) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(StoreMoneyText, GroupsThousandsWithoutALocale) {
+    const struct {
+        std::int64_t amount;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {-2500, "-2,500"},
+        {1234567, "1,234,567"},
+        {std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854,775,807"},
+        {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Store::formatAmount(c.amount), c.text);
+}
+
+} // namespace
