@@ -115,12 +115,14 @@ bool host(Driver& d, std::uint16_t port, int players, bool thisComputerOnly) {
     disconnect(d);
     d.emulation = d.settings.emulationOn ? d.settings.emulation : defaultEmulationRef();
     if (!d.listen(port, players, thisComputerOnly)) {
+        d.status = "Could not open port " + std::to_string(port);
         return false;
     }
     if (sessionHooks().storeLoadSettings) {
         sessionHooks().storeLoadSettings(d);
     }
     d.mode = Mode::Server;
+    d.time = 0.0;
     d.status = "Server on port " + std::to_string(d.boundPort());
     return true;
 }
@@ -129,12 +131,13 @@ bool connect(Driver& d, const std::string& address, std::uint16_t port) {
     disconnect(d);
     d.emulation = d.settings.emulationOn ? d.settings.emulation : defaultEmulationRef();
     if (!d.NetDriver::connect(address, port)) {
+        d.status = "Could not reach " + address;
         return false;
     }
     d.mode = Mode::Client;
     d.serverHost = address;
     d.serverPort = port;
-    d.status = "Connecting to " + address;
+    d.status = "Connecting to " + address + ":" + std::to_string(port);
     return true;
 }
 

@@ -217,3 +217,18 @@ TEST(Joining, AnEmptyNameJoinsAsPlayerAndUntakenCustomMessagesKeepTheNewest) {
     EXPECT_EQ(p.server.dataMessages.front().payload, "6");
     EXPECT_TRUE(p.server.dataQueueWarned);
 }
+
+TEST(Joining, HostingOnABusyPortStaysStandaloneAndConnectingNamesHostAndPort) {
+    const std::uint16_t port = NetTest::freeUdpPort();
+    ASSERT_NE(port, 0);
+    NetDriver busy;
+    ASSERT_TRUE(busy.listen(port, 2, true));
+    Pair p;
+    EXPECT_FALSE(GameNet::host(p.server, port, 4, true));
+    EXPECT_EQ(p.server.status, "Could not open port " + std::to_string(port));
+    EXPECT_EQ(p.server.mode, GameNet::Mode::Standalone);
+
+    ASSERT_TRUE(GameNet::connect(p.client, "127.0.0.1", port));
+    EXPECT_EQ(p.client.status, "Connecting to 127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(p.client.mode, GameNet::Mode::Client);
+}
