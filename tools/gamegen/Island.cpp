@@ -16,6 +16,7 @@
 #include "game/data/IslandLayout.h"
 #include "scene/MeshComponents.h"
 #include "scene/Scene.h"
+#include "scene/WaterComponents.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
@@ -424,7 +425,7 @@ Placements placeIsland() {
 void saveIslandLevel(GameOutput& out, const Placements& placements) {
     ::Scene scene;
     scene.name = "KelmorTavrok";
-    // The ground first, then the props in the order of the model list, then the cars by name.
+    // The ground first, then the sea, then the props in the order of the model list, then the cars by name.
     auto addMesh = [&](const std::string& name, const std::string& model, std::vector<MeshInstance> instances,
                        const glm::vec3& position) {
         entt::entity entity = scene.createEntity(name);
@@ -435,6 +436,12 @@ void saveIslandLevel(GameOutput& out, const Placements& placements) {
         mesh.collision = 1;
     };
     addMesh("IslandGround", std::string(kMeshFolder) + kGroundMeshName + ".glb", {MeshInstance{}}, glm::vec3(0));
+    // The sea: one endless water body at height 0, the level the ground sinks below off the island. The match
+    // reads it for swimming, the deep sea and the arena platform's height.
+    entt::entity sea = scene.createEntity("Sea");
+    WaterComponent& water = scene.registry.emplace<WaterComponent>(sea);
+    water.size = 2.0f * kMapHalfSize;
+    water.infinite = true;
     for (const PropModel& prop : kProps) {
         auto found = placements.props.find(prop.name);
         if (found != placements.props.end())

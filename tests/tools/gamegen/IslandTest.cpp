@@ -61,7 +61,15 @@ TEST_F(GameFolderTest, LevelsNameExistingModelsAndMatchEachOther) {
     EXPECT_EQ(client, TestSupport::readFile(folder() / kServerLevel));
     nlohmann::json level = nlohmann::json::parse(client);
     std::map<std::string, int> kinds;
+    int seas = 0;
     for (const nlohmann::json& entity : level["entities"]) {
+        if (entity.contains("water")) {
+            // The sea: endless, at height 0.
+            ++seas;
+            EXPECT_TRUE(entity["water"].value("infinite", false));
+            EXPECT_EQ(entity["transform"]["position"][1], 0.0);
+            continue;
+        }
         std::string model = entity["instancedMesh"]["model"];
         EXPECT_TRUE(fs::is_regular_file(folder() / model)) << model;
         EXPECT_FALSE(entity["instancedMesh"]["data"].empty()) << model;
@@ -75,4 +83,5 @@ TEST_F(GameFolderTest, LevelsNameExistingModelsAndMatchEachOther) {
     for (const auto& [kind, count] : kinds)
         EXPECT_GT(count, 0) << kind;
     EXPECT_EQ(kinds["car part"], 6);
+    EXPECT_EQ(seas, 1);
 }
