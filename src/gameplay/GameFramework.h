@@ -202,6 +202,14 @@ public:
     void tickPerception(float dt);
     void tickBuilding(float dt);
     void tickZones(float dt);
+    /// Starts (or starts again from its first phase) a safe zone; false without a scene or authority, for an actor
+    /// that is not a zone, or for a zone without phases.
+    bool startZone(entt::entity zone);
+    /// Whether the point is inside the zone's circle (on the edge counts inside); the null zone means
+    /// `currentZone`. True with no scene, no zone, or a zone not started.
+    bool isInsideZone(const glm::vec3& position, entt::entity zone) const;
+    /// The zone scripts mean when they name none (the first the zone storage meets), or null.
+    entt::entity currentZone() const;
     void tickLootSpawners(float dt);
     void tickVehiclesAndJoints(const GameInput& input, float dt);
     void tickHeldItems();
@@ -264,6 +272,8 @@ private:
     bool payCosts(entt::entity actor, const AbilityDef& definition);
     void expireTimedEffects(float dt);
     void runPendingDestroys();
+    /// The due damage ticks of a zone on every live actor outside its circle.
+    void damageOutsideZone(entt::entity zone, float dt);
 
     GameWorld* world_ = nullptr;
     Scene* scene_ = nullptr;

@@ -1,5 +1,5 @@
 // The gameplay systems' places in the runtime (inventories and held items live in Inventory.cpp): weapons and
-// projectiles, perception and bots, building, safe zones, loot spawners, physics joints, vehicles and carriers.
+// projectiles, perception and bots, building, loot spawners, physics joints, vehicles and carriers.
 // Until those systems arrive each place does what a level without them needs: nothing begins or ticks, no actor
 // sits in a vehicle or rides a carrier, nothing is perceived, dropped or picked up, and an interaction changes
 // nothing. A build piece whose health runs out still leaves play (at the end of the frame step) so that damage to
@@ -12,7 +12,6 @@
 namespace GameFramework {
 
 void Runtime::beginAi() {}
-void Runtime::beginPiecesAndZones() {}
 void Runtime::beginPhysicsObjects() {}
 
 void Runtime::tickInventories(const GameInput& input, float dt) {
@@ -29,10 +28,6 @@ void Runtime::tickPerception(float dt) {
 }
 
 void Runtime::tickBuilding(float dt) {
-    (void)dt;
-}
-
-void Runtime::tickZones(float dt) {
     (void)dt;
 }
 

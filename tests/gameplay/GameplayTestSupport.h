@@ -86,6 +86,15 @@ inline entt::entity shape(Scene& scene, const std::string& mesh, const glm::vec3
 }
 
 /// A world that stops its play when the test ends.
+/// The text a recording script gathered in its global `events` since the last call (then emptied).
+inline std::string takeRecordedEvents(GameWorld& world) {
+    std::string out;
+    world.scripts.evalConsole("events or ''", out);
+    std::string ignored;
+    world.scripts.evalConsole("events = nil", ignored);
+    return out;
+}
+
 struct PlayingWorld {
     GameWorld world;
     ~PlayingWorld() { world.stop(); }

@@ -64,16 +64,16 @@ struct SafeZoneComponent {
 
     // Run-time state.
     std::int32_t phase = -1; ///< index of the running phase; -1 before the first
-    std::uint8_t phaseState = 0; ///< 0 waiting, 1 shrinking, 2 done
-    float phaseTimer = 0.0f;
+    std::uint8_t phaseState = 0; ///< 0 not started, 1 waiting, 2 shrinking, 3 done
+    float phaseTimer = 0.0f; ///< seconds left in the current state
     glm::vec3 centre{0.0f}; ///< centre now
     glm::vec3 shrinkFrom{0.0f}; ///< centre at the start of the shrink
     glm::vec3 shrinkTo{0.0f}; ///< centre at its end
     float radius = 150.0f; ///< radius now
     float shrinkStartRadius = 150.0f;
     float targetRadius = 150.0f;
-    std::int32_t damageTicks = 0; ///< damage ticks dealt in the running phase
-    std::uint32_t randomState = 1; ///< the word the centre choice draws from
+    float damageTime = 0.0f; ///< seconds gathered towards the next damage tick
+    std::uint32_t randomState = 1; ///< the word the centre choice draws from; never 0 once started
 };
 
 struct LootContainerComponent {

@@ -275,7 +275,7 @@ void keepZone(const SafeZone& from, SafeZone& to) {
     to.radius = from.radius;
     to.shrinkStartRadius = from.shrinkStartRadius;
     to.targetRadius = from.targetRadius;
-    to.damageTicks = from.damageTicks;
+    to.damageTime = from.damageTime;
     to.randomState = from.randomState;
 }
 
