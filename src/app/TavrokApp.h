@@ -338,7 +338,6 @@ public:
     bool creditsOpen = false;
     int lobbyTab = 0; ///< 0 PLAY, 1 LOCKER, 2 ITEM SHOP, 3 the pass, 4 CAREER
     int settingsTab = 0; ///< 0 display, 1 graphics, ...
-    std::string lockerTab; ///< the locker's chosen category
     float fpsAverage = 60.0f;
     float secondsSinceStart = 0.0f;
     float loadingTimer = 0.0f; ///< seconds in state 4

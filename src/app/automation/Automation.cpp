@@ -67,7 +67,7 @@ void TavrokApp::runAutomation(float dt) {
     case 1:
         if (driver.phaseTimer > 1.5f) {
             lobbyTab = 1;
-            lockerTab = automation::variable("TAVROK_LOCKER").value_or("skin");
+            lockerChooser = automation::variable("TAVROK_LOCKER").value_or("skin");
             scheduleShot(autoClock + 1.2f, "02_locker.png");
             driver.enter(2);
         }
@@ -75,7 +75,7 @@ void TavrokApp::runAutomation(float dt) {
     case 2:
         if (driver.phaseTimer > 1.5f) {
             lobbyTab = 0;
-            lockerTab.clear();
+            lockerChooser.clear();
             settingsOpen = true;
             settingsTab = 0;
             scheduleShot(autoClock + 0.5f, "03a_settings_display.png");
