@@ -145,6 +145,21 @@ bool clientJoinMessage(Driver& d, std::uint8_t type, Net::Reader& reader) {
     return true;
 }
 
+void peerLeft(Driver& d, std::uint32_t peer, std::uint64_t pawn) {
+    if (pawn != 0) {
+        d.owners.erase(pawn);
+        Net::Writer w;
+        w.u8(std::uint8_t(ToClient::Despawn));
+        w.varint(pawn);
+        d.broadcast(w.bytes.data(), w.bytes.size(), 0);
+    }
+    for (auto& entry : d.owners) {
+        if (entry.second == peer) {
+            entry.second = 0;
+        }
+    }
+}
+
 void clientDisconnected(Driver& d) {
     if (d.rejected) {
         // The reason stays shown; a rejected client does not try again.

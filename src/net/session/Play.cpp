@@ -196,7 +196,9 @@ void receiveTick(Driver& d, Scene& scene, GameWorld& world) {
             const auto known = d.peerRecords.find(event.peer);
             if (d.mode == Mode::Server && known != d.peerRecords.end()) {
                 Log::print(0, "LogNet", "%s left", known->second.name.c_str());
+                const std::uint64_t pawn = known->second.pawn;
                 d.peerRecords.erase(known);
+                peerLeft(d, event.peer, pawn);
                 if (sessionHooks().storePeerLeft) {
                     sessionHooks().storePeerLeft(d, event.peer);
                 }

@@ -33,6 +33,9 @@ void playerJoined(Driver& d, Peer& peer);
 bool serverJoinMessage(Driver& d, std::uint32_t peer, std::uint8_t type, Net::Reader& reader);
 /// Client: handles `Welcome` and `Reject`; false for any other type.
 bool clientJoinMessage(Driver& d, std::uint8_t type, Net::Reader& reader);
+/// Server, after a known peer's record is gone: its pawn's `Despawn` to every connected peer, and the actors it
+/// owned pass to the server (owner 0).
+void peerLeft(Driver& d, std::uint32_t peer, std::uint64_t pawn);
 /// Client: the status after the transport went down.
 void clientDisconnected(Driver& d);
 

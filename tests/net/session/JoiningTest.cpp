@@ -232,3 +232,39 @@ TEST(Joining, HostingOnABusyPortStaysStandaloneAndConnectingNamesHostAndPort) {
     EXPECT_EQ(p.client.status, "Connecting to 127.0.0.1:" + std::to_string(port));
     EXPECT_EQ(p.client.mode, GameNet::Mode::Client);
 }
+
+TEST(Joining, ALeavingPeersPawnIsDespawnedEverywhereAndItsActorsGoToTheServer) {
+    Pair p;
+    ASSERT_TRUE(GameNet::host(p.server, 0, 4, true));
+    NetDriver stay;
+    std::vector<NetDriver::Event> events;
+    ASSERT_TRUE(stay.connect("127.0.0.1", p.server.boundPort()));
+    ASSERT_TRUE(p.until([&] { return stay.connectedPeerCount() == 1; }, &stay, &events));
+    const auto hello = helloBytes(3, "Stays", 100);
+    stay.send(1, hello.data(), hello.size(), 0);
+    ASSERT_TRUE(p.until([&] { return GameNet::players(p.server).size() == 1; }, &stay, &events));
+
+    ASSERT_TRUE(GameNet::connect(p.client, "127.0.0.1", p.server.boundPort()));
+    ASSERT_TRUE(p.until([&] { return p.client.connected; }, &stay, &events));
+    ASSERT_EQ(p.client.localPeer, 2u);
+    ASSERT_EQ(p.client.localPawn, 1000001u);
+    p.server.owners[42] = 2;
+    p.server.owners[43] = 1;
+
+    events.clear();
+    GameNet::disconnect(p.client);
+    auto despawned = [&]() -> std::uint64_t {
+        for (const auto& e : events) {
+            if (e.kind == NetDriver::EventKind::Receive && !e.data.empty() && e.data[0] == 4) {
+                Net::Reader r(e.data.data() + 1, e.data.size() - 1);
+                return r.varint();
+            }
+        }
+        return 0;
+    };
+    ASSERT_TRUE(p.until([&] { return despawned() != 0; }, &stay, &events));
+    EXPECT_EQ(despawned(), 1000001u);
+    EXPECT_EQ(p.server.owners[42], 0u);
+    EXPECT_EQ(p.server.owners[43], 1u);
+    EXPECT_EQ(p.server.owners.count(1000001), 0u);
+}
