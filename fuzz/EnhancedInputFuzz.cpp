@@ -1,11 +1,12 @@
-// Fuzzes the enhanced-input asset files: the first byte picks an input action file (even) or a mapping-context
-// file (odd), the rest is the document's text. Whatever it holds, reading never throws past the loader's catch,
+// Fuzzes the enhanced-input files: the first byte picks, by its value modulo 3, an input action file, a
+// mapping-context file or the settings file; the rest is the document's text. Whatever it holds, reading never throws past the loader's catch,
 // a read record writes a text that reads back to the same text, and the modifiers and triggers it holds run one
 // frame without fault.
 
 #include "core/JsonParse.h"
 #include "input/EnhancedInput.h"
 #include "input/InputFiles.h"
+#include "input/InputSettings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -73,7 +74,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    if ((data[0] & 1) == 0) {
+    if (data[0] % 3 == 2) {
+        nlohmann::json document;
+        std::string error;
+        if (!Json::parse(text, document, error)) {
+            return 0;
+        }
+        EnhancedInput::Settings first;
+        try {
+            EnhancedInput::Settings::fromJson(first, document);
+        } catch (const nlohmann::json::exception&) {
+            return 0;
+        }
+        const std::string written = EnhancedInput::settingsFileText(first);
+        EnhancedInput::Settings second;
+        EnhancedInput::Settings::fromJson(second, nlohmann::json::parse(written));
+        if (EnhancedInput::settingsFileText(second) != written) {
+            std::abort();
+        }
+        return 0;
+    }
+    if (data[0] % 3 == 0) {
         checkRoundTrip<EnhancedInput::InputAction>(text, EnhancedInput::actionFileText);
         EnhancedInput::InputAction action;
         if (readRecord(action, text)) {

@@ -21,8 +21,8 @@ void readKeyInto(const OJson& json, const char* key, T& field) {
     }
 }
 
-/// A count read saturating: an integer beyond 32 bits or a fraction outside them clamps; a non-number raises
-/// the library's type error like the other keys.
+} // namespace
+
 void readSaturatedInt(const OJson& json, const char* key, std::int32_t& field) {
     const auto it = json.find(key);
     if (it == json.end()) {
@@ -41,8 +41,6 @@ void readSaturatedInt(const OJson& json, const char* key, std::int32_t& field) {
         field = it->get<std::int32_t>();
     }
 }
-
-} // namespace
 
 OJson vec3ToJson(const Value& value) {
     return OJson::array({widenedFloat(value[0]), widenedFloat(value[1]), widenedFloat(value[2])});

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+
 namespace EnhancedInput {
 
 nlohmann::json vec3ToJson(const Value& value);
@@ -15,6 +17,8 @@ nlohmann::json vec3ToJson(const Value& value);
 Value vec3FromJson(const nlohmann::json& json, const Value& fallback);
 nlohmann::json modifierToJson(const Modifier& modifier);
 nlohmann::json triggerToJson(const Trigger& trigger);
+/// Reads `key` of an object into a 32-bit integer, saturating; a key of the wrong kind raises the type error.
+void readSaturatedInt(const nlohmann::json& json, const char* key, std::int32_t& field);
 Modifier modifierFromJson(const nlohmann::json& json);
 Trigger triggerFromJson(const nlohmann::json& json);
 
