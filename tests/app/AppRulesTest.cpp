@@ -192,6 +192,17 @@ TEST(AppRules, ScenarioSwitches) {
     EXPECT_FLOAT_EQ(tavrok::automation::parseGround("1,2,inf")->top, 600.0f);
 }
 
+TEST(AppRules, MatchWatchLength) {
+    struct Case {
+        std::optional<std::string> text;
+        float seconds;
+    };
+    const Case cases[] = {{std::nullopt, 600.0f}, {"30", 30.0f}, {"12.5", 12.5f}, {"0", 600.0f}, {"-5", 600.0f},
+                          {"900", 600.0f},         {"nan", 600.0f}, {"abc", 600.0f}, {"", 600.0f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(tavrok::automation::watchSeconds(c.text), c.seconds) << c.text.value_or("(unset)");
+}
+
 TEST(AppRules, TheIslandAsTheGamePlaysIt) {
     Scene island;
     const entt::entity player = island.createEntity("Player");

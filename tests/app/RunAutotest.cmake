@@ -1,8 +1,13 @@
-# The default automated run from start to end under Xvfb: the lobby's screens, a whole offline match against bots,
-# the results and the quit 4 s later; exit code 0 and every standard screenshot in the run's folder, in the order
-# the run scheduled them.
+# The default automated run from start to end under Xvfb: the lobby's screens, an offline match against bots, the
+# results and the quit 4 s later; exit code 0 and every standard screenshot in the run's folder, in the order the
+# run scheduled them. With -DMATCHTIME=<seconds> the driver watches the match only that long (TAVROK_MATCHTIME)
+# before it shows the results; without it the whole match is played (about 15 minutes under the sanitizers).
 file(REMOVE_RECURSE "${WORK}")
-execute_process(COMMAND xvfb-run -a "${PROGRAM}" --autotest "${WORK}" --size 640x360 -opengl
+set(watch "")
+if(MATCHTIME)
+    set(watch "TAVROK_MATCHTIME=${MATCHTIME}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${watch} xvfb-run -a "${PROGRAM}" --autotest "${WORK}" --size 640x360 -opengl
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 3000)
 file(READ "${WORK}/KelmorTavrok.log" log)
 if(NOT result EQUAL 0)

@@ -195,7 +195,7 @@ void TavrokApp::runMatchPhase(float dt) {
     if (match->matchOver) {
         scheduleShot(autoClock + 3.2f, "13_results.png");
         driver.enter(7);
-    } else if (match->matchTime > 600.0f ||
+    } else if (match->matchTime > automation::watchSeconds(automation::variable("TAVROK_MATCHTIME")) ||
                (local.state == StateEliminated && match->spectateTime > 8.0f && match->matchTime > 420.0f)) {
         state = 6;
         scheduleShot(autoClock + 0.5f, "13_results.png");

@@ -92,6 +92,10 @@ std::vector<glm::vec2> parseLooks(const std::string& text);
 int buildPieceOf(const std::string& letters, int look);
 /// Reads TAVROK_GROUND, "x,z" or "x,z,h"; none with fewer than two finite numbers.
 std::optional<GroundPoint> parseGround(const std::string& text);
+/// How long the driver watches a match before it shows the results, in seconds of match time: 600, or less
+/// with TAVROK_MATCHTIME's text (a short watch for tests that need the whole walk but not the whole match). Text
+/// that is no number, not above 0 or not below 600 keeps 600.
+float watchSeconds(const std::optional<std::string>& text);
 
 } // namespace automation
 

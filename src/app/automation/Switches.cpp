@@ -40,6 +40,11 @@ std::optional<float> number(const char* name) {
     return parseNumber(value);
 }
 
+float watchSeconds(const std::optional<std::string>& text) {
+    const std::optional<float> seconds = text ? parseNumber(*text) : std::nullopt;
+    return seconds && *seconds > 0.0f && *seconds < 600.0f ? *seconds : 600.0f;
+}
+
 std::optional<int> integer(const char* name) {
     const char* value = std::getenv(name);
     if (!value)
