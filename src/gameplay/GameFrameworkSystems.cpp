@@ -6,6 +6,7 @@
 // it is never lost.
 
 #include "gameplay/GameFramework.h"
+#include "gameplay/systems/Consumables.h"
 
 #include "scene/Scene.h"
 
@@ -16,7 +17,7 @@ void Runtime::beginPhysicsObjects() {}
 
 void Runtime::tickInventories(const GameInput& input, float dt) {
     (void)input;
-    (void)dt;
+    tickItemUses(*this, dt);
 }
 
 void Runtime::tickProjectiles(float dt) {

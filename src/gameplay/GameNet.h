@@ -49,6 +49,8 @@ struct Hooks {
         sendDamage; ///< server: a hit to the clients
     std::function<void(GameWorld&, entt::entity actor, entt::entity killer, const glm::vec3& direction)> sendDeath;
     std::function<void(GameWorld&, entt::entity actor)> sendRevive;
+    /// Client: asks the server to act on the player's inventory (action 3 uses an item); whether it was sent.
+    std::function<bool(GameWorld&, std::uint8_t action, std::int64_t slot, std::int64_t count)> sendItemRequest;
 };
 
 /// The process's table.
@@ -114,6 +116,9 @@ inline void sendCancelAbility(GameWorld& world, entt::entity actor, const std::s
     if (hooks().sendCancelAbility) {
         hooks().sendCancelAbility(world, actor, ability);
     }
+}
+inline bool sendItemRequest(GameWorld& world, std::uint8_t action, std::int64_t slot, std::int64_t count) {
+    return hooks().sendItemRequest ? hooks().sendItemRequest(world, action, slot, count) : false;
 }
 inline void sendReleaseAbility(GameWorld& world, entt::entity actor, const std::string& ability, float heldSeconds) {
     if (hooks().sendReleaseAbility) {

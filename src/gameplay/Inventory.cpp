@@ -270,6 +270,7 @@ bool selectSlot(Runtime& runtime, entt::entity actor, std::int32_t slot) {
     }
     inventory->active = slot;
     inventory->useLeft = -1.0f;
+    inventory->usingItem.clear();
     inventory->reloadLeft = -1.0f;
     inventory->shotsInBurst = 0;
     inventory->fireCooldown = 0.2f;
