@@ -52,6 +52,7 @@ TEST(AppRules, SafeZoneShrinksTheHudTowardTheCentre) {
     EXPECT_FLOAT_EQ(tavrok::safeZoneScale(-0.2f), 1.0f);
 
     ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr; // no imgui.ini in the working folder
     ImDrawList list(ImGui::GetDrawListSharedData());
     ImDrawVert vertex{};
     for (ImVec2 p : {ImVec2(0, 0), ImVec2(100, 50), ImVec2(200, 100)}) {

@@ -128,6 +128,7 @@ struct AdsDrawTest : AdsTest {
         AdsTest::SetUp();
         context = ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr; // no imgui.ini in the working folder
         io.DisplaySize = ImVec2(1600, 1000);
         unsigned char* pixels = nullptr;
         int width = 0, height = 0;
