@@ -18,6 +18,7 @@ namespace tavrok {
 namespace {
 
 constexpr float kDegrees = 57.29578f;
+constexpr float kLonelySeconds = 15.0f; // without a target, in a match without a storm, before seeking the nearest
 
 float wrapAngle(float d)
 {
@@ -104,6 +105,21 @@ void Match::botDecide(Fighter& fighter)
             continue;
         best = d;
         target = other.id;
+    }
+    // Where no storm ever comes (the arena platform) nothing else brings the last fighters together: a bot boxed in
+    // by its own cover sees nobody and nobody sees it, so the match would never end. After a long time without a
+    // target the bot takes the nearest fighter on foot whatever the distance, facing or cover; fighting it walks
+    // straight at it and shoots through the pieces in the way.
+    b.botAloneTime = target >= 0 ? 0.0f : b.botAloneTime + interval;
+    if (target < 0 && isArenaOrBuilder() && b.botAloneTime > kLonelySeconds) {
+        float nearest = 1e30f;
+        for (const Fighter& other : fighters) {
+            const float d = glm::length(other.position - fighter.position);
+            if (other.id != fighter.id && other.state == StateOnFoot && d < nearest) {
+                nearest = d;
+                target = other.id;
+            }
+        }
     }
     if (target >= 0 && target != b.botTargetFighter) {
         b.botReaction = (1.4f - b.botSkill) * randomRange(rng, 0.35f, 0.9f);

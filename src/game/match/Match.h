@@ -309,6 +309,7 @@ struct BotBrain {
     float botPitch = 0.0f;
     int botChestSince = 0; ///< chest being approached, for the give-up clock
     float botChestTime = 0.0f; ///< seconds spent approaching `botChest`
+    float botAloneTime = 0.0f; ///< seconds without a target (used where no storm ever comes)
 };
 
 /// One player or bot. A fighter is reset (every member back to its default) when the list is rebuilt or cleared.
