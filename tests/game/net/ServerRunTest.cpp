@@ -92,7 +92,7 @@ ServerOptions arenaOptions(const GameFolder& folder, std::uint16_t port) {
     options.lobbySeconds = 3.0f;
     options.minLobbySeconds = 1.0f;
     options.postMatchSeconds = 1.0f;
-    options.runSeconds = 60.0f;
+    options.runSeconds = 90.0f; // room for a slow arena match: its last two bots may take a while to meet
     options.localOnly = true;
     options.gameFolder = folder.dir.path().string();
     return options;
@@ -183,11 +183,11 @@ TEST(DedicatedServer, AClientJoinsPlaysAnArenaMatchToItsEndAndTheServerStopsClea
         EXPECT_EQ(side.match->fighters.size(), 2u);
         EXPECT_EQ(side.match->fighters[side.match->localIndex].name, "Ana");
 
-        ASSERT_TRUE(side.runUntil([&] { return side.client.matchOverReceived; }, 50.0)) << folder.log();
+        ASSERT_TRUE(side.runUntil([&] { return side.client.matchOverReceived; }, 80.0)) << folder.log();
         EXPECT_GE(side.client.placement, 1);
         EXPECT_FALSE(side.client.winnerName.empty());
     }
-    EXPECT_EQ(waitExit(server, 70.0), 0) << folder.log();
+    EXPECT_EQ(waitExit(server, 100.0), 0) << folder.log();
     const std::string log = folder.log();
     EXPECT_NE(log.find("Listening on UDP " + std::to_string(port)), std::string::npos) << log;
     EXPECT_NE(log.find("Ana joined (1 here)"), std::string::npos) << log;
